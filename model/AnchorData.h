@@ -51,6 +51,7 @@ public:
     void ClipWork(SlideDirection direction, double x1, double x2);
     void GetExtents(CPntStr& LB, CPntStr& RT) const;
     void OffsetWork(double dx, double dy);
+    bool ReadClipData(class CClipReader& ar);
 
     bool SaveToDb(sqlite3* db) const;
     bool LoadFromDb(sqlite3* db);

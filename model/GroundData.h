@@ -19,6 +19,7 @@ public:
     virtual void DrawSketch(CDrawContext& dc, CConvert convert) const;
 
     void OffsetWork(double dx, double dy);
+    bool ReadClipData(class CClipReader& ar);   // true when it replaced the raw line
 
     // Writes GroundPntList in one transaction; false (rolled back) on any failure.
     bool SaveToDb(sqlite3* db) const;

@@ -41,6 +41,7 @@ public:
     void Rebuild(std::vector<CPntStr> ground, int kind);
     void GetArrowTail(int key, double x, double y, double& tx, double& ty) const;
     void OffsetWork(double dx, double dy);
+    bool ReadClipData(class CClipReader& ar);
 
     bool SaveToDb(sqlite3* db) const;
     bool LoadFromDb(sqlite3* db);
