@@ -4,9 +4,11 @@
 
 #include "engine/geometry/Records.h"
 #include "model/Convert.h"
+#include "platform/Color.h"
+#include "platform/DrawContext.h"
 
-struct sqlite3;
-class CDrawContext;
+class CSqliteDb;
+
 
 class CAnchorInfo
 {
@@ -25,7 +27,7 @@ public:
     double BondLength;
     double Diameter;
     double Kn;
-    unsigned int color;
+    COLORREF color;
     int Data;
     CPntStr PntStart;
     CPntStr PntMid;
@@ -52,8 +54,8 @@ public:
     void GetExtents(CPntStr& LB, CPntStr& RT) const;
     void OffsetWork(double dx, double dy);
 
-    bool SaveToDb(sqlite3* db) const;
-    bool LoadFromDb(sqlite3* db);
+    bool SaveToDb(CSqliteDb& db) const;
+    bool LoadFromDb(CSqliteDb& db);
 
     std::map<int, CAnchorInfo> AnchorMap1;
     std::map<int, CAnchorInfo> AnchorMap;

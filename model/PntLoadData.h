@@ -5,9 +5,11 @@
 
 #include "engine/geometry/Records.h"
 #include "model/Convert.h"
+#include "platform/Color.h"
+#include "platform/DrawContext.h"
 
-struct sqlite3;
-class CDrawContext;
+class CSqliteDb;
+
 
 class CPntLoadInfo
 {
@@ -19,7 +21,7 @@ public:
     double PosX;
     double Load;
     double Angle;
-    unsigned int color;
+    COLORREF color;
 };
 
 // Line from pixel (x1, y1) to (x2, y2) with an open arrow head at (x2, y2).
@@ -42,8 +44,8 @@ public:
     void GetArrowTail(int key, double x, double y, double& tx, double& ty) const;
     void OffsetWork(double dx, double dy);
 
-    bool SaveToDb(sqlite3* db) const;
-    bool LoadFromDb(sqlite3* db);
+    bool SaveToDb(CSqliteDb& db) const;
+    bool LoadFromDb(CSqliteDb& db);
 
     std::map<int, CPntLoadInfo> LoadList1;
     std::map<int, CPntLoadInfo> LoadList;
