@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <string>
 
 #include "engine/geometry/Records.h"
 #include "model/Convert.h"
