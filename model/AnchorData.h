@@ -1,12 +1,15 @@
 #pragma once
 
 #include <map>
+#include <string>
 
 #include "engine/geometry/Records.h"
 #include "model/Convert.h"
+#include "platform/Color.h"
+#include "platform/DrawContext.h"
 
-struct sqlite3;
-class CDrawContext;
+class CSqliteDb;
+
 
 class CAnchorInfo
 {
@@ -25,7 +28,7 @@ public:
     double BondLength;
     double Diameter;
     double Kn;
-    unsigned int color;
+    COLORREF color;
     int Data;
     CPntStr PntStart;
     CPntStr PntMid;
@@ -53,8 +56,8 @@ public:
     void OffsetWork(double dx, double dy);
     bool ReadClipData(class CClipReader& ar);
 
-    bool SaveToDb(sqlite3* db) const;
-    bool LoadFromDb(sqlite3* db);
+    bool SaveToDb(CSqliteDb& db) const;
+    bool LoadFromDb(CSqliteDb& db);
 
     std::map<int, CAnchorInfo> AnchorMap1;
     std::map<int, CAnchorInfo> AnchorMap;

@@ -5,9 +5,11 @@
 
 #include "engine/geometry/Records.h"
 #include "model/Convert.h"
+#include "platform/Color.h"
+#include "platform/DrawContext.h"
 
-struct sqlite3;
-class CDrawContext;
+class CSqliteDb;
+
 
 class CDistLoadInfo
 {
@@ -21,7 +23,7 @@ public:
     double X2;
     double Load2;
     double Angle;
-    unsigned int color;
+    COLORREF color;
 };
 
 class CDistLoadData
@@ -39,8 +41,8 @@ public:
     void OffsetWork(double dx, double dy);
     bool ReadClipData(class CClipReader& ar);
 
-    bool SaveToDb(sqlite3* db) const;
-    bool LoadFromDb(sqlite3* db);
+    bool SaveToDb(CSqliteDb& db) const;
+    bool LoadFromDb(CSqliteDb& db);
 
     std::map<int, CDistLoadInfo> LoadList1;
     std::map<int, CDistLoadInfo> LoadList;
