@@ -204,7 +204,7 @@ bool CMorvastDoc::OpenProjectFile(const std::string& path)
         const std::int64_t saveTime = header.ColumnInt64(4);
         header.Finalize();
 
-        if (!m_Slide.LoadFromDb(db.Handle())) {
+        if (!m_Slide.LoadFromDb(db)) {
             db.Close();
             Report(kMsgBadFormat);
             return false;
@@ -268,7 +268,7 @@ bool CMorvastDoc::SaveProjectFile(const std::string& path)
     }
 }
 
-bool CMorvastDoc::WriteModel(sqlite3* db)
+bool CMorvastDoc::WriteModel(CSqliteDb& db)
 {
     return m_Slide.SaveToDb(db);
 }
@@ -286,7 +286,7 @@ bool CMorvastDoc::WriteDatabase(const std::string& file, std::int64_t saveTime)
         "insert into Morvast values(1,'Orlane',%d,%d,%lld,'%d/%d/%d %d:%d:%d');", kProjectFileVersion,
         m_Slide.m_nState, static_cast<long long>(saveTime), local.tm_year + 1900, local.tm_mon + 1,
         local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    if (!db.Exec(insert) || !WriteModel(db.Handle()))
+    if (!db.Exec(insert) || !WriteModel(db))
         return false;
     // Nothing may be left open on the connection.
     if (db.InTransaction())

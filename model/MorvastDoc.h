@@ -6,7 +6,7 @@
 
 #include "model/MySlide.h"
 
-struct sqlite3;
+class CSqliteDb;
 class CRegistry;
 
 // Document base: the file path, the modified flag and the new/open/save hooks.
@@ -57,7 +57,7 @@ public:
 
 protected:
     // Writes every model table into the new database.
-    virtual bool WriteModel(sqlite3* db);
+    virtual bool WriteModel(CSqliteDb& db);
 
 private:
     bool WriteDatabase(const std::string& file, std::int64_t saveTime);

@@ -363,10 +363,9 @@ public:
     using CMorvastDoc::CMorvastDoc;
 
 protected:
-    bool WriteModel(sqlite3* db) override
+    bool WriteModel(CSqliteDb& db) override
     {
-        sqlite3_exec(db, "create table Dummy(a); create view SoilList as select * from Dummy;", nullptr,
-                     nullptr, nullptr);
+        db.Exec("create table Dummy(a); create view SoilList as select * from Dummy;");
         return CMorvastDoc::WriteModel(db);
     }
 };
