@@ -276,7 +276,9 @@ bool CMorvastDoc::WriteModel(CSqliteDb& db)
 bool CMorvastDoc::WriteDatabase(const std::string& file, std::int64_t saveTime)
 {
     CSqliteDb db;
-    if (!db.Open(file, true) || !db.Exec(kCreateHeader) || !db.Exec("delete from Morvast;"))
+    // The file is synced once it is complete; until then no one else sees it.
+    if (!db.Open(file, true) || !db.Exec("pragma journal_mode=memory; pragma synchronous=off;") ||
+        !db.Exec(kCreateHeader) || !db.Exec("delete from Morvast;"))
         return false;
     const std::time_t t = static_cast<std::time_t>(saveTime);
     std::tm local{};

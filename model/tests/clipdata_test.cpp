@@ -361,6 +361,27 @@ TEST_F(ClipDataTest, BadCountsAndNumbersAreRefused)
     }
 }
 
+TEST_F(ClipDataTest, ExtremeFiniteValuesMergeWithoutFault)
+{
+    const double big = 1e300;
+    Bytes p;
+    p.line({{-big, big}, {0, 0}, {big, -big}});
+    p.line({{-big, 0}, {big, 0}});
+    p.line({{-big, 1}, {big, 1}});
+    p.i32(2).pt(0, big).f64(big).pt(-big, 0).pt(big, 0);
+    p.i32(1).pt(-big, -big).pt(big, big);
+    p.i32(1).pt(-big, 0).pt(0, 0);
+    p.i32(1).pt(0, 0).pt(big, 0);
+    p.i32(1).line({{-big, -1}, {big, -1}});
+    p.i32(1).i32(1).f64(big);
+    p.i32(1).i32(1).f64(-big).f64(big);
+    p.i32(1).i32(1).pt(0, 0).f64(big).f64(-big);
+    CMySlide s;
+    Put(p);
+    EXPECT_TRUE(s.PasteFromClipboard());
+    EXPECT_EQ(s.m_DistLoadData.LoadList1.at(0).X2, big);
+}
+
 TEST_F(ClipDataTest, MissingFormatShowsOneMessageAndLeavesTheClipboard)
 {
     const ClipFormat other = clip.RegisterFormat("text/plain");

@@ -235,7 +235,9 @@ TEST_F(DocTest, SavedProjectReopensWithEverything)
     // Saving the reopened project writes the same tables.
     const std::string second = Path("again.vlt");
     ASSERT_TRUE(b.OnSaveDocument(second));
-    EXPECT_EQ(Dump(second), Dump(first));
+    const auto tables = Dump(first);
+    EXPECT_EQ(tables.size(), 20u);
+    EXPECT_EQ(Dump(second), tables);
 }
 
 TEST_F(DocTest, HeaderRowHoldsVersionStateAndSaveTime)
