@@ -34,6 +34,10 @@ private:
 };
 
 inline constexpr int kProjectFileVersion = 20;
+// File type, extension and document type of the project template.
+inline constexpr const char* kProjectFileType = "Veltrin文件(*.vlt)";
+inline constexpr const char* kProjectFileExt = ".vlt";
+inline constexpr const char* kProjectDocType = "Veltrin.Document";
 
 // The project document: one model for the document's whole life.
 class CMorvastDoc : public CDocument {
