@@ -10,6 +10,7 @@
 #include <ctime>
 #include <exception>
 #include <random>
+#include <vector>
 
 #include "model/RegDefaults.h"
 #include "platform/Prompts.h"
@@ -266,6 +267,19 @@ bool CMorvastDoc::SaveProjectFile(const std::string& path)
         Report(kMsgSaveFailed);
         return false;
     }
+}
+
+bool CMorvastDoc::PasteModelData()
+{
+    if (!m_Slide.PasteFromClipboard())
+        return false;
+    const std::vector<CPntStr>& ground = m_Slide.m_GroundData.PntList1;
+    if (ground.size() >= 3)
+        m_Slide.m_Setting.Direction = ground.front().y - ground.back().y > 0.0 ? 1 : 0;
+    m_Slide.m_nState = STATE_SKETCH;
+    m_Slide.m_Convert.status = STATE_SKETCH;
+    SetModifiedFlag();
+    return true;
 }
 
 bool CMorvastDoc::WriteModel(CSqliteDb& db)

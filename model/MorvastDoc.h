@@ -53,6 +53,12 @@ public:
     // Replaces the file only with a complete new one; the old file survives every failure.
     bool OnSaveDocument(const std::string& path) override;
 
+    // Merges the plug-in's payload from the clipboard. After a merge the sliding direction
+    // follows a ground line of three or more points (towards its lower end), the model
+    // returns to sketch state and the document is modified; the view then refits itself.
+    // False when nothing was merged; the model and the flag are then unchanged.
+    bool PasteModelData();
+
     bool OpenProjectFile(const std::string& path);
     bool SaveProjectFile(const std::string& path);
 
