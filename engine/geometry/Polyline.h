@@ -1,0 +1,55 @@
+#pragma once
+
+#include <vector>
+
+#include "engine/geometry/Records.h"
+
+// Polyline operations. Polylines are ordered by increasing x unless an operation
+// says otherwise; a line of fewer than two points has no segment. Inputs are never
+// changed except where an operation changes a line in place, and an output may be
+// the same object as an input.
+
+// Same point: |dx| < 0.0001 and |dy| < 0.0001.
+bool IsSamePnt(const CPntStr& a, const CPntStr& b);
+
+// Removes every point that is the same point as the last point kept before it.
+void UniquePnts(std::vector<CPntStr>& pnts);
+void UniquePnts(std::vector<CSurfPntInfo>& pnts);
+
+// Stable sort by ascending x (NaN last).
+void SortPntsByX(std::vector<CPntStr>& pnts);
+void SortPntsByX(std::vector<CSurfPntInfo>& pnts);
+
+// y of the line at x; y is written only when found.
+bool GetPolylineY(const std::vector<CPntStr>& line, double x, double& y);
+
+// Sets the y of every slip point that lies on the line's x-range.
+void SetSurfPntsY(std::vector<CSurfPntInfo>& pnts, const std::vector<CPntStr>& line);
+
+// Crossing of segments P1P2 and P3P4; cross is written only when found.
+bool CalSegmentCross(const CPntStr& p1, const CPntStr& p2, const CPntStr& p3, const CPntStr& p4,
+                     CPntStr& cross);
+
+// Crossings of A with B in enumeration order (A's segments, then B's), duplicates removed.
+void CalPolylineCross(const std::vector<CPntStr>& a, const std::vector<CPntStr>& b,
+                      std::vector<CPntStr>& out);
+
+// Adds the crossings with B to A, sorts A by x and removes duplicates.
+void InsertPolylineCross(std::vector<CPntStr>& a, const std::vector<CPntStr>& b);
+
+// B with a vertex added under every point of A that lies on or above B.
+void MergePntsAboveLine(const std::vector<CPntStr>& a, const std::vector<CPntStr>& b,
+                        std::vector<CPntStr>& out);
+void MergeSurfPntsAboveLine(const std::vector<CPntStr>& a, const std::vector<CSurfPntInfo>& b,
+                            std::vector<CSurfPntInfo>& out);
+
+// The line cut to [x1, x2] (x1 < x2); with extend continued horizontally to both ends.
+bool ClipPolylineByXRange(const std::vector<CPntStr>& line, double x1, double x2, bool extend,
+                          std::vector<CPntStr>& out);
+
+// The piece of the line between xa and xb (either order, at least 0.001 wide).
+bool GetPolylinePart(const std::vector<CPntStr>& line, double xa, double xb,
+                     std::vector<CPntStr>& out);
+
+// Keeps of A only its longest stretch that lies below B.
+void KeepLongestRunBelow(std::vector<CPntStr>& a, const std::vector<CPntStr>& b);
