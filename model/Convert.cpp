@@ -16,5 +16,5 @@ void CConvert::WorldToScreen(double x, double y, int& col, int& row) const
     row = ScreenH;
 }
 
-bool CConvert::SaveToDb(sqlite3*) const { return false; }
-bool CConvert::LoadFromDb(sqlite3*) { return true; }
+bool CConvert::SaveToDb(CSqliteDb&) const { return false; }
+bool CConvert::LoadFromDb(CSqliteDb&) { return true; }

@@ -6,9 +6,11 @@
 #include "engine/geometry/Records.h"
 #include "methods/Solution.h"
 #include "model/Convert.h"
+#include "platform/Color.h"
+#include "platform/DrawContext.h"
 
-struct sqlite3;
-class CDrawContext;
+class CSqliteDb;
+
 
 class CPntLoadInfo
 {
@@ -20,7 +22,7 @@ public:
     double PosX;
     double Load;
     double Angle;
-    unsigned int color;
+    COLORREF color;
 };
 
 // Line from pixel (x1, y1) to (x2, y2) with an open arrow head at (x2, y2).
@@ -47,8 +49,8 @@ public:
     void ApplyToSlices(const std::vector<CSurfPntInfo>& groundPnts, std::vector<CSliceInfo>& slices,
                        double yc, double R) const;
 
-    bool SaveToDb(sqlite3* db) const;
-    bool LoadFromDb(sqlite3* db);
+    bool SaveToDb(CSqliteDb& db) const;
+    bool LoadFromDb(CSqliteDb& db);
 
     std::map<int, CPntLoadInfo> LoadList1;
     std::map<int, CPntLoadInfo> LoadList;

@@ -21,5 +21,5 @@ double CSetting::SeismicPreset(int seismic)
     }
 }
 
-bool CSetting::SaveToDb(sqlite3*) const { return false; }
-bool CSetting::LoadFromDb(sqlite3*) { return true; }
+bool CSetting::SaveToDb(CSqliteDb&) const { return false; }
+bool CSetting::LoadFromDb(CSqliteDb&) { return true; }
