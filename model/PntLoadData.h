@@ -1,6 +1,8 @@
 #pragma once
 
 #include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/geometry/Records.h"
@@ -57,3 +59,15 @@ public:
     std::vector<CLoadArrow> ArrowList1;
     std::vector<CLoadArrow> ArrowList;
 };
+
+// Arrow drawing and arrow tables shared by the point and distributed loads.
+namespace loaddata {
+void DrawArrowList(CDrawContext& dc, const CConvert& convert, const std::vector<CLoadArrow>& arrows,
+                   int penWidth);
+// Creates, empties and fills one arrow table inside the caller's transaction; data_type is
+// bound as text when textKind, else as the integer the kind names.
+bool SaveArrowTable(CSqliteDb& db, const char* create, const char* table,
+                    const std::vector<std::pair<const std::vector<CLoadArrow>*, const char*>>& lists,
+                    bool textKind);
+bool ReadArrowRows(CSqliteDb& db, const std::string& sql, std::vector<CLoadArrow>& out);
+}
