@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <atomic>
 #include <set>
+#include <thread>
 
 #include "engine/geometry/Polyline.h"
 #include "model/MySlide.h"
@@ -337,4 +339,57 @@ TEST(SlicePoints, CrossingNearTheArcEndKeepsTheEnd)
     EXPECT_EQ(p.size(), arc.size() + 2);  // both crossings added, no division dropped
     std::vector<CSliceInfo> slices;
     EXPECT_EQ(m.CalSliceWeight(p, slices, CPntStr(10, 20), 15), 101);
+}
+
+TEST(Slicing, ManyThreadsAtOnceGiveTheSameSlices)
+{
+    SlopeModel s;
+    CPntLoadInfo p;
+    p.PosX = 9;
+    s.m.m_PntLoadData.LoadList[0] = p;
+    CDistLoadInfo d;
+    d.X1 = 3;
+    d.X2 = 12;
+    s.m.m_DistLoadData.LoadList[0] = d;
+    CAnchorInfo a;
+    a.X = 14;
+    a.Y = 10;
+    a.Length = 12;
+    a.Angle = 240;
+    s.m.m_AnchorData.AnchorMap1[0] = a;
+    s.m.m_AnchorData.CalAnchorPoints();
+    s.m.m_AnchorData.AnchorMap = s.m.m_AnchorData.AnchorMap1;
+
+    auto slice = [&s](std::vector<CSliceInfo>& slices, std::vector<CAnchorResultInfo>& anchors) {
+        std::vector<CSurfPntInfo> pts = Numbered({{2, 10}, {6, 2}, {14, 2}, {18, 10}});
+        s.m.MakeSlicePoints(pts, false);
+        return s.m.MakeSliceInfo(pts, slices, anchors, CPntStr(), -1.0);
+    };
+    std::vector<CSliceInfo> want;
+    std::vector<CAnchorResultInfo> wantAnchors;
+    ASSERT_EQ(slice(want, wantAnchors), 101);
+    ASSERT_EQ(wantAnchors.size(), 1u);
+
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 100; ++i) {
+                std::vector<CSliceInfo> got;
+                std::vector<CAnchorResultInfo> anchors;
+                if (slice(got, anchors) != 101 || got.size() != want.size() || anchors.size() != 1) {
+                    ++mismatches;
+                    continue;
+                }
+                for (size_t k = 0; k < got.size(); ++k) {
+                    if (got[k].W != want[k].W || got[k].Pv != want[k].Pv ||
+                        got[k].AnchorFr != want[k].AnchorFr || got[k].u != want[k].u)
+                        ++mismatches;
+                }
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(mismatches.load(), 0);
 }
