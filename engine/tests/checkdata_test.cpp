@@ -259,8 +259,9 @@ TEST(GetCalRange, OverlapOfGroundAndLayers)
         EXPECT_EQ(m.GetCalRange(x1, x2, low), c.code) << c.name;
         EXPECT_EQ(x1, c.x1) << c.name;
         EXPECT_EQ(x2, c.x2) << c.name;
-        if (c.code != 101)
+        if (c.code != 101) {
             EXPECT_EQ(low, 12345) << c.name;
+        }
     }
 }
 
