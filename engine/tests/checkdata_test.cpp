@@ -168,6 +168,12 @@ TEST(CheckData, StatusCodes)
                  s.PntList1 = {{180, 190}, {200, 190}};
          },
          117},
+        {"layers of one point each are no extent",
+         [](CMySlide& m) {
+             for (auto& [k, s] : m.m_SoilData.SoilMap)
+                 s.PntList1.resize(1);
+         },
+         117},
         {"layers before the ground's start",
          [](CMySlide& m) {
              for (auto& [k, s] : m.m_SoilData.SoilMap)

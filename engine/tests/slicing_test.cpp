@@ -369,6 +369,13 @@ TEST(Slicing, ManyThreadsAtOnceGiveTheSameSlices)
     std::vector<CAnchorResultInfo> wantAnchors;
     ASSERT_EQ(slice(want, wantAnchors), 101);
     ASSERT_EQ(wantAnchors.size(), 1u);
+    // Loads are measured along the ground above the slices, not along the slip surface.
+    ASSERT_EQ(want.size(), 8u);
+    EXPECT_NEAR(want[0].Pv, 20 * 1, 1e-6);       // x 3..4 of the distributed load
+    EXPECT_NEAR(want[3].Pv, 20 * 4 + 20, 1e-6);  // with the point load at x 9
+    EXPECT_NEAR(want[4].Pv, 20 * 2, 1e-6);
+    EXPECT_EQ(want[7].kP, 1.0);
+    EXPECT_NE(want[3].AnchorFr + want[4].AnchorFr + want[2].AnchorFr, 0.0);
 
     std::atomic<int> mismatches{0};
     std::vector<std::thread> threads;
