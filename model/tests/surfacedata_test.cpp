@@ -53,7 +53,7 @@ TEST(SurfaceData, RebuildSwapsSidesAndTrimsLeftRange)
         s.CircleOutRightStep = 0.7;
         s.CircleOutLeftPnt = {CPntStr(c.l0, 1), CPntStr(c.l1, 2)};
         s.CircleOutRightPnt = {CPntStr(c.r0, 3), CPntStr(c.r1, 4)};
-        s.Rebuild(FlatGround(), DATA_KIND_RAW);
+        s.Rebuild({{0, 10}, {50, 10}}, DATA_KIND_RAW);
         EXPECT_EQ(s.CircleOutLeftPnt[0].x, c.wl0);
         EXPECT_EQ(s.CircleOutLeftPnt[1].x, c.wl1);
         EXPECT_EQ(s.CircleOutRightPnt[0].x, c.wr0);
