@@ -21,8 +21,6 @@
 class CSqliteDb;
 class CDrawContext;
 class CArchiveReader;
-class CClipboard;
-class CPrompts;
 
 // The slope model of one project.
 class CMySlide {
@@ -48,9 +46,9 @@ public:
     bool SaveToDb(CSqliteDb& db);
     bool LoadFromDb(CSqliteDb& db);
 
-    // Clipboard payloads, through the platform's clipboard and prompts.
-    void PasteFromClipboard(CClipboard& clipboard, CPrompts& prompts);
-    void CopyDrawToClipboard(CClipboard& clipboard, bool slipLine, bool sliceStrips, bool sliceNumbers);
+    // Clipboard payloads.
+    void PasteFromClipboard();
+    void CopyDrawToClipboard(bool slipLine, bool sliceStrips, bool sliceNumbers);
 
     // Model check and working geometry.
     unsigned int CheckData();
