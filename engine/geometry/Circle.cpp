@@ -1,5 +1,6 @@
 #include "engine/geometry/Circle.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/geometry/Polyline.h"
@@ -40,6 +41,13 @@ int CalSegmentCircleCross(const CPntStr& p1, const CPntStr& p2, double xc, doubl
     if (std::fabs(l.x - r.x) < 0.0001)
         r.x = l.x + 0.001;
 
+    // A segment whose box lies clear of the circle's has both ends outside and does not
+    // reach in; the distance tests below would say the same.
+    const double margin = 0.001 + 1e-9 * (std::fabs(xc) + std::fabs(yc) + std::fabs(R));
+    if (r.x < xc - R - margin || l.x > xc + R + margin || std::max(l.y, r.y) < yc - R - margin ||
+        std::min(l.y, r.y) > yc + R + margin)
+        return 0;
+
     const CPntStr c(xc, yc);
     const double da = CalPntDist(c, l);
     const double db = CalPntDist(c, r);
@@ -76,6 +84,11 @@ int CalSegmentCircleCross(const CPntStr& p1, const CPntStr& p2, double xc, doubl
 void CalPolylineCircleCross(const std::vector<CPntStr>& line, double xc, double yc, double R,
                             std::vector<CPntStr>& cross)
 {
+    if (&cross == &line) {
+        const std::vector<CPntStr> copy(line);
+        CalPolylineCircleCross(copy, xc, yc, R, cross);
+        return;
+    }
     CPntStr c[2];
     for (size_t i = 0; i + 1 < line.size(); ++i) {
         const int n = CalSegmentCircleCross(line[i], line[i + 1], xc, yc, R, c);
