@@ -2,9 +2,13 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "engine/geometry/Records.h"
+#include "methods/Solution.h"
 #include "model/Convert.h"
+#include "model/ResultData.h"
+#include "model/SoilData.h"
 #include "platform/Color.h"
 #include "platform/DrawContext.h"
 
@@ -55,6 +59,10 @@ public:
     void GetExtents(CPntStr& LB, CPntStr& RT) const;
     void OffsetWork(double dx, double dy);
     bool ReadClipData(class CClipReader& ar);
+    // Forces of the working anchors on the slices of one trial surface (engine).
+    void CalAnchorResult(const std::vector<CSurfPntInfo>& points, int direction,
+                         std::vector<CSliceInfo>& slices, std::vector<CAnchorResultInfo>& results,
+                         const std::map<int, CSoilInfo>& layers, double unliftFactor) const;
 
     bool SaveToDb(CSqliteDb& db) const;
     bool LoadFromDb(CSqliteDb& db);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/geometry/Records.h"
+#include "methods/Solution.h"
 #include "model/Convert.h"
 #include "platform/Color.h"
 #include "platform/DrawContext.h"
@@ -46,6 +47,10 @@ public:
     void GetArrowTail(int key, double x, double y, double& tx, double& ty) const;
     void OffsetWork(double dx, double dy);
     bool ReadClipData(class CClipReader& ar);
+    // Adds the working loads to the slices of one trial surface (engine); groundPnts are
+    // the slip points with the ground's y.
+    void ApplyToSlices(const std::vector<CSurfPntInfo>& groundPnts, std::vector<CSliceInfo>& slices,
+                       double yc, double R) const;
 
     bool SaveToDb(CSqliteDb& db) const;
     bool LoadFromDb(CSqliteDb& db);
