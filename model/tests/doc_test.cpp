@@ -272,6 +272,27 @@ TEST_F(DocTest, HeaderRowHoldsVersionStateAndSaveTime)
                                           lt.tm_hour, lt.tm_min, lt.tm_sec));
 }
 
+TEST_F(DocTest, TablesAreWrittenInClassOrder)
+{
+    CMorvastDoc doc(&store);
+    const std::string file = Path("order.vlt");
+    ASSERT_TRUE(doc.OnSaveDocument(file));
+    CSqliteDb db;
+    ASSERT_TRUE(db.OpenReadOnly(file));
+    CSqliteStmt st(db, "select name from sqlite_master where type='table' and name not like 'sqlite_%' "
+                       "order by rowid;");
+    std::vector<std::string> names;
+    while (st.StepRow())
+        names.push_back(st.ColumnText(0));
+    const std::vector<std::string> want = {
+        "Morvast",       "Setting",          "GroundPntList",     "SoilList",     "SoilPntList",
+        "WaterPntList",  "SurfSetting",      "SurfSetPnt",        "SurfPntList",  "PntLoadList",
+        "PntLoadArrowList", "DistLoadList",  "DistLoadArrowList", "AnchorList",   "PolygonList",
+        "Convert",       "ResultInfo",       "ScanResultList",    "ResultList",   "ThreePntList",
+        "AnchorResultList"};
+    EXPECT_EQ(names, want);
+}
+
 TEST_F(DocTest, VersionCheck)
 {
     struct Case { const char* version; const char* message; };
