@@ -303,6 +303,11 @@ void MergeSurfPntsAboveLine(const std::vector<CPntStr>& a, const std::vector<CSu
 bool ClipPolylineByXRange(const std::vector<CPntStr>& line, double x1, double x2, bool extend,
                           std::vector<CPntStr>& out)
 {
+    // An undefined end gives no range.
+    if (std::isnan(x1) || std::isnan(x2)) {
+        out.clear();
+        return false;
+    }
     std::vector<CPntStr> c(line);
     out.clear();
     UniquePnts(c);
@@ -342,7 +347,7 @@ bool ClipPolylineByXRange(const std::vector<CPntStr>& line, double x1, double x2
         s = extend ? CPntStr(x1, first.y) : first;
         e = extend ? CPntStr(x2, last.y) : last;
     } else {
-        // Only reachable with a reversed or undefined range.
+        // Only reachable with a reversed range.
         return false;
     }
 
@@ -359,7 +364,7 @@ bool ClipPolylineByXRange(const std::vector<CPntStr>& line, double x1, double x2
 bool GetPolylinePart(const std::vector<CPntStr>& line, double xa, double xb,
                      std::vector<CPntStr>& out)
 {
-    if (line.size() < 2)
+    if (line.size() < 2 || std::isnan(xa) || std::isnan(xb))
         return false;
     double lo = std::min(xa, xb);
     double hi = std::max(xa, xb);

@@ -440,6 +440,9 @@ TEST(ClipPolylineByXRange, Cases)
         // One point after removing duplicates.
         {L({{0, 0}, {0.00005, 0}}), -1, 1, true, false, {}},
         {seg, kNaN, kNaN, true, false, {}},
+        {seg, kNaN, 1, true, false, {}},
+        {seg, kNaN, 1, false, false, {}},
+        {seg, 1, kNaN, true, false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Str(c.line) + " [" + std::to_string(c.x1) + ", " + std::to_string(c.x2) +
@@ -470,6 +473,8 @@ TEST(GetPolylinePart, Cases)
         {tent, -1, 0.00005, false, L({{9, 9}})},
         {tent, 4.00005, 6, false, L({{9, 9}})},
         {L({{1, 1}}), 0, 2, false, L({{9, 9}})},
+        {tent, kNaN, 3, false, L({{9, 9}})},
+        {tent, 1, kNaN, false, L({{9, 9}})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Str(c.line) + " [" + std::to_string(c.xa) + ", " + std::to_string(c.xb) + "]");
