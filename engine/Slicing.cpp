@@ -120,6 +120,8 @@ int CMySlide::CalSliceWeight(const std::vector<CSurfPntInfo>& pnts, std::vector<
     thread_local std::vector<CSoilLevelInfo> layers;
     thread_local std::vector<Level> levels;
 
+    if (pnts.size() > 1)
+        slices.reserve(slices.size() + pnts.size() - 1);
     int record = 0;
     for (size_t i = 0; i + 1 < pnts.size(); ++i) {
         const double x1 = pnts[i].Pnt.x, y1 = pnts[i].Pnt.y;
