@@ -1,0 +1,494 @@
+#include "cadhost/qt/HostWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <cmath>
+
+#include "cadhost/Dxf.h"
+#include "cadhost/Geometry.h"
+#include "platform/Prompts.h"
+#include "platform/Registry.h"
+#include "platform/Text.h"
+
+namespace cadhost::qt {
+
+namespace {
+
+QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
+
+QColor Rgb(std::uint32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+
+constexpr double kPickPixels = 5.0;
+
+}  // namespace
+
+// Canvas -----------------------------------------------------------------------------------
+
+Canvas::Canvas(HostWindow& window) : QWidget(&window), m_Window(window)
+{
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setMinimumSize(320, 240);
+    setAutoFillBackground(false);
+}
+
+Point3d Canvas::ToWorld(const QPointF& px) const
+{
+    return {m_Centre.x + (px.x() - width() / 2.0) / m_Scale, m_Centre.y - (px.y() - height() / 2.0) / m_Scale, 0.0};
+}
+
+QPointF Canvas::ToPixel(const Point3d& p) const
+{
+    return {width() / 2.0 + (p.x - m_Centre.x) * m_Scale, height() / 2.0 - (p.y - m_Centre.y) * m_Scale};
+}
+
+void Canvas::ZoomExtents()
+{
+    Database* db = m_Window.TheHost().Docs().WorkingDatabase();
+    Point3d lo, hi;
+    if (!db || !Extents(*db, lo, hi)) {
+        m_Centre = {};
+        m_Scale = 10.0;
+    } else {
+        m_Centre = {(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, 0};
+        const double w = std::max(hi.x - lo.x, 1e-9), h = std::max(hi.y - lo.y, 1e-9);
+        m_Scale = std::clamp(std::min((width() - 40) / w, (height() - 40) / h), 1e-9, 1e9);
+    }
+    update();
+}
+
+void Canvas::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(33, 40, 48));
+    p.setRenderHint(QPainter::Antialiasing);
+    Database* db = m_Window.TheHost().Docs().WorkingDatabase();
+    if (db) {
+        for (ObjectId id : db->ModelSpace()) {
+            const Entity* e = db->Get(id);
+            if (!e) continue;
+            const LayerRecord* layer = db->Layers().Find(e->Layer);
+            if (layer && (layer->Off || layer->Frozen)) continue;
+            const QColor colour = Rgb(ColorIndexToRgb(db->EffectiveColor(*e)));
+            p.setPen(QPen(colour, 1));
+            if (const auto* t = EntityCast<Text>(e)) {
+                const Point3d& at = t->HorizontalMode == Text::kLeft && t->VerticalMode == Text::kBase ? t->Position : t->AlignmentPoint;
+                QFont f = p.font();
+                f.setPixelSize(std::clamp(static_cast<int>(t->Height * m_Scale), 1, 2000));
+                p.setFont(f);
+                const QString s = Q(t->TextString);
+                const QPointF at_px = ToPixel(at);
+                const double w = p.fontMetrics().horizontalAdvance(s);
+                double x = at_px.x();
+                if (t->HorizontalMode == Text::kCenter || t->HorizontalMode == Text::kMid) x -= w / 2;
+                if (t->HorizontalMode == Text::kRight) x -= w;
+                p.drawText(QPointF(x, at_px.y() - (t->VerticalMode == Text::kBottom ? p.fontMetrics().descent() : 0)), s);
+                continue;
+            }
+            for (const auto& run : Tessellate(*e)) {
+                QPolygonF poly;
+                for (const Point3d& q : run) poly << ToPixel(q);
+                if (poly.size() == 1) p.drawPoint(poly[0]);
+                else p.drawPolyline(poly);
+            }
+        }
+    }
+    for (const TempVector& v : m_Window.Ed().TempVectors()) {
+        p.setPen(QPen(Rgb(ColorIndexToRgb(v.Color)), v.Highlight ? 2 : 1, v.Highlight ? Qt::DashLine : Qt::SolidLine));
+        p.drawLine(ToPixel(v.From), ToPixel(v.To));
+    }
+    if (const Point3d* base = m_Window.Ed().RubberBandBase()) {
+        p.setPen(QPen(Qt::white, 1, Qt::DashLine));
+        p.drawLine(ToPixel(*base), m_Mouse);
+    }
+    // Cross-hair cursor.
+    p.setPen(QPen(QColor(200, 200, 200), 1));
+    p.drawLine(QPointF(m_Mouse.x() - 10, m_Mouse.y()), QPointF(m_Mouse.x() + 10, m_Mouse.y()));
+    p.drawLine(QPointF(m_Mouse.x(), m_Mouse.y() - 10), QPointF(m_Mouse.x(), m_Mouse.y() + 10));
+}
+
+void Canvas::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::MiddleButton) {
+        m_PanFrom = e->position();
+        return;
+    }
+    if (e->button() == Qt::LeftButton || e->button() == Qt::RightButton)
+        emit Clicked(ToWorld(e->position()), e->button() == Qt::RightButton);
+}
+
+void Canvas::mouseMoveEvent(QMouseEvent* e)
+{
+    m_Mouse = e->position();
+    if (m_PanFrom && (e->buttons() & Qt::MiddleButton)) {
+        const QPointF d = e->position() - *m_PanFrom;
+        m_Centre.x -= d.x() / m_Scale;
+        m_Centre.y += d.y() / m_Scale;
+        m_PanFrom = e->position();
+    }
+    const Point3d w = ToWorld(m_Mouse);
+    m_Window.statusBar()->showMessage(QString::asprintf("%.3f, %.3f", w.x, w.y));
+    update();
+}
+
+void Canvas::wheelEvent(QWheelEvent* e)
+{
+    const Point3d before = ToWorld(e->position());
+    const double f = e->angleDelta().y() > 0 ? 1.25 : 0.8;
+    m_Scale = std::clamp(m_Scale * f, 1e-9, 1e9);
+    const Point3d after = ToWorld(e->position());
+    m_Centre.x += before.x - after.x;
+    m_Centre.y += before.y - after.y;
+    update();
+}
+
+void Canvas::resizeEvent(QResizeEvent*) { update(); }
+
+// Editor -----------------------------------------------------------------------------------
+
+void QtEditor::Print(std::string_view text) { m_Window.AppendOutput(Q(text)); }
+
+void QtEditor::PostCommandPrompt() { m_Window.ShowPrompt(QStringLiteral("命令: ")); }
+
+void QtEditor::FocusDrawingView() { m_Window.DrawingCanvas()->setFocus(); }
+
+void QtEditor::Redraw()
+{
+    Editor::Redraw();
+    m_Window.DrawingCanvas()->update();
+}
+
+void QtEditor::UpdateDisplay() { m_Window.DrawingCanvas()->update(); }
+
+Editor::Answer QtEditor::Raw(Ask kind, std::string_view prompt, const Point3d* base)
+{
+    Print(prompt);
+    if (m_Loop) return Editor::Answer{};  // one question at a time
+    m_Kind = kind;
+    m_Answer = Editor::Answer{};
+    m_Base.reset();
+    if (base) m_Base = *base;
+    QEventLoop loop;
+    m_Loop = &loop;
+    loop.exec();
+    m_Loop = nullptr;
+    m_Base.reset();
+    m_Window.DrawingCanvas()->update();
+    return m_Answer;
+}
+
+void QtEditor::Answer(const Editor::Answer& a)
+{
+    if (!m_Loop) return;
+    m_Answer = a;
+    m_Loop->quit();
+}
+
+void QtEditor::Escape()
+{
+    Editor::Answer a;
+    a.status = InputStatus::Cancel;
+    Answer(a);
+}
+
+void QtEditor::TypedLine(const QString& line)
+{
+    Editor::Answer a;
+    const QString t = line.trimmed();
+    if (t.isEmpty()) {
+        a.status = InputStatus::None;
+        Answer(a);
+        return;
+    }
+    if (m_Kind == Ask::Integer) {
+        int v = 0;
+        if (ParseInt(t.toStdString(), v)) {
+            a.status = InputStatus::Normal;
+            a.value = v;
+            Answer(a);
+            return;
+        }
+    } else if (m_Kind == Ask::Point) {
+        const QStringList parts = t.split(',');
+        double x = 0, y = 0;
+        if (parts.size() == 2 && ParseDouble(parts[0].toStdString(), x) && ParseDouble(parts[1].toStdString(), y)) {
+            a.status = InputStatus::Normal;
+            a.point = {x, y, 0};
+            Answer(a);
+            return;
+        }
+    }
+    // Anything else counts as a keyword; the options decide whether it is taken.
+    a.status = InputStatus::Keyword;
+    a.keyword = t.toStdString();
+    Answer(a);
+}
+
+void QtEditor::CanvasClick(const Point3d& world, bool right, double pixelSize)
+{
+    Editor::Answer a;
+    if (right) {
+        a.status = InputStatus::None;
+        Answer(a);
+        return;
+    }
+    if (m_Kind == Ask::Integer) return;
+    a.point = world;
+    if (m_Kind == Ask::Entity) {
+        Database* db = m_Window.TheHost().Docs().WorkingDatabase();
+        a.id = db ? NearestEntity(*db, world, kPickPixels * pixelSize) : kNullId;
+        a.status = a.id == kNullId ? InputStatus::Error : InputStatus::Normal;
+    } else {
+        a.status = InputStatus::Normal;
+    }
+    Answer(a);
+}
+
+// Window -----------------------------------------------------------------------------------
+
+HostWindow::HostWindow()
+{
+    setWindowTitle(QStringLiteral("cadhost"));
+    m_Editor = std::make_unique<QtEditor>(*this);
+    m_Host = std::make_unique<Host>(*m_Editor, this);
+    const QString roam = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    m_Host->SetRoamableRoot(roam.toStdString());
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_Tabs = new QTabBar(central);
+    m_Tabs->setTabsClosable(true);
+    m_Canvas = new Canvas(*this);
+    auto* split = new QSplitter(Qt::Vertical, central);
+    split->addWidget(m_Canvas);
+    auto* cmd = new QWidget(split);
+    auto* cmdLayout = new QVBoxLayout(cmd);
+    cmdLayout->setContentsMargins(2, 2, 2, 2);
+    m_History = new QPlainTextEdit(cmd);
+    m_History->setReadOnly(true);
+    m_History->setMaximumBlockCount(5000);
+    m_Command = new QLineEdit(cmd);
+    cmdLayout->addWidget(m_History);
+    cmdLayout->addWidget(m_Command);
+    split->addWidget(cmd);
+    split->setStretchFactor(0, 4);
+    split->setStretchFactor(1, 1);
+    layout->addWidget(m_Tabs);
+    layout->addWidget(split);
+    setCentralWidget(central);
+    setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
+    statusBar();
+
+    connect(m_Command, &QLineEdit::returnPressed, this, [this] {
+        const QString line = m_Command->text();
+        m_Command->clear();
+        Execute(line);
+    });
+    connect(m_Canvas, &Canvas::Clicked, this, [this](Point3d w, bool right) {
+        if (m_Editor->Asking()) m_Editor->CanvasClick(w, right, m_Canvas->PixelSize());
+    });
+    connect(m_Tabs, &QTabBar::currentChanged, this, [this](int i) {
+        if (m_Refreshing || i < 0) return;
+        const auto docs = m_Host->Docs().Documents();
+        if (i < static_cast<int>(docs.size())) m_Host->Docs().Activate(docs[i]);
+        m_Canvas->ZoomExtents();
+    });
+    connect(m_Tabs, &QTabBar::tabCloseRequested, this, [this](int i) {
+        const auto docs = m_Host->Docs().Documents();
+        if (i < static_cast<int>(docs.size())) m_Host->Docs().Activate(docs[i]);
+        CloseDrawing();
+    });
+    m_Host->Menus().Changed = [this] { RebuildMenus(); };
+    m_Plugins = std::make_unique<PluginLoader>(*m_Host);
+    RebuildMenus();
+    resize(1200, 800);
+}
+
+HostWindow::~HostWindow()
+{
+    m_Host->Menus().Changed = nullptr;
+    m_Plugins.reset();
+}
+
+void HostWindow::AppendOutput(const QString& text)
+{
+    m_History->moveCursor(QTextCursor::End);
+    m_History->insertPlainText(text);
+    m_History->verticalScrollBar()->setValue(m_History->verticalScrollBar()->maximum());
+}
+
+void HostWindow::ShowPrompt(const QString& prompt) { AppendOutput(QStringLiteral("\n") + prompt); }
+
+void HostWindow::NewDrawing()
+{
+    m_Host->Docs().Create(QStringLiteral("Drawing%1.dxf").arg(++m_Untitled).toStdString());
+    RefreshTabs();
+    m_Canvas->ZoomExtents();
+}
+
+bool HostWindow::OpenDrawing(const QString& path)
+{
+    Database db;
+    const DxfResult r = ReadDxfFile(path.toStdString(), db);
+    if (!r.Ok) {
+        Prompts().AppMessageBox(QStringLiteral("无法读取 %1：%2").arg(path, Q(r.Error)).toStdString());
+        return false;
+    }
+    Document* doc = m_Host->Docs().Create(QFileInfo(path).fileName().toStdString());
+    doc->SetPath(path.toStdString());
+    doc->ReplaceDb(std::move(db));
+    if (r.Skipped > 0) AppendOutput(QStringLiteral("\n%1 个实体未读入（不支持的类型）\n").arg(r.Skipped));
+    RefreshTabs();
+    m_Canvas->ZoomExtents();
+    return true;
+}
+
+void HostWindow::SaveDrawing(bool askPath)
+{
+    Document* doc = m_Host->Docs().Active();
+    if (!doc) return;
+    QString path = Q(doc->Path());
+    if (askPath || path.isEmpty()) {
+        FileDialogOptions o;
+        o.initialName = doc->Name();
+        o.defaultExt = "dxf";
+        o.filter = "DXF (*.dxf)|*.dxf||";
+        std::string chosen;
+        if (!Prompts().SaveFileDialog(o, chosen)) return;
+        path = Q(chosen);
+    }
+    std::string error;
+    if (!WriteDxfFile(doc->Db(), path.toStdString(), error)) {
+        Prompts().AppMessageBox(error);
+        return;
+    }
+    doc->SetPath(path.toStdString());
+}
+
+void HostWindow::CloseDrawing()
+{
+    if (Document* doc = m_Host->Docs().Active()) m_Host->Docs().Close(doc);
+    RefreshTabs();
+    m_Canvas->ZoomExtents();
+}
+
+void HostWindow::RefreshTabs()
+{
+    m_Refreshing = true;
+    while (m_Tabs->count() > 0) m_Tabs->removeTab(0);
+    const auto docs = m_Host->Docs().Documents();
+    for (std::size_t i = 0; i < docs.size(); ++i) {
+        m_Tabs->addTab(Q(docs[i]->Name()));
+        if (docs[i] == m_Host->Docs().Active()) m_Tabs->setCurrentIndex(static_cast<int>(i));
+    }
+    m_Refreshing = false;
+}
+
+void HostWindow::LoadPlugins(const std::string& productKey)
+{
+    CRegistry& reg = CRegistry::Shared();
+    std::vector<std::string> keys;
+    if (!productKey.empty()) keys.push_back(productKey);
+    else keys = ProductKeysWithApplications(reg);
+    for (const std::string& key : keys) m_Plugins->LoadRegistered(RegisteredPlugins(reg, key));
+    RebuildMenus();
+}
+
+void HostWindow::RebuildMenus()
+{
+    QMenuBar* bar = menuBar();
+    bar->clear();
+    QMenu* file = bar->addMenu(QStringLiteral("文件(&F)"));
+    file->addAction(QStringLiteral("新建(&N)"), this, [this] { NewDrawing(); });
+    file->addAction(QStringLiteral("打开(&O)..."), this, [this] {
+        FileDialogOptions o;
+        o.filter = "DXF (*.dxf)|*.dxf||";
+        std::string chosen;
+        if (Prompts().OpenFileDialog(o, chosen)) OpenDrawing(Q(chosen));
+    });
+    file->addAction(QStringLiteral("保存(&S)"), this, [this] { SaveDrawing(false); });
+    file->addAction(QStringLiteral("另存为(&A)..."), this, [this] { SaveDrawing(true); });
+    file->addAction(QStringLiteral("关闭(&C)"), this, [this] { CloseDrawing(); });
+    file->addSeparator();
+    file->addAction(QStringLiteral("退出(&X)"), this, [this] { close(); });
+    QMenu* view = bar->addMenu(QStringLiteral("视图(&V)"));
+    view->addAction(QStringLiteral("范围缩放(&E)"), this, [this] { m_Canvas->ZoomExtents(); });
+    view->addAction(QStringLiteral("重画(&R)"), this, [this] { m_Editor->Redraw(); });
+    for (PopupMenu* popup : m_Host->Menus().Bar()) {
+        QMenu* m = bar->addMenu(Q(popup->Name));
+        for (const MenuItem& item : popup->Items) {
+            if (item.Separator) {
+                m->addSeparator();
+                continue;
+            }
+            const QString macro = Q(item.Macro);
+            m->addAction(Q(item.Label), this, [this, macro] { Execute(macro); });
+        }
+    }
+}
+
+void HostWindow::Execute(const QString& line)
+{
+    if (m_Editor->Asking()) {
+        m_Editor->TypedLine(line);
+        return;
+    }
+    const QString name = line.trimmed().section(' ', 0, 0);
+    if (name.isEmpty()) return;
+    AppendOutput(QStringLiteral("\n命令: ") + name + QStringLiteral("\n"));
+    if (name.compare(QStringLiteral("redraw"), Qt::CaseInsensitive) == 0) {
+        m_Editor->Redraw();
+        return;
+    }
+    if (name.compare(QStringLiteral("zoom"), Qt::CaseInsensitive) == 0) {
+        m_Canvas->ZoomExtents();
+        return;
+    }
+    switch (m_Host->Commands().Run(name.toStdString())) {
+        case CommandStatus::Unknown: AppendOutput(QStringLiteral("未知命令“%1”。\n").arg(name)); break;
+        case CommandStatus::Busy: AppendOutput(QStringLiteral("另一命令正在执行。\n")); break;
+        case CommandStatus::Ok: break;
+    }
+    RebuildMenus();
+    m_Canvas->update();
+}
+
+void HostWindow::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape && m_Editor->Asking()) {
+        m_Editor->Escape();
+        return;
+    }
+    // Typing anywhere goes to the command line.
+    if (!e->text().isEmpty() && e->text()[0].isPrint() && !m_Command->hasFocus()) {
+        m_Command->setFocus();
+        m_Command->insert(e->text());
+        return;
+    }
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) && !m_Command->hasFocus()) {
+        Execute(QString());
+        return;
+    }
+    QMainWindow::keyPressEvent(e);
+}
+
+void HostWindow::closeEvent(QCloseEvent* e)
+{
+    if (m_Editor->Asking()) m_Editor->Escape();
+    m_Host->Docs().CloseAll();
+    e->accept();
+}
+
+}  // namespace cadhost::qt
