@@ -175,7 +175,8 @@ class PluginFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        path_ = ::testing::TempDir() + "cadhost_plugin_registry.db";
+        path_ = ::testing::TempDir() + "cadhost_registry_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".db";
         std::remove(path_.c_str());
         ASSERT_TRUE(reg_.Open(path_));
     }
