@@ -434,7 +434,7 @@ void HostWindow::RebuildMenus()
                 continue;
             }
             const QString macro = Q(item.Macro);
-            m->addAction(Q(item.Label), this, [this, macro] { Execute(macro); });
+            m->addAction(Q(item.Label), this, [this, macro] { RunMacro(macro); });
         }
     }
 }
@@ -442,6 +442,15 @@ void HostWindow::RebuildMenus()
 void HostWindow::Execute(const QString& line)
 {
     if (m_Editor->Asking()) {
+        // "'name" starts a transparent command inside the question; anything else answers it.
+        const QString t = line.trimmed();
+        if (t.startsWith('\'') && t.size() > 1) {
+            const QString name = t.mid(1).section(' ', 0, 0);
+            if (m_Host->Commands().Run(name.toStdString()) != CommandStatus::Ok)
+                AppendOutput(QStringLiteral("\n不能透明执行“%1”。\n").arg(name));
+            RebuildMenus();
+            return;
+        }
         m_Editor->TypedLine(line);
         return;
     }
@@ -463,6 +472,22 @@ void HostWindow::Execute(const QString& line)
     }
     RebuildMenus();
     m_Canvas->update();
+}
+
+void HostWindow::RunMacro(const QString& macro)
+{
+    // A menu item chosen during a question runs its command transparently when it may.
+    const QString name = macro.trimmed().section(' ', 0, 0);
+    if (m_Editor->Asking()) {
+        const Command* c = m_Host->Commands().Find(name.toStdString());
+        if (c && (c->Flags & kCmdTransparent)) {
+            Execute(QStringLiteral("'") + name);
+            return;
+        }
+        m_Editor->Escape();
+        return;
+    }
+    Execute(macro);
 }
 
 void HostWindow::keyPressEvent(QKeyEvent* e)

@@ -92,8 +92,12 @@ class HostWindow : public QMainWindow, public PaletteArea {
   void LoadPlugins(const std::string& productKey);
   void RebuildMenus();
   void RefreshTabs();
-  // Runs a typed command (or answers the input being asked).
+  // Runs a typed command (or answers the input being asked; "'name" runs a transparent
+  // command inside it).
   void Execute(const QString& line);
+  // A menu item's macro: inside a question a transparent command runs at once, any other
+  // cancels the question.
+  void RunMacro(const QString& macro);
 
  protected:
   void keyPressEvent(QKeyEvent*) override;

@@ -66,6 +66,19 @@ TEST(HostWindow, OpensADrawingAndAnswersInputFromTheCommandLineAndTheCanvas)
     EXPECT_EQ(entStatus, InputStatus::Normal);
     EXPECT_EQ(picked, drawing.ModelSpace()[0]);
 
+    // A transparent command runs inside a question without ending it.
+    int shown = 0;
+    w.TheHost().Commands().Add("T", "_palette", "pal", kCmdTransparent, [&] { ++shown; });
+    QTimer::singleShot(0, &w, [&] {
+        w.Execute(QStringLiteral("'pal"));
+        w.RunMacro(QStringLiteral("pal "));
+        w.Execute(QStringLiteral("1,2"));
+        QTimer::singleShot(0, &w, [&] { w.Ed().Escape(); });
+    });
+    w.Execute(QStringLiteral("ask"));
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(got, (Point3d{1, 2, 0}));
+
     // Escape cancels a question; an unknown command is reported.
     QTimer::singleShot(0, &w, [&] {
         w.Ed().Escape();
