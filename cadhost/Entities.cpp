@@ -104,7 +104,10 @@ Point3d Spline::PointAtParam(double t) const
 
 namespace {
 
-// Parameters at which the curve is sampled: kChordsPerSpan per non-empty knot span.
+// At most this many chords in all, and at most kChordsPerSpan per knot span.
+constexpr std::size_t kMaxChords = 65536;
+
+// Parameters at which the curve is sampled, evenly within each non-empty knot span.
 std::vector<double> SampleParams(const Spline& s)
 {
     std::vector<double> out;
@@ -115,7 +118,10 @@ std::vector<double> SampleParams(const Spline& s)
         for (std::size_t i = s.Degree; i <= s.ControlPoints.size(); ++i)
             if (breaks.empty() || s.Knots[i] > breaks.back()) breaks.push_back(s.Knots[i]);
     }
-    const int chords = s.ControlPoints.empty() ? 1 : kChordsPerSpan;
+    const std::size_t spans = breaks.size() > 1 ? breaks.size() - 1 : 1;
+    const int chords = s.ControlPoints.empty()
+                           ? 1
+                           : static_cast<int>(std::clamp<std::size_t>(kMaxChords / spans, 4, kChordsPerSpan));
     for (std::size_t i = 0; i + 1 < breaks.size(); ++i)
         for (int j = 0; j < chords; ++j) out.push_back(breaks[i] + (breaks[i + 1] - breaks[i]) * j / chords);
     if (!breaks.empty()) out.push_back(breaks.back());
@@ -124,41 +130,51 @@ std::vector<double> SampleParams(const Spline& s)
 
 }  // namespace
 
+Spline::LengthTable Spline::MakeLengthTable() const
+{
+    LengthTable t;
+    if (!IsValid()) return t;
+    t.Params = SampleParams(*this);
+    t.Dists.reserve(t.Params.size());
+    double len = 0.0;
+    Point3d prev = PointAtParam(t.Params.front());
+    for (double u : t.Params) {
+        const Point3d p = PointAtParam(u);
+        len += Dist(prev, p);
+        t.Dists.push_back(len);
+        prev = p;
+    }
+    return t;
+}
+
 double Spline::DistAtParam(double t) const
 {
     if (!IsValid()) return 0.0;
     t = std::clamp(t, StartParam(), EndParam());
-    const std::vector<double> params = SampleParams(*this);
-    double len = 0.0;
-    Point3d prev = PointAtParam(params.front());
-    for (std::size_t i = 1; i < params.size(); ++i) {
-        const double u = std::min(params[i], t);
-        const Point3d p = PointAtParam(u);
-        len += Dist(prev, p);
-        prev = p;
-        if (params[i] >= t) break;
-    }
-    return len;
+    const LengthTable table = MakeLengthTable();
+    const auto it = std::upper_bound(table.Params.begin(), table.Params.end(), t);
+    const std::size_t i = static_cast<std::size_t>(it - table.Params.begin());
+    if (i == 0) return 0.0;
+    if (i >= table.Params.size()) return table.Dists.back();
+    return table.Dists[i - 1] + Dist(PointAtParam(table.Params[i - 1]), PointAtParam(t));
 }
 
 Point3d Spline::PointAtDist(double d) const
 {
-    if (!IsValid()) return {};
-    const std::vector<double> params = SampleParams(*this);
-    Point3d prev = PointAtParam(params.front());
-    if (d <= 0.0) return prev;
-    double len = 0.0;
-    for (std::size_t i = 1; i < params.size(); ++i) {
-        const Point3d p = PointAtParam(params[i]);
-        const double step = Dist(prev, p);
-        if (len + step >= d && step > 0.0) {
-            const double f = (d - len) / step;
-            return PointAtParam(params[i - 1] + (params[i] - params[i - 1]) * f);
-        }
-        len += step;
-        prev = p;
-    }
-    return prev;
+    return PointAtDist(d, MakeLengthTable());
+}
+
+Point3d Spline::PointAtDist(double d, const LengthTable& table) const
+{
+    if (!IsValid() || table.Params.empty()) return {};
+    if (d <= 0.0) return PointAtParam(table.Params.front());
+    const auto it = std::lower_bound(table.Dists.begin(), table.Dists.end(), d);
+    if (it == table.Dists.end()) return PointAtParam(table.Params.back());
+    const std::size_t i = static_cast<std::size_t>(it - table.Dists.begin());
+    if (i == 0) return PointAtParam(table.Params.front());
+    const double step = table.Dists[i] - table.Dists[i - 1];
+    const double f = step > 0.0 ? (d - table.Dists[i - 1]) / step : 0.0;
+    return PointAtParam(table.Params[i - 1] + (table.Params[i] - table.Params[i - 1]) * f);
 }
 
 }  // namespace cadhost

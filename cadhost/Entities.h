@@ -111,6 +111,14 @@ class Spline : public EntityOf<Spline, EntityType::Spline> {
   double DistAtParam(double t) const;
   double Length() const { return DistAtParam(EndParam()); }
   Point3d PointAtDist(double d) const;
+
+  // Parameters and arc lengths of the chord approximation, for many distances at once.
+  struct LengthTable {
+    std::vector<double> Params;
+    std::vector<double> Dists;  // from the start, ascending
+  };
+  LengthTable MakeLengthTable() const;
+  Point3d PointAtDist(double d, const LengthTable& table) const;
 };
 
 class Text : public EntityOf<Text, EntityType::Text> {

@@ -165,9 +165,10 @@ void ProcessPickedEntity(CDocData& data, cadhost::Host& host, cadhost::ObjectId 
                 return;
             }
             if (!AskSegments(ed, "\n命令:请输入样条曲线分段段数(5-200)[%d]:", g_SplineSegments)) return;
-            const double length = sp.DistAtParam(sp.EndParam()) - sp.DistAtParam(sp.StartParam());
+            const cadhost::Spline::LengthTable table = sp.MakeLengthTable();
+            const double length = table.Dists.empty() ? 0.0 : table.Dists.back();
             pts = Divide(
-                length, g_SplineSegments, [&](double d) { return Xy(sp.PointAtDist(d)); },
+                length, g_SplineSegments, [&](double d) { return Xy(sp.PointAtDist(d, table)); },
                 Xy(sp.PointAtParam(sp.StartParam())), Xy(sp.PointAtParam(sp.EndParam())));
             break;
         }
