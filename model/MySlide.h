@@ -1,0 +1,103 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/geometry/Records.h"
+#include "methods/Solution.h"
+#include "model/AnchorData.h"
+#include "model/Convert.h"
+#include "model/DistLoadData.h"
+#include "model/GroundData.h"
+#include "model/PntLoadData.h"
+#include "model/PolygonData.h"
+#include "model/ResultData.h"
+#include "model/Setting.h"
+#include "model/SoilData.h"
+#include "model/SurfaceData.h"
+#include "model/WaterData.h"
+
+struct sqlite3;
+class CDrawContext;
+class CArchiveReader;
+
+// The slope model of one project.
+class CMySlide {
+public:
+    CMySlide();
+    virtual ~CMySlide();
+    CMySlide(const CMySlide&) = delete;
+    CMySlide& operator=(const CMySlide&) = delete;
+
+    // Reads the model-data payload of the plug-in; false on a short or bad payload.
+    virtual bool ReadClipData(CArchiveReader& ar);
+
+    // Model extents and working origin into m_Convert.
+    void UpdateExtents();
+    // Draws the model for the current state.
+    void Draw(CDrawContext& dc);
+
+    // Message log, under m_ResultLock.
+    void AppendMessage(const std::string& line);
+    std::vector<std::string> CopyMessages() const;
+
+    // Project file: every class in table order.
+    bool SaveToDb(sqlite3* db);
+    bool LoadFromDb(sqlite3* db);
+
+    // Clipboard payloads.
+    void PasteFromClipboard();
+    void CopyDrawToClipboard(bool slipLine, bool sliceStrips, bool sliceNumbers);
+
+    // Model check and working geometry.
+    unsigned int CheckData();
+    unsigned int GetCalRange(double& x1, double& x2, double& lowestY) const;
+    unsigned int BuildPolygons(double x1, double x2, double lowestY);
+    bool BuildPolygonCell(const std::vector<CPntStr>& lower, const std::vector<CPntStr>& upper,
+                          int key, double xa, double xb, CPolygonInfo& cell) const;
+
+    // Candidate slip surfaces and search.
+    int BuildSearchList(std::vector<CScanResultInfo>& list) const;
+    int SearchByCentre(CScanResultInfo& candidate, std::vector<CResultListInfo>& rows,
+                       std::vector<CSurfPntInfo>& points, std::vector<CAnchorResultInfo>& anchors) const;
+    int SearchByArcEnds(CScanResultInfo& candidate, std::vector<CResultListInfo>& rows,
+                        std::vector<CSurfPntInfo>& points, std::vector<CAnchorResultInfo>& anchors) const;
+    int GetArcPoints(std::vector<CSurfPntInfo>& points, bool span, CPntStr centre, double spanX,
+                     double R) const;
+
+    // Slicing.
+    void MakeSlicePoints(std::vector<CSurfPntInfo>& points, bool circle) const;
+    int MakeSliceInfo(std::vector<CSurfPntInfo> points, std::vector<CSliceInfo>& slices,
+                      std::vector<CAnchorResultInfo>& anchors, CPntStr centre, double R) const;
+    int CalSliceWeight(std::vector<CSurfPntInfo> points, std::vector<CSliceInfo>& slices,
+                       CPntStr centre, double R) const;
+    int CalThreePnt(std::vector<CThreePntInfo>& list) const;
+
+    // Method calls and check calculation.
+    int CalCircle(CScanResultInfo& candidate, std::vector<CResultListInfo>& rows,
+                  std::vector<CSurfPntInfo>& points, std::vector<CAnchorResultInfo>& anchors,
+                  bool span) const;
+    int CheckCircle(std::vector<CSurfPntInfo> points, CScanResultInfo& candidate,
+                    std::vector<CResultListInfo>& rows) const;
+    int CalPolyline(std::vector<CResultListInfo>& rows, std::vector<CSurfPntInfo>& points,
+                    std::vector<CAnchorResultInfo>& anchors, double& Fs) const;
+    int CheckPolyline(std::vector<CSurfPntInfo> points, std::vector<CResultListInfo>& rows,
+                      double& Fs) const;
+
+    int m_nState = STATE_SKETCH;
+    std::vector<std::string> m_vecMessage;
+    CConvert m_Convert;
+    CSetting m_Setting;
+    CGroundData m_GroundData;
+    CSoilData m_SoilData;
+    CAnchorData m_AnchorData;
+    CWaterData m_WaterData;
+    CDistLoadData m_DistLoadData;
+    CPntLoadData m_PntLoadData;
+    CSurfaceData m_SurfaceData;
+    CPolygonData m_PolygonData;
+    CResultData m_ResultData;
+    mutable CSolution m_Solution;   // holds no state; shared by every calculation
+    mutable std::mutex m_ResultLock;
+};
