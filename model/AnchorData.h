@@ -1,9 +1,13 @@
 #pragma once
 
 #include <map>
+#include <vector>
 
 #include "engine/geometry/Records.h"
+#include "methods/Solution.h"
 #include "model/Convert.h"
+#include "model/ResultData.h"
+#include "model/SoilData.h"
 
 struct sqlite3;
 class CDrawContext;
@@ -51,6 +55,10 @@ public:
     void ClipWork(SlideDirection direction, double x1, double x2);
     void GetExtents(CPntStr& LB, CPntStr& RT) const;
     void OffsetWork(double dx, double dy);
+    // Forces of the working anchors on the slices of one trial surface (engine).
+    void CalAnchorResult(const std::vector<CSurfPntInfo>& points, int direction,
+                         std::vector<CSliceInfo>& slices, std::vector<CAnchorResultInfo>& results,
+                         const std::map<int, CSoilInfo>& layers, double unliftFactor) const;
 
     bool SaveToDb(sqlite3* db) const;
     bool LoadFromDb(sqlite3* db);

@@ -68,10 +68,10 @@ public:
 
     // Slicing.
     void MakeSlicePoints(std::vector<CSurfPntInfo>& points, bool circle) const;
-    int MakeSliceInfo(std::vector<CSurfPntInfo> points, std::vector<CSliceInfo>& slices,
-                      std::vector<CAnchorResultInfo>& anchors, CPntStr centre, double R) const;
-    int CalSliceWeight(std::vector<CSurfPntInfo> points, std::vector<CSliceInfo>& slices,
-                       CPntStr centre, double R) const;
+    int MakeSliceInfo(const std::vector<CSurfPntInfo>& points, std::vector<CSliceInfo>& slices,
+                      std::vector<CAnchorResultInfo>& anchors, const CPntStr& centre, double R) const;
+    int CalSliceWeight(const std::vector<CSurfPntInfo>& points, std::vector<CSliceInfo>& slices,
+                       const CPntStr& centre, double R) const;
     int CalThreePnt(std::vector<CThreePntInfo>& list) const;
 
     // Method calls and check calculation.

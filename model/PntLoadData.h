@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/geometry/Records.h"
+#include "methods/Solution.h"
 #include "model/Convert.h"
 
 struct sqlite3;
@@ -41,6 +42,10 @@ public:
     void Rebuild(std::vector<CPntStr> ground, int kind);
     void GetArrowTail(int key, double x, double y, double& tx, double& ty) const;
     void OffsetWork(double dx, double dy);
+    // Adds the working loads to the slices of one trial surface (engine); groundPnts are
+    // the slip points with the ground's y.
+    void ApplyToSlices(const std::vector<CSurfPntInfo>& groundPnts, std::vector<CSliceInfo>& slices,
+                       double yc, double R) const;
 
     bool SaveToDb(sqlite3* db) const;
     bool LoadFromDb(sqlite3* db);

@@ -1,17 +1,364 @@
 #include "engine/geometry/Polyline.h"
 
-bool IsSamePnt(const CPntStr& a, const CPntStr& b) { return false; }
-void UniquePnts(std::vector<CPntStr>&) {}
-void UniquePnts(std::vector<CSurfPntInfo>&) {}
-void SortPntsByX(std::vector<CPntStr>&) {}
-void SortPntsByX(std::vector<CSurfPntInfo>&) {}
-bool GetPolylineY(const std::vector<CPntStr>&, double, double&) { return false; }
-void SetSurfPntsY(std::vector<CSurfPntInfo>&, const std::vector<CPntStr>&) {}
-bool CalSegmentCross(const CPntStr&, const CPntStr&, const CPntStr&, const CPntStr&, CPntStr&) { return false; }
-void CalPolylineCross(const std::vector<CPntStr>&, const std::vector<CPntStr>&, std::vector<CPntStr>& out) { out.clear(); }
-void InsertPolylineCross(std::vector<CPntStr>&, const std::vector<CPntStr>&) {}
-void MergePntsAboveLine(const std::vector<CPntStr>&, const std::vector<CPntStr>&, std::vector<CPntStr>&) {}
-void MergeSurfPntsAboveLine(const std::vector<CPntStr>&, const std::vector<CSurfPntInfo>&, std::vector<CSurfPntInfo>&) {}
-bool ClipPolylineByXRange(const std::vector<CPntStr>&, double, double, bool, std::vector<CPntStr>& out) { out.clear(); return false; }
-bool GetPolylinePart(const std::vector<CPntStr>&, double, double, std::vector<CPntStr>&) { return false; }
-void KeepLongestRunBelow(std::vector<CPntStr>&, const std::vector<CPntStr>&) {}
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+inline const CPntStr& PntOf(const CPntStr& p) { return p; }
+inline const CPntStr& PntOf(const CSurfPntInfo& p) { return p.Pnt; }
+
+// Strict weak order on x even with NaN (NaN after every number).
+inline bool XLess(double a, double b)
+{
+    return a < b || (!std::isnan(a) && std::isnan(b));
+}
+
+template <class T>
+void UniqueImpl(std::vector<T>& v)
+{
+    if (v.size() < 2)
+        return;
+    size_t kept = 0;
+    for (size_t i = 1; i < v.size(); ++i) {
+        if (!IsSamePnt(PntOf(v[kept]), PntOf(v[i]))) {
+            ++kept;
+            if (kept != i)
+                v[kept] = v[i];
+        }
+    }
+    v.resize(kept + 1);
+}
+
+template <class T>
+void SortImpl(std::vector<T>& v)
+{
+    auto less = [](const T& a, const T& b) { return XLess(PntOf(a).x, PntOf(b).x); };
+    if (std::is_sorted(v.begin(), v.end(), less))
+        return;
+    if (v.size() <= 32) {
+        // Insertion sort: stable and free of allocation.
+        for (size_t i = 1; i < v.size(); ++i) {
+            T t = v[i];
+            size_t j = i;
+            while (j > 0 && less(t, v[j - 1])) {
+                v[j] = v[j - 1];
+                --j;
+            }
+            v[j] = t;
+        }
+        return;
+    }
+    std::stable_sort(v.begin(), v.end(), less);
+}
+
+// Interpolated y at x on the first segment of B with xj + 0.00001 < x < xj+1 - 0.00001;
+// returns the segment's index or -1.
+template <class T>
+long FindStrictSegment(const std::vector<T>& b, double x, double& y)
+{
+    for (size_t j = 0; j + 1 < b.size(); ++j) {
+        const CPntStr& p = PntOf(b[j]);
+        const CPntStr& q = PntOf(b[j + 1]);
+        if (p.x + 0.00001 < x && x < q.x - 0.00001) {
+            y = p.y + (q.y - p.y) / (q.x - p.x) * (x - p.x);
+            return static_cast<long>(j);
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+bool IsSamePnt(const CPntStr& a, const CPntStr& b)
+{
+    return std::fabs(a.x - b.x) < 0.0001 && std::fabs(a.y - b.y) < 0.0001;
+}
+
+void UniquePnts(std::vector<CPntStr>& pnts) { UniqueImpl(pnts); }
+void UniquePnts(std::vector<CSurfPntInfo>& pnts) { UniqueImpl(pnts); }
+void SortPntsByX(std::vector<CPntStr>& pnts) { SortImpl(pnts); }
+void SortPntsByX(std::vector<CSurfPntInfo>& pnts) { SortImpl(pnts); }
+
+bool GetPolylineY(const std::vector<CPntStr>& line, double x, double& y)
+{
+    const size_t n = line.size();
+    if (n < 2)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        if (std::fabs(x - line[i].x) <= 0.0001) {
+            y = line[i].y;
+            return true;
+        }
+    }
+    for (size_t i = 0; i + 1 < n; ++i) {
+        const CPntStr& p = line[i];
+        const CPntStr& q = line[i + 1];
+        if (x - p.x > 0.0001 && q.x - x > 0.0001) {
+            y = p.y + (q.y - p.y) / (q.x - p.x) * (x - p.x);
+            return true;
+        }
+    }
+    return false;
+}
+
+void SetSurfPntsY(std::vector<CSurfPntInfo>& pnts, const std::vector<CPntStr>& line)
+{
+    const size_t n = line.size();
+    if (n == 0)
+        return;
+    const CPntStr& last = line[n - 1];
+    for (CSurfPntInfo& s : pnts) {
+        const double x = s.Pnt.x;
+        for (size_t i = 0; i + 1 < n; ++i) {
+            const CPntStr& p = line[i];
+            const CPntStr& q = line[i + 1];
+            if (std::fabs(x - p.x) < 0.0001) {
+                s.Pnt.y = p.y;
+                break;
+            }
+            if (x - p.x > 0.0001 && q.x - x > 0.0001) {
+                s.Pnt.y = p.y + (q.y - p.y) / (q.x - p.x) * (x - p.x);
+                break;
+            }
+        }
+        if (std::fabs(x - last.x) < 0.0001)
+            s.Pnt.y = last.y;
+    }
+}
+
+bool CalSegmentCross(const CPntStr& p1, const CPntStr& p2, const CPntStr& p3, const CPntStr& p4,
+                     CPntStr& cross)
+{
+    const CPntStr& a1 = p1.x <= p2.x ? p1 : p2;
+    const CPntStr& a2 = p1.x <= p2.x ? p2 : p1;
+    const CPntStr& b1 = p3.x <= p4.x ? p3 : p4;
+    const CPntStr& b2 = p3.x <= p4.x ? p4 : p3;
+    if (b1.x > a2.x || a1.x > b2.x)
+        return false;
+    if (std::min(a1.y, a2.y) > std::max(b1.y, b2.y) || std::min(b1.y, b2.y) > std::max(a1.y, a2.y))
+        return false;
+    // Vertical and zero-length segments have no slope and never cross.
+    if (!(a2.x - a1.x != 0.0) || !(b2.x - b1.x != 0.0))
+        return false;
+    const double ka = (a2.y - a1.y) / (a2.x - a1.x);
+    const double kb = (b2.y - b1.y) / (b2.x - b1.x);
+    if (ka == kb)
+        return false;
+    const double x = (ka * a1.x + (b1.y - a1.y) - kb * b1.x) / (ka - kb);
+    const double y = (x - a1.x) * ka + a1.y;
+    if (a1.x <= x && x <= a2.x && b1.x <= x && x <= b2.x) {
+        cross.x = x;
+        cross.y = y;
+        return true;
+    }
+    return false;
+}
+
+void CalPolylineCross(const std::vector<CPntStr>& a, const std::vector<CPntStr>& b,
+                      std::vector<CPntStr>& out)
+{
+    if (&out == &a || &out == &b) {
+        std::vector<CPntStr> tmp;
+        CalPolylineCross(a, b, tmp);
+        out = std::move(tmp);
+        return;
+    }
+    out.clear();
+    if (a.size() < 2 || b.size() < 2)
+        return;
+    CPntStr c;
+    for (size_t i = 0; i + 1 < a.size(); ++i)
+        for (size_t j = 0; j + 1 < b.size(); ++j)
+            if (CalSegmentCross(a[i], a[i + 1], b[j], b[j + 1], c))
+                out.push_back(c);
+    UniquePnts(out);
+}
+
+void InsertPolylineCross(std::vector<CPntStr>& a, const std::vector<CPntStr>& b)
+{
+    if (a.size() < 2 || b.size() < 2)
+        return;
+    std::vector<CPntStr> c;
+    CalPolylineCross(b, a, c);
+    a.insert(a.end(), c.begin(), c.end());
+    SortPntsByX(a);
+    UniquePnts(a);
+}
+
+namespace {
+
+// The record added to B: a plain point, or a slip point numbered as B's left vertex.
+inline CPntStr PntUnder(const CPntStr&, const CPntStr& p) { return p; }
+inline CSurfPntInfo PntUnder(const CSurfPntInfo& left, const CPntStr& p)
+{
+    return CSurfPntInfo(left.index, p);
+}
+
+template <class T>
+void MergeAboveImpl(const std::vector<CPntStr>& a, const std::vector<T>& b, std::vector<T>& out)
+{
+    if (a.size() < 2 || b.size() < 2)
+        return;
+    std::vector<T> res(b);
+    for (const CPntStr& p : a) {
+        double yB = 0.0;
+        const long j = FindStrictSegment(b, p.x, yB);
+        if (j >= 0 && p.y > yB - 0.0001) {
+            res.push_back(PntUnder(b[static_cast<size_t>(j)], CPntStr(p.x, yB)));
+        }
+    }
+    SortPntsByX(res);
+    UniquePnts(res);
+    out = std::move(res);
+}
+
+}  // namespace
+
+void MergePntsAboveLine(const std::vector<CPntStr>& a, const std::vector<CPntStr>& b,
+                        std::vector<CPntStr>& out)
+{
+    MergeAboveImpl(a, b, out);
+}
+
+void MergeSurfPntsAboveLine(const std::vector<CPntStr>& a, const std::vector<CSurfPntInfo>& b,
+                            std::vector<CSurfPntInfo>& out)
+{
+    MergeAboveImpl(a, b, out);
+}
+
+bool ClipPolylineByXRange(const std::vector<CPntStr>& line, double x1, double x2, bool extend,
+                          std::vector<CPntStr>& out)
+{
+    std::vector<CPntStr> c(line);
+    out.clear();
+    UniquePnts(c);
+    const size_t n = c.size();
+    if (n < 2)
+        return false;
+    for (size_t i = 1; i < n; ++i)
+        if (c[i].x - c[i - 1].x < 0.001)
+            c[i].x = c[i - 1].x + 0.001;
+
+    const CPntStr first = c.front();
+    const CPntStr last = c.back();
+    double y1 = 0.0, y2 = 0.0;
+    const bool f1 = GetPolylineY(c, x1, y1);
+    const bool f2 = GetPolylineY(c, x2, y2);
+    CPntStr s, e;
+    if (f1 && f2) {
+        s = CPntStr(x1, y1);
+        e = CPntStr(x2, y2);
+    } else if (!f1 && f2) {
+        s = extend ? CPntStr(x1, first.y) : first;
+        e = CPntStr(x2, y2);
+    } else if (f1 && !f2) {
+        s = CPntStr(x1, y1);
+        e = extend ? CPntStr(x2, last.y) : last;
+    } else if (x1 - last.x > 0.0001) {
+        if (!extend)
+            return false;
+        s = CPntStr(x1, last.y);
+        e = CPntStr(x2, last.y);
+    } else if (first.x - x2 > 0.0001) {
+        if (!extend)
+            return false;
+        s = CPntStr(x1, first.y);
+        e = CPntStr(x2, first.y);
+    } else if (x2 - last.x > 0.0001 && first.x - x1 > 0.0001) {
+        s = extend ? CPntStr(x1, first.y) : first;
+        e = extend ? CPntStr(x2, last.y) : last;
+    } else {
+        // Only reachable with a reversed or undefined range.
+        return false;
+    }
+
+    out.reserve(n + 2);
+    out.push_back(s);
+    for (const CPntStr& p : c)
+        if (s.x + 0.0001 < p.x && p.x < e.x - 0.0001)
+            out.push_back(p);
+    out.push_back(e);
+    UniquePnts(out);
+    return true;
+}
+
+bool GetPolylinePart(const std::vector<CPntStr>& line, double xa, double xb,
+                     std::vector<CPntStr>& out)
+{
+    if (line.size() < 2)
+        return false;
+    double lo = std::min(xa, xb);
+    double hi = std::max(xa, xb);
+    if (hi - lo < 0.001)
+        hi = lo + 0.001;
+    const CPntStr& first = line.front();
+    const CPntStr& last = line.back();
+    if (hi - first.x < 0.0001 || last.x - lo < 0.0001)
+        return false;
+
+    std::vector<CPntStr> res;
+    res.reserve(line.size() + 2);
+    double y = 0.0;
+    if (GetPolylineY(line, lo, y)) {
+        res.emplace_back(lo, y);
+    } else {
+        res.push_back(first);
+        lo = first.x;
+    }
+    for (const CPntStr& p : line)
+        if (lo + 0.0001 < p.x && p.x < hi - 0.0001)
+            res.push_back(p);
+    if (GetPolylineY(line, hi, y))
+        res.emplace_back(hi, y);
+    else
+        res.push_back(last);
+    SortPntsByX(res);
+    UniquePnts(res);
+    out = std::move(res);
+    return true;
+}
+
+void KeepLongestRunBelow(std::vector<CPntStr>& a, const std::vector<CPntStr>& b)
+{
+    std::vector<CPntStr> t;
+    CalPolylineCross(b, a, t);
+    if (t.empty()) {
+        for (const CPntStr& p : a) {
+            double yB = 0.0;
+            if (GetPolylineY(b, p.x, yB) && p.y - yB > 0.00001) {
+                a.clear();
+                return;
+            }
+        }
+    }
+    t.insert(t.end(), a.begin(), a.end());
+    SortPntsByX(t);
+    UniquePnts(t);
+
+    double acc = 0.0, best = 0.0;
+    size_t rs = 0, bs = 0, be = 0;
+    for (size_t i = 0; i + 1 < t.size(); ++i) {
+        double yB = 0.0;
+        if (!GetPolylineY(b, (t[i].x + t[i + 1].x) / 2, yB))
+            continue;
+        if (yB > (t[i].y + t[i + 1].y) / 2) {
+            if (acc < 0.001)
+                rs = i;
+            acc += t[i + 1].x - t[i].x;
+            if (acc > best) {
+                best = acc;
+                bs = rs;
+                be = i + 1;
+            }
+        } else {
+            acc = 0.0;
+        }
+    }
+    if (bs == be) {
+        a.clear();
+        return;
+    }
+    a.assign(t.begin() + static_cast<long>(bs), t.begin() + static_cast<long>(be) + 1);
+}

@@ -1,0 +1,78 @@
+// Point and distributed loads on the slices of one trial surface.
+#include "model/PntLoadData.h"
+#include "model/DistLoadData.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double kPi = 3.1415926535;
+constexpr double kEps = 0.00001;
+
+} // namespace
+
+void CPntLoadData::ApplyToSlices(const std::vector<CSurfPntInfo>& groundPnts,
+                                 std::vector<CSliceInfo>& slices, double yc, double R) const
+{
+    (void)yc;
+    (void)R;
+    if (groundPnts.size() < 2 || LoadList.empty())
+        return;
+    const size_t n = std::min(slices.size(), groundPnts.size() - 1);
+    for (size_t i = 0; i < n; ++i) {
+        double xa = groundPnts[i].Pnt.x;
+        double xb = groundPnts[i + 1].Pnt.x;
+        if (i == 0)
+            xa -= kEps;
+        if (i + 1 == n)
+            xb += kEps;
+        CSliceInfo& s = slices[i];
+        for (const auto& [key, load] : LoadList) {
+            if (xa <= load.PosX && load.PosX < xb) {
+                const double a = load.Angle * kPi / 180.0;
+                s.Pv -= load.Load * std::sin(a);
+                s.Ph += load.Load * std::cos(a);
+            }
+        }
+    }
+}
+
+void CDistLoadData::ApplyToSlices(const std::vector<CSurfPntInfo>& groundPnts,
+                                  std::vector<CSliceInfo>& slices, double yc, double R) const
+{
+    if (groundPnts.size() < 2)
+        return;
+    const size_t n = std::min(slices.size(), groundPnts.size() - 1);
+    for (size_t i = 0; i < n; ++i) {
+        const double xi = groundPnts[i].Pnt.x, yi = groundPnts[i].Pnt.y;
+        const double xj = groundPnts[i + 1].Pnt.x, yj = groundPnts[i + 1].Pnt.y;
+        CSliceInfo& s = slices[i];
+        s.kP = R > 0 ? (yc - (yi + yj) / 2) / R : 1.0;
+        const double dx = xj - xi;
+        if (!(dx > 0))
+            continue;
+        const double L = std::sqrt(dx * dx + (yj - yi) * (yj - yi));
+        for (const auto& [key, load] : LoadList) {
+            if (xi + kEps > load.X2 || load.X1 > xj - kEps)
+                continue;
+            const double span = load.X2 - load.X1;
+            auto q = [&](double x) {
+                return span != 0 ? load.Load1 + (x - load.X1) * (load.Load2 - load.Load1) / span
+                                 : load.Load1;
+            };
+            // An end exactly on the widened record end counts as lying beyond it;
+            // the intensity there is the same either way.
+            const bool startsInside = load.X1 > xi - kEps;
+            const bool endsInside = xj + kEps > load.X2;
+            const double qa = startsInside ? load.Load1 : q(xi);
+            const double qb = endsInside ? load.Load2 : q(xj);
+            const double a = startsInside ? load.X1 : xi;
+            const double b = endsInside ? load.X2 : xj;
+            const double length = (startsInside || endsInside) ? (b - a) * L / dx : L;
+            const double F = (qa + qb) / 2 * length;
+            const double ang = load.Angle * kPi / 180.0;
+            s.Pv -= F * std::sin(ang);
+            s.Ph += F * std::cos(ang);
+        }
+    }
+}
