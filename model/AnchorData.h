@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <string>
 #include <vector>
 
 #include "engine/geometry/Records.h"
@@ -8,9 +9,11 @@
 #include "model/Convert.h"
 #include "model/ResultData.h"
 #include "model/SoilData.h"
+#include "platform/Color.h"
+#include "platform/DrawContext.h"
 
-struct sqlite3;
-class CDrawContext;
+class CSqliteDb;
+
 
 class CAnchorInfo
 {
@@ -29,7 +32,7 @@ public:
     double BondLength;
     double Diameter;
     double Kn;
-    unsigned int color;
+    COLORREF color;
     int Data;
     CPntStr PntStart;
     CPntStr PntMid;
@@ -60,8 +63,8 @@ public:
                          std::vector<CSliceInfo>& slices, std::vector<CAnchorResultInfo>& results,
                          const std::map<int, CSoilInfo>& layers, double unliftFactor) const;
 
-    bool SaveToDb(sqlite3* db) const;
-    bool LoadFromDb(sqlite3* db);
+    bool SaveToDb(CSqliteDb& db) const;
+    bool LoadFromDb(CSqliteDb& db);
 
     std::map<int, CAnchorInfo> AnchorMap1;
     std::map<int, CAnchorInfo> AnchorMap;

@@ -1,20 +1,93 @@
 #include "model/Convert.h"
 
+#include <cmath>
+
+#include "model/TableIo.h"
+#include "platform/Pixel.h"
+
+namespace {
+bool UsableScale(double blc) { return std::isfinite(blc) && blc > 0.0; }
+}
+
 CConvert::CConvert()
-    : blc(1.0), StartX(0.0), StartY(0.0), status(1001), LBData(), RTData(), ScreenW(300),
-      ScreenH(500), Origin()
+    : blc(1.0), StartX(0.0), StartY(0.0), status(STATE_SKETCH), LBData(0.0, 0.0),
+      RTData(5.0, 5.0), ScreenW(300), ScreenH(500), Origin(0.0, 0.0)
 {
-    RTData.x = 5.0;
-    RTData.y = 5.0;
 }
 
 CConvert::~CConvert() = default;
 
 void CConvert::WorldToScreen(double x, double y, int& col, int& row) const
 {
-    col = 0;
-    row = ScreenH;
+    // A scale the program would never write is drawn at 1 m per pixel.
+    const double scale = UsableScale(blc) ? blc : 1.0;
+    double wx = x;
+    double wy = y;
+    if (status == STATE_CHECKED || status == STATE_QUERY) {
+        wx = Origin.x + x;
+        wy = Origin.y + y;
+    }
+    col = PixelTrunc((wx - StartX) / scale);
+    row = PixelTrunc(static_cast<double>(ScreenH) - PixelTrunc((wy - StartY) / scale));
 }
 
-bool CConvert::SaveToDb(sqlite3*) const { return false; }
-bool CConvert::LoadFromDb(sqlite3*) { return true; }
+bool CConvert::SaveToDb(CSqliteDb& db) const
+{
+    CSqliteTransaction tx(db);
+    if (!tx.Begun())
+        return false;
+    if (!db.Exec("create table if not exists Convert(id integer primary key,status integer,blc real,"
+                 "LBDataX real,LBDataY real,RTDataX real,RTDataY real,OriginX real,OriginY real,"
+                 "StartX real,StartY real,ScreenW integer,ScreenH integer);"))
+        return false;
+    if (!db.Exec("delete from Convert;"))
+        return false;
+    CSqliteStmt st;
+    if (!st.Prepare(db, "insert into Convert(id,status,blc,LBDataX,LBDataY,RTDataX,RTDataY,OriginX,"
+                        "OriginY,StartX,StartY,ScreenW,ScreenH) values(@id,@status,@blc,@LBDataX,"
+                        "@LBDataY,@RTDataX,@RTDataY,@OriginX,@OriginY,@StartX,@StartY,@ScreenW,"
+                        "@ScreenH)"))
+        return false;
+    st.BindInt("@id", 1);
+    st.BindInt("@status", STATE_SKETCH);
+    st.BindDouble("@blc", blc);
+    st.BindDouble("@LBDataX", LBData.x);
+    st.BindDouble("@LBDataY", LBData.y);
+    st.BindDouble("@RTDataX", RTData.x);
+    st.BindDouble("@RTDataY", RTData.y);
+    st.BindDouble("@OriginX", Origin.x);
+    st.BindDouble("@OriginY", Origin.y);
+    st.BindDouble("@StartX", StartX);
+    st.BindDouble("@StartY", StartY);
+    st.BindInt("@ScreenW", ScreenW);
+    st.BindInt("@ScreenH", ScreenH);
+    if (!tableio::WriteRow(st) || !st.Finalize())
+        return false;
+    return tx.Commit();
+}
+
+bool CConvert::LoadFromDb(CSqliteDb& db)
+{
+    tableio::CLoadTransaction tx(db);
+    CConvert c = *this;
+    const bool ok = tableio::ReadRows(
+        db,
+        "select id,status,blc,LBDataX,LBDataY,RTDataX,RTDataY,OriginX,OriginY,StartX,StartY,"
+        "ScreenW,ScreenH from Convert limit 1;",
+        [&](CSqliteStmt& st) {
+            const double scale = st.ColumnDouble(2);
+            if (UsableScale(scale))
+                c.blc = scale;
+            c.LBData = CPntStr(st.ColumnDouble(3), st.ColumnDouble(4));
+            c.RTData = CPntStr(st.ColumnDouble(5), st.ColumnDouble(6));
+            c.Origin = CPntStr(st.ColumnDouble(7), st.ColumnDouble(8));
+            c.StartX = st.ColumnDouble(9);
+            c.StartY = st.ColumnDouble(10);
+            c.ScreenW = st.ColumnInt(11);
+            c.ScreenH = st.ColumnInt(12);
+        });
+    if (!ok)
+        return false;
+    *this = c;
+    return true;
+}

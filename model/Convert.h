@@ -2,7 +2,7 @@
 
 #include "engine/geometry/Records.h"
 
-struct sqlite3;
+class CSqliteDb;
 
 // World-to-screen mapping of the drawing, with the model extents and the working origin.
 class CConvert
@@ -17,10 +17,10 @@ public:
     void WorldToScreen(const CPntStr& p, int& col, int& row) const { WorldToScreen(p.x, p.y, col, row); }
 
     // Writes the Convert table in one transaction; false (and rolled back) on any failure.
-    bool SaveToDb(sqlite3* db) const;
+    bool SaveToDb(CSqliteDb& db) const;
     // Reads every field but status; a missing or empty table keeps the mapping.
     // False when the table exists but cannot be read; the mapping is then unchanged.
-    bool LoadFromDb(sqlite3* db);
+    bool LoadFromDb(CSqliteDb& db);
 
     double blc;
     double StartX;

@@ -6,9 +6,11 @@
 #include "engine/geometry/Records.h"
 #include "methods/Solution.h"
 #include "model/Convert.h"
+#include "platform/Color.h"
+#include "platform/DrawContext.h"
 
-struct sqlite3;
-class CDrawContext;
+class CSqliteDb;
+
 
 class CDistLoadInfo
 {
@@ -22,7 +24,7 @@ public:
     double X2;
     double Load2;
     double Angle;
-    unsigned int color;
+    COLORREF color;
 };
 
 class CDistLoadData
@@ -43,8 +45,8 @@ public:
     void ApplyToSlices(const std::vector<CSurfPntInfo>& groundPnts, std::vector<CSliceInfo>& slices,
                        double yc, double R) const;
 
-    bool SaveToDb(sqlite3* db) const;
-    bool LoadFromDb(sqlite3* db);
+    bool SaveToDb(CSqliteDb& db) const;
+    bool LoadFromDb(CSqliteDb& db);
 
     std::map<int, CDistLoadInfo> LoadList1;
     std::map<int, CDistLoadInfo> LoadList;

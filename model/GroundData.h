@@ -4,9 +4,11 @@
 
 #include "engine/geometry/Records.h"
 #include "model/Convert.h"
+#include "platform/Color.h"
+#include "platform/DrawContext.h"
 
-struct sqlite3;
-class CDrawContext;
+class CSqliteDb;
+
 
 // Ground line: raw line as entered (1001) and working line built by the check (1002).
 class CGroundData
@@ -21,10 +23,10 @@ public:
     void OffsetWork(double dx, double dy);
 
     // Writes GroundPntList in one transaction; false (rolled back) on any failure.
-    bool SaveToDb(sqlite3* db) const;
+    bool SaveToDb(CSqliteDb& db) const;
     // Replaces both lines from GroundPntList; a missing table gives empty lines.
     // False when the table cannot be read; the lines are then unchanged.
-    bool LoadFromDb(sqlite3* db);
+    bool LoadFromDb(CSqliteDb& db);
 
     std::vector<CPntStr> PntList1;
     std::vector<CPntStr> PntList;
@@ -33,8 +35,8 @@ public:
 // Shared by the ground and water lines.
 namespace linedata {
 void DrawLine(CDrawContext& dc, const CConvert& convert, const std::vector<CPntStr>& line,
-              int penStyle, int penWidth, unsigned int color);
-bool Save(sqlite3* db, const char* createSql, const char* table,
+              int penStyle, int penWidth, COLORREF color);
+bool Save(CSqliteDb& db, const char* createSql, const char* table,
           const std::vector<CPntStr>& raw, const std::vector<CPntStr>& work);
-bool Load(sqlite3* db, const char* table, std::vector<CPntStr>& raw, std::vector<CPntStr>& work);
+bool Load(CSqliteDb& db, const char* table, std::vector<CPntStr>& raw, std::vector<CPntStr>& work);
 }

@@ -1,14 +1,18 @@
 #pragma once
 
 #include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/geometry/Records.h"
 #include "methods/Solution.h"
 #include "model/Convert.h"
+#include "platform/Color.h"
+#include "platform/DrawContext.h"
 
-struct sqlite3;
-class CDrawContext;
+class CSqliteDb;
+
 
 class CPntLoadInfo
 {
@@ -20,7 +24,7 @@ public:
     double PosX;
     double Load;
     double Angle;
-    unsigned int color;
+    COLORREF color;
 };
 
 // Line from pixel (x1, y1) to (x2, y2) with an open arrow head at (x2, y2).
@@ -47,11 +51,23 @@ public:
     void ApplyToSlices(const std::vector<CSurfPntInfo>& groundPnts, std::vector<CSliceInfo>& slices,
                        double yc, double R) const;
 
-    bool SaveToDb(sqlite3* db) const;
-    bool LoadFromDb(sqlite3* db);
+    bool SaveToDb(CSqliteDb& db) const;
+    bool LoadFromDb(CSqliteDb& db);
 
     std::map<int, CPntLoadInfo> LoadList1;
     std::map<int, CPntLoadInfo> LoadList;
     std::vector<CLoadArrow> ArrowList1;
     std::vector<CLoadArrow> ArrowList;
 };
+
+// Arrow drawing and arrow tables shared by the point and distributed loads.
+namespace loaddata {
+void DrawArrowList(CDrawContext& dc, const CConvert& convert, const std::vector<CLoadArrow>& arrows,
+                   int penWidth);
+// Creates, empties and fills one arrow table inside the caller's transaction; data_type is
+// bound as text when textKind, else as the integer the kind names.
+bool SaveArrowTable(CSqliteDb& db, const char* create, const char* table,
+                    const std::vector<std::pair<const std::vector<CLoadArrow>*, const char*>>& lists,
+                    bool textKind);
+bool ReadArrowRows(CSqliteDb& db, const std::string& sql, std::vector<CLoadArrow>& out);
+}

@@ -4,9 +4,11 @@
 
 #include "engine/geometry/Records.h"
 #include "model/Convert.h"
+#include "platform/Color.h"
+#include "platform/DrawContext.h"
 
-struct sqlite3;
-class CDrawContext;
+class CSqliteDb;
+
 
 // One quadrilateral piece of a soil block, in working coordinates.
 class CPolygonInfo
@@ -19,7 +21,7 @@ public:
     CPntStr p2;
     CPntStr p3;
     CPntStr p4;
-    unsigned int color;
+    COLORREF color;
 };
 
 class CPolygonData
@@ -30,8 +32,8 @@ public:
 
     virtual void Draw(CDrawContext& dc, CConvert convert) const;
 
-    bool SaveToDb(sqlite3* db) const;
-    bool LoadFromDb(sqlite3* db);
+    bool SaveToDb(CSqliteDb& db) const;
+    bool LoadFromDb(CSqliteDb& db);
 
     std::vector<CPolygonInfo> PolygonList;
 };

@@ -2,7 +2,8 @@
 
 #include <string>
 
-struct sqlite3;
+class CSqliteDb;
+
 
 // Project settings; saved as the single row of the Setting table.
 class CSetting
@@ -31,10 +32,10 @@ public:
     static double SeismicPreset(int seismic);
 
     // Writes the Setting table in one transaction; false (and rolled back) on any failure.
-    bool SaveToDb(sqlite3* db) const;
+    bool SaveToDb(CSqliteDb& db) const;
     // Reads the first row; a missing table or an empty one keeps the current values.
     // False when the table exists but cannot be read; the values are then unchanged.
-    bool LoadFromDb(sqlite3* db);
+    bool LoadFromDb(CSqliteDb& db);
 
     std::string PrjName;
     int CalPurpose;

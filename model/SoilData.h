@@ -6,9 +6,11 @@
 
 #include "engine/geometry/Records.h"
 #include "model/Convert.h"
+#include "platform/Color.h"
+#include "platform/DrawContext.h"
 
-struct sqlite3;
-class CDrawContext;
+class CSqliteDb;
+
 
 // One soil or rock layer; its line is the layer's lower boundary.
 class CSoilInfo
@@ -26,7 +28,7 @@ public:
     double csat;
     double fisat;
     double frbk;
-    unsigned int color;
+    COLORREF color;
     std::vector<CPntStr> PntList1;  // raw line
     std::vector<CPntStr> PntList;   // working line
 };
@@ -53,10 +55,10 @@ public:
     // Appends the levels of every working line at x; sorts by y, then by layer key.
     void GetLayersAtX(double x, std::vector<CSoilLevelInfo>& list) const;
 
-    bool SaveToDb(sqlite3* db) const;
+    bool SaveToDb(CSqliteDb& db) const;
     // Replaces the map from SoilList and SoilPntList; a missing table gives no layers.
     // False when a table cannot be read; the map is then unchanged.
-    bool LoadFromDb(sqlite3* db);
+    bool LoadFromDb(CSqliteDb& db);
 
     std::map<int, CSoilInfo> SoilMap;
 };

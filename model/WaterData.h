@@ -5,10 +5,12 @@
 
 #include "engine/geometry/Records.h"
 #include "model/Convert.h"
+#include "platform/Color.h"
+#include "platform/DrawContext.h"
 #include "model/SoilData.h"
 
-struct sqlite3;
-class CDrawContext;
+class CSqliteDb;
+
 
 // Water line: raw line (1001) and working line (1002).
 class CWaterData
@@ -26,8 +28,8 @@ public:
     // Inserts the crossings with every working layer line, in key order.
     void InsertLayerCross(std::map<int, CSoilInfo> soils);
 
-    bool SaveToDb(sqlite3* db) const;
-    bool LoadFromDb(sqlite3* db);
+    bool SaveToDb(CSqliteDb& db) const;
+    bool LoadFromDb(CSqliteDb& db);
 
     std::vector<CPntStr> PntList1;
     std::vector<CPntStr> PntList;

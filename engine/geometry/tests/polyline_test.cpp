@@ -1,0 +1,453 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "engine/geometry/Polyline.h"
+#include "engine/geometry/tests/GeomTest.h"
+
+namespace {
+
+Line RandomLine(std::mt19937& rng, int n, bool sorted)
+{
+    std::uniform_real_distribution<double> u(0.0, 100.0);
+    Line l;
+    for (int i = 0; i < n; ++i)
+        l.emplace_back(u(rng), u(rng));
+    if (sorted)
+        std::sort(l.begin(), l.end(), [](const CPntStr& a, const CPntStr& b) { return a.x < b.x; });
+    return l;
+}
+
+bool Contains(const Line& l, const CPntStr& p, double tol)
+{
+    return std::any_of(l.begin(), l.end(), [&](const CPntStr& q) {
+        return std::abs(q.x - p.x) <= tol && std::abs(q.y - p.y) <= tol;
+    });
+}
+
+}  // namespace
+
+TEST(PntEquality, StrictToleranceOnBothAxes)
+{
+    struct Case { CPntStr a, b; bool same; };
+    const Case cases[] = {
+        {{0, 0}, {0.00009, -0.00009}, true},
+        {{0, 0}, {0.0001, 0}, false},
+        {{0, 0}, {0, -0.0001}, false},
+        {{0, 0}, {0.00005, 0.0002}, false},
+        {{kNaN, 0}, {kNaN, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Str({c.a, c.b}));
+        EXPECT_EQ(IsSamePnt(c.a, c.b), c.same);
+        EXPECT_EQ(IsSamePnt(c.b, c.a), c.same);
+    }
+}
+
+TEST(UniquePnts, ComparesWithLastKeptPoint)
+{
+    struct Case { Line in, out; };
+    const Case cases[] = {
+        {{}, {}},
+        {L({{1, 1}}), L({{1, 1}})},
+        // A drifting run is thinned against its first point, never chained away.
+        {L({{0, 0}, {0.00006, 0}, {0.00012, 0}, {0.00018, 0}, {0.00024, 0}}),
+         L({{0, 0}, {0.00012, 0}, {0.00024, 0}})},
+        // Only neighbours collapse; nothing is sorted.
+        {L({{5, 5}, {0, 0}, {5, 5}, {5.00001, 5}}), L({{5, 5}, {0, 0}, {5, 5}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Str(c.in));
+        Line l = c.in;
+        UniquePnts(l);
+        EXPECT_TRUE(PntsNear(l, c.out, 0));
+    }
+}
+
+TEST(UniquePnts, SlipPointsKeepTheirIndex)
+{
+    std::vector<CSurfPntInfo> v{{1, {0, 0}}, {2, {0.00005, 0}}, {3, {1, 0}}, {4, {1, 0.00001}}};
+    UniquePnts(v);
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[0], CSurfPntInfo(1, {0, 0}));
+    EXPECT_EQ(v[1], CSurfPntInfo(3, {1, 0}));
+}
+
+TEST(UniquePnts, IsIdempotent)
+{
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> step(0.0, 0.0003);
+    for (int t = 0; t < 200; ++t) {
+        Line l;
+        double x = 0, y = 0;
+        for (int i = 0; i < 40; ++i) {
+            x += step(rng);
+            y += step(rng) - 0.00015;
+            l.emplace_back(x, y);
+        }
+        UniquePnts(l);
+        for (size_t i = 1; i < l.size(); ++i)
+            ASSERT_FALSE(IsSamePnt(l[i - 1], l[i]));
+        Line again = l;
+        UniquePnts(again);
+        ASSERT_TRUE(PntsNear(again, l, 0));
+    }
+}
+
+TEST(SortPntsByX, StableAndSafeWithNaN)
+{
+    for (int n : {5, 200}) {
+        SCOPED_TRACE(n);
+        Line l;
+        for (int i = 0; i < n; ++i)
+            l.emplace_back((i * 7) % 3, i);  // y records the input order
+        SortPntsByX(l);
+        for (size_t i = 1; i < l.size(); ++i) {
+            ASSERT_LE(l[i - 1].x, l[i].x);
+            if (l[i - 1].x == l[i].x) {
+                ASSERT_LT(l[i - 1].y, l[i].y);
+            }
+        }
+
+        l[n / 2].x = kNaN;
+        l[0].x = kNaN;
+        SortPntsByX(l);
+        EXPECT_TRUE(std::isnan(l[n - 1].x));
+        EXPECT_TRUE(std::isnan(l[n - 2].x));
+        EXPECT_TRUE(std::is_sorted(l.begin(), l.end() - 2,
+                                   [](const CPntStr& a, const CPntStr& b) { return a.x < b.x; }));
+    }
+}
+
+TEST(GetPolylineY, VertexPassThenSegmentPass)
+{
+    const Line tri = L({{0, 0}, {10, 10}, {20, 0}});
+    struct Case { Line line; double x; bool found; double y; };
+    const Case cases[] = {
+        {tri, 5, true, 5},
+        {tri, 15, true, 5},
+        {tri, 20.00005, true, 0},    // just beyond the last vertex
+        {tri, 20.0002, false, 0},
+        {tri, -0.00005, true, 0},
+        {tri, -0.0002, false, 0},
+        {tri, 10.00005, true, 10},   // the vertex's y, not an interpolated one
+        {tri, 0.0001, true, 0},      // vertex test is inclusive
+        {tri, kNaN, false, 0},
+        // A later vertex wins over an earlier segment.
+        {L({{0, 0}, {10, 10}, {5, 100}}), 5, true, 100},
+        // Only a backward segment spans x.
+        {L({{10, 0}, {0, 10}}), 5, false, 0},
+        {L({{3, 4}}), 3, false, 0},
+        {{}, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Str(c.line) + " x=" + std::to_string(c.x));
+        double y = -99;
+        EXPECT_EQ(GetPolylineY(c.line, c.x, y), c.found);
+        EXPECT_DOUBLE_EQ(y, c.found ? c.y : -99);
+    }
+}
+
+TEST(SetSurfPntsY, SetsOnlyPointsOnTheLine)
+{
+    const Line tri = L({{0, 0}, {10, 10}, {20, 0}});
+    struct Case { Line line; double x; double y; };
+    const Case cases[] = {
+        {tri, -1, 7},          // outside: unchanged
+        {tri, 21, 7},
+        {tri, 0.00005, 0},
+        {tri, 0.0001, 7},      // neither strictly near the vertex nor strictly inside
+        {tri, 5, 5},
+        {tri, 10.00005, 10},
+        {tri, 19.99995, 0},    // taken by the last-vertex test
+        {{}, 5, 7},
+        {L({{3, 4}}), 3.00005, 4},
+        {L({{3, 4}}), 3.5, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Str(c.line) + " x=" + std::to_string(c.x));
+        std::vector<CSurfPntInfo> v{{3, {c.x, 7}}};
+        SetSurfPntsY(v, c.line);
+        EXPECT_EQ(v[0].index, 3);
+        EXPECT_EQ(v[0].Pnt.x, c.x);
+        EXPECT_DOUBLE_EQ(v[0].Pnt.y, c.y);
+    }
+}
+
+TEST(CalSegmentCross, Cases)
+{
+    struct Case { CPntStr p1, p2, p3, p4; bool found; CPntStr at; };
+    const Case cases[] = {
+        {{0, 0}, {1, 1}, {1, 1}, {2, 0}, true, {1, 1}},     // meet at an end
+        {{0, 0}, {2, 2}, {0, 2}, {2, 0}, true, {1, 1}},
+        {{2, 2}, {0, 0}, {2, 0}, {0, 2}, true, {1, 1}},     // ends given right to left
+        {{0, 0}, {2, 0}, {1, 0}, {2, 1}, true, {1, 0}},     // T junction
+        {{1, -1}, {1, 1}, {0, 0}, {2, 0}, false, {}},       // vertical
+        {{0, 0}, {2, 0}, {1, 1}, {1, -1}, false, {}},
+        {{1, 0}, {1, 0}, {0, 0}, {2, 0}, false, {}},        // zero length
+        {{0, 0}, {2, 0}, {1, 0}, {3, 0}, false, {}},        // collinear overlap
+        {{0, 0}, {2, 2}, {0, 1}, {2, 3}, false, {}},        // parallel
+        {{0, 0}, {2, 2}, {1.5, 0}, {3, 0.5}, false, {}},    // lines cross outside
+        {{0, 0}, {1, 1}, {1.5, 0}, {3, 1}, false, {}},      // disjoint x
+        {{0, 0}, {kNaN, 1}, {0, 1}, {1, 0}, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Str({c.p1, c.p2, c.p3, c.p4}));
+        CPntStr x(-99, -99);
+        EXPECT_EQ(CalSegmentCross(c.p1, c.p2, c.p3, c.p4, x), c.found);
+        EXPECT_TRUE(PntsNear({x}, {c.found ? c.at : CPntStr(-99, -99)}, 1e-12));
+    }
+}
+
+TEST(CalPolylineCross, EnumerationOrderWithoutDuplicates)
+{
+    struct Case { Line a, b, out; };
+    const Line zig = L({{0, -1}, {1, 1}, {2, -1}, {3, 1}});
+    const Case cases[] = {
+        {L({{0, 0}, {4, 0}}), zig, L({{0.5, 0}, {1.5, 0}, {2.5, 0}})},
+        // Crossing at a vertex of B, found on both of its segments.
+        {L({{0, 0}, {2, 0}}), L({{0, -1}, {1, 0}, {2, 1}}), L({{1, 0}})},
+        // In the order of A's segments, not by x.
+        {L({{0, 0}, {4, 0}, {0, 2}}), L({{1, 3}, {3, -1}}), L({{2.5, 0}, {2, 1}})},
+        {L({{0, 0}}), zig, {}},
+        {L({{0, 0}, {4, 0}}), {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Str(c.a) + "x " + Str(c.b));
+        Line out = L({{9, 9}});
+        CalPolylineCross(c.a, c.b, out);
+        EXPECT_TRUE(PntsNear(out, c.out));
+    }
+
+    Line a = L({{0, 0}, {4, 0}});
+    CalPolylineCross(a, zig, a);  // output may be an input
+    EXPECT_TRUE(PntsNear(a, cases[0].out));
+}
+
+TEST(InsertPolylineCross, AddsCrossingsSortedAndUnique)
+{
+    struct Case { Line a, b, out; };
+    const Case cases[] = {
+        {L({{0, 0}, {4, 0}}), L({{0, -1}, {1, 1}, {2, -1}, {3, 1}}),
+         L({{0, 0}, {0.5, 0}, {1.5, 0}, {2.5, 0}, {4, 0}})},
+        // Crossing on a vertex of A is not doubled.
+        {L({{0, 0}, {1, 0}, {2, 0}}), L({{0.5, -1}, {1.5, 1}}), L({{0, 0}, {1, 0}, {2, 0}})},
+        // Nothing happens to a one-point A or with a one-point B, even unsorted.
+        {L({{3, 0}}), L({{0, -1}, {5, 1}}), L({{3, 0}})},
+        {L({{3, 0}, {1, 0}}), L({{2, 2}}), L({{3, 0}, {1, 0}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Str(c.a) + "x " + Str(c.b));
+        Line a = c.a;
+        const Line b = c.b;
+        InsertPolylineCross(a, b);
+        EXPECT_TRUE(PntsNear(a, c.out));
+        EXPECT_TRUE(PntsNear(b, c.b, 0));
+    }
+}
+
+TEST(InsertPolylineCross, RandomLinesKeepOrderAndEveryCrossing)
+{
+    std::mt19937 rng(7);
+    for (int t = 0; t < 300; ++t) {
+        const Line a0 = RandomLine(rng, 2 + t % 12, true);
+        const Line b = RandomLine(rng, 2 + t % 9, t % 2 == 0);
+        Line cross;
+        CalPolylineCross(b, a0, cross);
+        Line a = a0;
+        InsertPolylineCross(a, b);
+        ASSERT_TRUE(std::is_sorted(a.begin(), a.end(),
+                                   [](const CPntStr& p, const CPntStr& q) { return p.x < q.x; }));
+        for (size_t i = 1; i < a.size(); ++i)
+            ASSERT_FALSE(IsSamePnt(a[i - 1], a[i]));
+        for (const CPntStr& p : cross)
+            ASSERT_TRUE(Contains(a, p, 0.0001)) << Str({p});
+        for (const CPntStr& p : a0)
+            ASSERT_TRUE(Contains(a, p, 0.0001)) << Str({p});
+    }
+}
+
+TEST(MergePntsAboveLine, AddsPointsOfBUnderPointsOfA)
+{
+    const Line flat = L({{0, 0}, {10, 0}});
+    struct Case { Line a, b, out; };
+    const Case cases[] = {
+        // Above, below, on the line.
+        {L({{2, 1}, {5, -1}, {8, 0}}), flat, L({{0, 0}, {2, 0}, {8, 0}, {10, 0}})},
+        // On-or-above margin 0.0001.
+        {L({{3, -0.00005}, {6, -0.0002}}), flat, L({{0, 0}, {3, 0}, {10, 0}})},
+        // At a vertex of B, and within 0.00001 of its ends: nothing.
+        {L({{5, 1}, {0.000005, 1}, {9.999995, 1}}), L({{0, 0}, {5, 0}, {10, 0}}),
+         L({{0, 0}, {5, 0}, {10, 0}})},
+        // Unsorted A: out is sorted.
+        {L({{7, 8}, {4, 5}}), L({{0, 0}, {10, 10}}), L({{0, 0}, {4, 4}, {7, 7}, {10, 10}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Str(c.a));
+        Line out;
+        MergePntsAboveLine(c.a, c.b, out);
+        EXPECT_TRUE(PntsNear(out, c.out));
+    }
+
+    Line out = L({{9, 9}});
+    MergePntsAboveLine(L({{1, 1}}), flat, out);
+    EXPECT_TRUE(PntsNear(out, L({{9, 9}}), 0));
+    MergePntsAboveLine(L({{1, 1}, {2, 2}}), L({{0, 0}}), out);
+    EXPECT_TRUE(PntsNear(out, L({{9, 9}}), 0));
+
+    Line b = flat;
+    MergePntsAboveLine(L({{2, 1}, {4, 1}}), b, b);
+    EXPECT_TRUE(PntsNear(b, L({{0, 0}, {2, 0}, {4, 0}, {10, 0}})));
+}
+
+TEST(MergeSurfPntsAboveLine, NewPointTakesIndexOfLeftVertex)
+{
+    const std::vector<CSurfPntInfo> b{{1, {0, 0}}, {2, {4, 4}}, {3, {10, 4}}};
+    std::vector<CSurfPntInfo> out;
+    MergeSurfPntsAboveLine(L({{6, 5}, {2, 9}, {3, 0}}), b, out);
+    ASSERT_EQ(out.size(), 5u);
+    EXPECT_EQ(out[0], b[0]);
+    EXPECT_EQ(out[1], CSurfPntInfo(1, {2, 2}));
+    EXPECT_EQ(out[2], b[1]);
+    EXPECT_EQ(out[3], CSurfPntInfo(2, {6, 4}));
+    EXPECT_EQ(out[4], b[2]);
+}
+
+TEST(ClipPolylineByXRange, Cases)
+{
+    const Line seg = L({{0, 0}, {2, 1}});
+    const Line tri = L({{0, 0}, {1, 1}, {2, 0}});
+    struct Case { Line line; double x1, x2; bool extend, ok; Line out; };
+    const Case cases[] = {
+        {seg, -5, 5, true, true, L({{-5, 0}, {0, 0}, {2, 1}, {5, 1}})},
+        {seg, -5, 5, false, true, L({{0, 0}, {2, 1}})},
+        {seg, 3, 4, true, true, L({{3, 1}, {4, 1}})},      // right of the line
+        {seg, 3, 4, false, false, {}},
+        {seg, -4, -3, true, true, L({{-4, 0}, {-3, 0}})},  // left of the line
+        {seg, -4, -3, false, false, {}},
+        {seg, 0.5, 1.5, false, true, L({{0.5, 0.25}, {1.5, 0.75}})},
+        {seg, -1, 1, true, true, L({{-1, 0}, {0, 0}, {1, 0.5}})},
+        {seg, -1, 1, false, true, L({{0, 0}, {1, 0.5}})},
+        {seg, 1, 3, true, true, L({{1, 0.5}, {2, 1}, {3, 1}})},
+        {seg, 1, 3, false, true, L({{1, 0.5}, {2, 1}})},
+        {tri, 0.5, 1.5, false, true, L({{0.5, 0.5}, {1, 1}, {1.5, 0.5}})},
+        // A vertex within 0.0001 of the start is left out.
+        {tri, 1.00005, 1.5, false, true, L({{1.00005, 1}, {1.5, 0.5}})},
+        // Equal x values are pulled apart by 0.001.
+        {L({{0, 0}, {3, 1}, {3, 2}, {6, 2}}), -1, 10, false, true,
+         L({{0, 0}, {3, 1}, {3.001, 2}, {6, 2}})},
+        // One point after removing duplicates.
+        {L({{0, 0}, {0.00005, 0}}), -1, 1, true, false, {}},
+        {seg, kNaN, kNaN, true, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Str(c.line) + " [" + std::to_string(c.x1) + ", " + std::to_string(c.x2) +
+                     "] extend=" + std::to_string(c.extend));
+        Line out = L({{9, 9}});
+        EXPECT_EQ(ClipPolylineByXRange(c.line, c.x1, c.x2, c.extend, out), c.ok);
+        EXPECT_TRUE(PntsNear(out, c.out, 1e-12));
+    }
+
+    Line l = tri;
+    EXPECT_TRUE(ClipPolylineByXRange(l, 0.5, 1.5, false, l));
+    EXPECT_TRUE(PntsNear(l, L({{0.5, 0.5}, {1, 1}, {1.5, 0.5}})));
+}
+
+TEST(GetPolylinePart, Cases)
+{
+    const Line tent = L({{0, 0}, {2, 2}, {4, 0}});
+    struct Case { Line line; double xa, xb; bool ok; Line out; };
+    const Case cases[] = {
+        {tent, 1, 3, true, L({{1, 1}, {2, 2}, {3, 1}})},
+        {tent, 3, 1, true, L({{1, 1}, {2, 2}, {3, 1}})},
+        {tent, 1, 1, true, L({{1, 1}, {1.001, 1.001}})},
+        {tent, -1, 1, true, L({{0, 0}, {1, 1}})},
+        {tent, 3, 10, true, L({{3, 1}, {4, 0}})},
+        {tent, -1, 10, true, tent},
+        {tent, -1, 0.0002, true, L({{0, 0}, {0.0002, 0.0002}})},
+        {tent, -5, -1, false, L({{9, 9}})},
+        {tent, -1, 0.00005, false, L({{9, 9}})},
+        {tent, 4.00005, 6, false, L({{9, 9}})},
+        {L({{1, 1}}), 0, 2, false, L({{9, 9}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Str(c.line) + " [" + std::to_string(c.xa) + ", " + std::to_string(c.xb) + "]");
+        Line out = L({{9, 9}});
+        EXPECT_EQ(GetPolylinePart(c.line, c.xa, c.xb, out), c.ok);
+        EXPECT_TRUE(PntsNear(out, c.out, 1e-12));
+    }
+}
+
+TEST(KeepLongestRunBelow, Cases)
+{
+    const Line b10 = L({{0, 10}, {20, 10}});
+    struct Case { const char* what; Line a, b, out; };
+    const Case cases[] = {
+        {"wholly below, no crossing: kept, sorted, unique", L({{5, 0}, {0, 0}, {2, 0}, {2.00005, 0}}),
+         b10, L({{0, 0}, {2, 0}, {5, 0}})},
+        {"vertex 0.00002 above, no crossing: emptied",
+         L({{0, 0}, {5, 0}, {20.00005, 10.00002}}), b10, {}},
+        {"vertex 0.000005 above, no crossing: kept",
+         L({{0, 0}, {5, 0}, {20.00005, 10.000005}}), b10,
+         L({{0, 0}, {5, 0}, {20.00005, 10.000005}})},
+        {"middle above: longer end stretch, cut at the crossing",
+         L({{0, 0}, {4, 20}, {6, 20}, {20, 0}}), b10, L({{13, 10}, {20, 0}})},
+        {"equal stretches: the first wins", L({{0, 0}, {4, 20}, {16, 20}, {20, 0}}), b10,
+         L({{0, 0}, {2, 10}})},
+        {"pieces beyond B are skipped", L({{-5, 0}, {0, 0}, {10, 0}, {50, 0}}), b10,
+         L({{0, 0}, {10, 0}})},
+        {"a piece where B is undefined does not break the run",
+         L({{0, 0}, {3, 0}, {4.5, 0}, {5.5, 0}, {8, 0}}),
+         L({{0, 10}, {4, 10}, {kNaN, 10}, {6, 10}, {20, 10}}),
+         L({{0, 0}, {3, 0}, {4.5, 0}, {5.5, 0}, {8, 0}})},
+        {"wholly above with crossings at the ends", L({{0, 10}, {10, 15}, {20, 10}}), b10, {}},
+        {"one point", L({{5, 0}}), b10, {}},
+        {"empty B", L({{0, 0}, {5, 0}}), {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Line a = c.a;
+        KeepLongestRunBelow(a, c.b);
+        EXPECT_TRUE(PntsNear(a, c.out));
+    }
+}
+
+TEST(PolylineOps, UndefinedAndHugeInputsReturn)
+{
+    const double bad[] = {kNaN, kInf, -kInf, 1e300, -1e300};
+    std::mt19937 rng(3);
+    for (double v : bad) {
+        for (int pos = 0; pos < 4; ++pos) {
+            Line a = L({{0, 0}, {1, 2}, {2, -1}, {3, 1}, {4, 0}});
+            Line b = L({{-1, 0.5}, {2, 0.5}, {5, 0.5}});
+            (pos % 2 ? a[pos].x : a[pos].y) = v;
+            b[pos % 3].y = v;
+            double y;
+            GetPolylineY(a, v, y);
+            GetPolylineY(a, 1.5, y);
+            Line out;
+            CalPolylineCross(a, b, out);
+            EXPECT_LE(out.size(), 16u);
+            Line ins = a;
+            InsertPolylineCross(ins, b);
+            MergePntsAboveLine(a, b, out);
+            for (bool ext : {false, true}) {
+                ClipPolylineByXRange(a, -1, v, ext, out);
+                EXPECT_LE(out.size(), a.size() + 2);
+                ClipPolylineByXRange(a, v, 10, ext, out);
+                EXPECT_LE(out.size(), a.size() + 2);
+            }
+            GetPolylinePart(a, v, 2, out);
+            GetPolylinePart(a, 0, v, out);
+            Line k = a;
+            KeepLongestRunBelow(k, b);
+            std::vector<CSurfPntInfo> s{{0, {v, 0}}, {1, {1, v}}, {2, {2, 0}}};
+            SetSurfPntsY(s, a);
+            std::vector<CSurfPntInfo> so;
+            MergeSurfPntsAboveLine(a, s, so);
+            UniquePnts(so);
+        }
+    }
+}

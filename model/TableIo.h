@@ -1,0 +1,77 @@
+#pragma once
+// Helpers shared by the model classes' project tables.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/geometry/Records.h"
+#include "platform/Sqlite.h"
+#include "platform/Text.h"
+
+namespace tableio {
+
+// Binds the UTF-8 copy of a text; text that cannot be converted is bound empty.
+inline bool BindText(CSqliteStmt& st, std::string_view name, const std::string& text)
+{
+    const auto utf8 = CStringToUtf8(text);
+    return st.BindText(name, utf8 ? *utf8 : std::string());
+}
+
+// Reset before the binds of the next row.
+inline bool NextRow(CSqliteStmt& st) { return st.Reset(true); }
+
+// Steps the row bound last; true when it was written.
+inline bool WriteRow(CSqliteStmt& st) { return !st.Failed() && st.StepDone(); }
+
+// Runs a select and hands every row to fn. A statement that cannot be prepared because the
+// table or a column is missing is passed over (true, fn never called); any other failure,
+// during prepare or while stepping, gives false.
+template <class Fn>
+bool ReadRows(CSqliteDb& db, std::string_view sql, Fn&& fn)
+{
+    CSqliteStmt st;
+    if (!st.Prepare(db, sql))
+        return st.LastRc() == SQLITE_ERROR;
+    for (;;) {
+        const int rc = st.Step();
+        if (rc == SQLITE_ROW) {
+            fn(st);
+            continue;
+        }
+        return rc == SQLITE_DONE;
+    }
+}
+
+// Reads points from columns xcol and ycol of every row.
+inline bool ReadPoints(CSqliteDb& db, std::string_view sql, int xcol, int ycol,
+                       std::vector<CPntStr>& out)
+{
+    return ReadRows(db, sql, [&](CSqliteStmt& st) {
+        out.emplace_back(st.ColumnDouble(xcol), st.ColumnDouble(ycol));
+    });
+}
+
+// The read-only transaction a load runs in; a load inside the caller's transaction runs in that.
+class CLoadTransaction
+{
+public:
+    explicit CLoadTransaction(CSqliteDb& db) : m_Db(db), m_Own(!db.InTransaction())
+    {
+        if (m_Own)
+            m_Own = db.Exec("begin;");
+    }
+    ~CLoadTransaction()
+    {
+        if (m_Own && m_Db.InTransaction())
+            m_Db.Exec("commit;");
+    }
+    CLoadTransaction(const CLoadTransaction&) = delete;
+    CLoadTransaction& operator=(const CLoadTransaction&) = delete;
+
+private:
+    CSqliteDb& m_Db;
+    bool m_Own;
+};
+
+}  // namespace tableio

@@ -1,0 +1,57 @@
+#include "model/WaterData.h"
+
+#include "engine/geometry/Polyline.h"
+#include "model/GroundData.h"
+
+CWaterData::CWaterData() = default;
+CWaterData::~CWaterData() = default;
+
+void CWaterData::DrawWork(CDrawContext& dc, CConvert convert) const
+{
+    linedata::DrawLine(dc, convert, PntList, PS_DASHDOT, 1, RGB(0, 0, 255));
+}
+
+void CWaterData::DrawSketch(CDrawContext& dc, CConvert convert) const
+{
+    linedata::DrawLine(dc, convert, PntList1, PS_DASHDOT, 1, RGB(0, 0, 255));
+}
+
+void CWaterData::OffsetWork(double dx, double dy)
+{
+    for (CPntStr& p : PntList) {
+        p.x -= dx;
+        p.y -= dy;
+    }
+}
+
+void CWaterData::TrimWork(std::vector<CPntStr> ground)
+{
+    if (PntList.size() < 2) {
+        PntList.clear();
+        return;
+    }
+    InsertPolylineCross(PntList, ground);
+}
+
+void CWaterData::InsertLayerCross(std::map<int, CSoilInfo> soils)
+{
+    if (PntList.size() < 2) {
+        PntList.clear();
+        return;
+    }
+    for (const auto& [key, soil] : soils)
+        InsertPolylineCross(PntList, soil.PntList);
+}
+
+bool CWaterData::SaveToDb(CSqliteDb& db) const
+{
+    return linedata::Save(db,
+                          "create table if not exists WaterPntList(id integer primary key,"
+                          "data_type integer,x real,y real);",
+                          "WaterPntList", PntList1, PntList);
+}
+
+bool CWaterData::LoadFromDb(CSqliteDb& db)
+{
+    return linedata::Load(db, "WaterPntList", PntList1, PntList);
+}
