@@ -18,7 +18,7 @@
 #include "model/SurfaceData.h"
 #include "model/WaterData.h"
 
-struct sqlite3;
+class CSqliteDb;
 class CDrawContext;
 class CArchiveReader;
 
@@ -31,7 +31,7 @@ public:
     CMySlide& operator=(const CMySlide&) = delete;
 
     // Reads the model-data payload of the plug-in; false on a short or bad payload.
-    virtual bool ReadClipData(CArchiveReader& ar);
+    bool ReadClipData(CArchiveReader& ar);
 
     // Model extents and working origin into m_Convert.
     void UpdateExtents();
@@ -43,8 +43,8 @@ public:
     std::vector<std::string> CopyMessages() const;
 
     // Project file: every class in table order.
-    bool SaveToDb(sqlite3* db);
-    bool LoadFromDb(sqlite3* db);
+    bool SaveToDb(CSqliteDb& db);
+    bool LoadFromDb(CSqliteDb& db);
 
     // Clipboard payloads.
     void PasteFromClipboard();

@@ -9,7 +9,7 @@
 #include "methods/Solution.h"
 #include "model/Convert.h"
 
-struct sqlite3;
+class CSqliteDb;
 class CDrawContext;
 
 // Calculation status.
@@ -108,9 +108,9 @@ public:
     void UpdateFsRange();
 
     // Writes the five tables in one transaction; false (rolled back) on any failure.
-    bool SaveToDb(sqlite3* db) const;
+    bool SaveToDb(CSqliteDb& db) const;
     // Reads the five tables; a missing table leaves its members as they were.
-    bool LoadFromDb(sqlite3* db);
+    bool LoadFromDb(CSqliteDb& db);
 
     std::string Result;
     int nMinFs = -2;             // -2 none, -1 broken line, >= 0 candidate index

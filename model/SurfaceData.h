@@ -6,7 +6,7 @@
 #include "engine/geometry/Records.h"
 #include "model/Convert.h"
 
-struct sqlite3;
+class CSqliteDb;
 class CDrawContext;
 
 // Slip-surface definition and search settings. Fields ending in 1 hold raw
@@ -26,9 +26,9 @@ public:
     bool GetAutoPoints(std::vector<CPntStr>& points) const;
 
     // Writes the three tables in one transaction; false (rolled back) on any failure.
-    bool SaveToDb(sqlite3* db) const;
+    bool SaveToDb(CSqliteDb& db) const;
     // Reads the three tables; a missing table leaves its fields as they were.
-    bool LoadFromDb(sqlite3* db);
+    bool LoadFromDb(CSqliteDb& db);
 
     std::vector<CPntStr> PntList1;     // given broken-line surface, raw
     std::vector<CPntStr> PntList;      // its working form

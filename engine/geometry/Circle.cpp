@@ -1,5 +1,6 @@
 #include "engine/geometry/Circle.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/geometry/Polyline.h"
@@ -39,6 +40,13 @@ int CalSegmentCircleCross(const CPntStr& p1, const CPntStr& p2, double xc, doubl
     CPntStr r = p1.x <= p2.x ? p2 : p1;
     if (std::fabs(l.x - r.x) < 0.0001)
         r.x = l.x + 0.001;
+
+    // A segment whose box lies clear of the circle's has both ends outside and does not
+    // reach in; the distance tests below would say the same.
+    const double margin = 0.001 + 1e-9 * (std::fabs(xc) + std::fabs(yc) + std::fabs(R));
+    if (r.x < xc - R - margin || l.x > xc + R + margin || std::max(l.y, r.y) < yc - R - margin ||
+        std::min(l.y, r.y) > yc + R + margin)
+        return 0;
 
     const CPntStr c(xc, yc);
     const double da = CalPntDist(c, l);

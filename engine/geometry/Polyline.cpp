@@ -169,10 +169,30 @@ void CalPolylineCross(const std::vector<CPntStr>& a, const std::vector<CPntStr>&
     if (a.size() < 2 || b.size() < 2)
         return;
     CPntStr c;
-    for (size_t i = 0; i + 1 < a.size(); ++i)
-        for (size_t j = 0; j + 1 < b.size(); ++j)
+    bool bSorted = true;
+    for (size_t j = 0; bSorted && j + 1 < b.size(); ++j)
+        bSorted = b[j].x <= b[j + 1].x;
+    for (size_t i = 0; i + 1 < a.size(); ++i) {
+        size_t j = 0, jEnd = b.size() - 1;
+        if (bSorted) {
+            // Only B's segments whose x-extent meets A's segment can cross it; the rest
+            // fail the extent test anyway.
+            const double lo = std::min(a[i].x, a[i + 1].x);
+            const double hi = std::max(a[i].x, a[i + 1].x);
+            if (!(lo <= hi))
+                continue;
+            const auto it = std::lower_bound(b.begin() + 1, b.end(), lo,
+                                             [](const CPntStr& p, double v) { return p.x < v; });
+            j = static_cast<size_t>(it - b.begin()) - 1;
+            jEnd = static_cast<size_t>(
+                       std::upper_bound(b.begin(), b.end() - 1, hi,
+                                        [](double v, const CPntStr& p) { return v < p.x; }) -
+                       b.begin());
+        }
+        for (; j < jEnd; ++j)
             if (CalSegmentCross(a[i], a[i + 1], b[j], b[j + 1], c))
                 out.push_back(c);
+    }
     UniquePnts(out);
 }
 

@@ -226,6 +226,27 @@ TEST(CalPolylineCross, EnumerationOrderWithoutDuplicates)
     EXPECT_TRUE(PntsNear(a, cases[0].out));
 }
 
+TEST(CalPolylineCross, RandomLinesMatchEveryPairOfSegments)
+{
+    std::mt19937 rng(13);
+    for (int t = 0; t < 400; ++t) {
+        const Line a = RandomLine(rng, 2 + t % 15, t % 3 == 0);
+        Line b = RandomLine(rng, 2 + t % 11, t % 2 == 0);
+        if (t % 5 == 0)
+            b[b.size() / 2].x = b[b.size() / 2 - 1].x;  // a vertical piece
+        Line want;
+        CPntStr c;
+        for (size_t i = 0; i + 1 < a.size(); ++i)
+            for (size_t j = 0; j + 1 < b.size(); ++j)
+                if (CalSegmentCross(a[i], a[i + 1], b[j], b[j + 1], c))
+                    want.push_back(c);
+        UniquePnts(want);
+        Line got;
+        CalPolylineCross(a, b, got);
+        ASSERT_TRUE(PntsNear(got, want, 0)) << t;
+    }
+}
+
 TEST(InsertPolylineCross, AddsCrossingsSortedAndUnique)
 {
     struct Case { Line a, b, out; };
