@@ -62,6 +62,7 @@ public:
     void CalAnchorResult(const std::vector<CSurfPntInfo>& points, int direction,
                          std::vector<CSliceInfo>& slices, std::vector<CAnchorResultInfo>& results,
                          const std::map<int, CSoilInfo>& layers, double unliftFactor) const;
+    bool ReadClipData(class CClipReader& ar);
 
     bool SaveToDb(CSqliteDb& db) const;
     bool LoadFromDb(CSqliteDb& db);

@@ -21,6 +21,7 @@ public:
     virtual void DrawSketch(CDrawContext& dc, CConvert convert) const;
 
     void OffsetWork(double dx, double dy);
+    bool ReadClipData(class CClipReader& ar);   // true when it replaced the raw line
 
     // Writes GroundPntList in one transaction; false (rolled back) on any failure.
     bool SaveToDb(CSqliteDb& db) const;

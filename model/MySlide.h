@@ -47,8 +47,10 @@ public:
     bool LoadFromDb(CSqliteDb& db);
 
     // Clipboard payloads.
-    void PasteFromClipboard();
-    void CopyDrawToClipboard(bool slipLine, bool sliceStrips, bool sliceNumbers);
+    // True when the plug-in's payload was merged; false when it was missing or refused.
+    bool PasteFromClipboard();
+    // False when the clipboard refused the result drawing.
+    bool CopyDrawToClipboard(bool slipLine, bool sliceStrips, bool sliceNumbers);
 
     // Model check and working geometry.
     unsigned int CheckData();

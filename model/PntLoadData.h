@@ -50,6 +50,7 @@ public:
     // the slip points with the ground's y.
     void ApplyToSlices(const std::vector<CSurfPntInfo>& groundPnts, std::vector<CSliceInfo>& slices,
                        double yc, double R) const;
+    bool ReadClipData(class CClipReader& ar);
 
     bool SaveToDb(CSqliteDb& db) const;
     bool LoadFromDb(CSqliteDb& db);

@@ -106,6 +106,7 @@ public:
     void DrawAnchorHighlight(CDrawContext& dc, CConvert convert, int anchor) const;
 
     void UpdateFsRange();
+    void WriteDrawData(class CArchiveWriter& ar, CPntStr origin, int direction, bool slipLine, bool sliceStrips, bool sliceNumbers) const;
 
     // Writes the five tables in one transaction; false (rolled back) on any failure.
     bool SaveToDb(CSqliteDb& db) const;

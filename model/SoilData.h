@@ -48,6 +48,7 @@ public:
 
     virtual void DrawSketch(CDrawContext& dc, CConvert convert) const;
     virtual void DrawWork(CDrawContext& dc, CConvert convert) const;
+    virtual bool ReadClipData(class CClipReader& ar);
 
     void ClipWork(double x1, double x2);
     void TrimWork(std::vector<CPntStr> ground);

@@ -18,6 +18,7 @@ public:
 
     virtual void DrawWork(CDrawContext& dc, CConvert convert, int SurfaceType, int GetSurface) const;
     virtual void DrawSketch(CDrawContext& dc, CConvert convert, int SurfaceType, int GetSurface) const;
+    virtual bool ReadClipData(class CClipReader& ar);
 
     void Rebuild(std::vector<CPntStr> ground, int kind);
     void OffsetWork(double dx, double dy);

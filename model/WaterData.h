@@ -21,6 +21,7 @@ public:
 
     virtual void DrawWork(CDrawContext& dc, CConvert convert) const;
     virtual void DrawSketch(CDrawContext& dc, CConvert convert) const;
+    virtual bool ReadClipData(class CClipReader& ar);
 
     void OffsetWork(double dx, double dy);
     // Inserts the crossings with the given line into the working line.

@@ -84,6 +84,11 @@ int CalSegmentCircleCross(const CPntStr& p1, const CPntStr& p2, double xc, doubl
 void CalPolylineCircleCross(const std::vector<CPntStr>& line, double xc, double yc, double R,
                             std::vector<CPntStr>& cross)
 {
+    if (&cross == &line) {
+        const std::vector<CPntStr> copy(line);
+        CalPolylineCircleCross(copy, xc, yc, R, cross);
+        return;
+    }
     CPntStr c[2];
     for (size_t i = 0; i + 1 < line.size(); ++i) {
         const int n = CalSegmentCircleCross(line[i], line[i + 1], xc, yc, R, c);

@@ -178,7 +178,11 @@ TEST(CalCircleEntryExit, AgreesWithCrossingListAndSelection)
         double x = 0;
         const int n = 2 + t % 40;
         for (int i = 0; i < n; ++i) {
-            x += (t % 7 == 0) ? u(rng) * 0.0002 : u(rng) * 10;  // some runs of near-equal points
+            // Some lines with runs of near-equal points, some with vertical faces.
+            if (t % 7 == 0)
+                x += u(rng) * 0.0002;
+            else if (t % 7 != 1 || i % 2 == 0)
+                x += u(rng) * 10;
             line.emplace_back(x, 20 + u(rng) * 10);
         }
         const double xc = u(rng) * x, yc = 25 + u(rng) * 30, R = 5 + u(rng) * 40;
@@ -188,7 +192,7 @@ TEST(CalCircleEntryExit, AgreesWithCrossingListAndSelection)
         Line cross;
         CalPolylineCircleCross(line, xc, yc, R, cross);
         // Ordered by x, except where tilted near-vertical segments reach past their end.
-        if (t % 7 != 0) {
+        if (t % 7 > 1) {
             for (size_t i = 1; i < cross.size(); ++i)
                 ASSERT_LE(cross[i - 1].x, cross[i].x);
         }

@@ -1,0 +1,296 @@
+#include "model/MorvastDoc.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <exception>
+#include <random>
+
+#include "model/RegDefaults.h"
+#include "platform/Prompts.h"
+#include "platform/Sqlite.h"
+#include "platform/Text.h"
+
+namespace {
+
+constexpr const char* kMsgBadFormat = "不是正确的文件格式";
+constexpr const char* kMsgNewerVersion = "错误！较高版本文件";
+constexpr const char* kMsgSaveFailed = "保存文件失败";
+constexpr const char* kMsgCannotOpen = "无法打开文件“%s”。";
+constexpr const char* kMsgCannotWrite = "无法写入文件“%s”：文件名无效，或文件只读、正被使用。";
+
+constexpr const char* kCreateHeader =
+    "create table if not exists Morvast(id integer primary key autoincrement, author varchar(20), "
+    "version integer, status integer, savetime integer, savetime2  datetime);";
+constexpr const char* kSelectHeader =
+    "select id,author,version,status,savetime,savetime2 from Morvast limit 1;";
+
+void Report(const std::string& text)
+{
+    Prompts().AppMessageBox(text);
+}
+
+std::string DirName(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file the path stands for: a symbolic link is replaced at its target.
+std::string ResolveTarget(const std::string& path)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char buf[PATH_MAX];
+        if (realpath(path.c_str(), buf))
+            return buf;
+    }
+    return path;
+}
+
+// An existing regular file must open for writing; a new one needs a writable folder.
+bool TargetWritable(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    const std::string target = ResolveTarget(path);
+    struct stat st;
+    if (stat(target.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode))
+            return false;
+        const int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        close(fd);
+        return true;
+    }
+    if (errno != ENOENT)
+        return false;
+    const std::string dir = DirName(target);
+    return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(dir.c_str(), W_OK) == 0;
+}
+
+// Creates an empty file beside the target that no one else uses.
+bool CreateTempBeside(const std::string& target, std::string& temp)
+{
+    std::random_device rd;
+    std::mt19937_64 gen(rd());
+    const std::string stem = DirName(target) + "/." + BaseName(target) + ".";
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        temp = stem + StrFormat("%08llx", static_cast<unsigned long long>(gen() & 0xffffffffULL)) + ".tmp";
+        const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            close(fd);
+            return true;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    temp.clear();
+    return false;
+}
+
+void RemoveTemp(const std::string& temp)
+{
+    if (temp.empty())
+        return;
+    unlink(temp.c_str());
+    unlink((temp + "-journal").c_str());
+    unlink((temp + "-wal").c_str());
+    unlink((temp + "-shm").c_str());
+}
+
+bool SyncPath(const std::string& path, int flags)
+{
+    const int fd = open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = fsync(fd) == 0;
+    return close(fd) == 0 && ok;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+
+CDocument::~CDocument() = default;
+
+bool CDocument::OnNewDocument()
+{
+    m_strPathName.clear();
+    m_bModified = false;
+    return true;
+}
+
+bool CDocument::OnOpenDocument(const std::string&)
+{
+    return false;
+}
+
+bool CDocument::OnSaveDocument(const std::string&)
+{
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------
+
+CMorvastDoc::CMorvastDoc(CRegistry* registry)
+{
+    LoadDefaultsFromRegistry(m_Slide, registry);
+}
+
+CMorvastDoc::~CMorvastDoc() = default;
+
+bool CMorvastDoc::OnNewDocument()
+{
+    return CDocument::OnNewDocument();
+}
+
+bool CMorvastDoc::OnOpenDocument(const std::string& path)
+{
+    // Access test: the file must be a readable regular file.
+    struct stat st;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool readable = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (fd >= 0)
+        close(fd);
+    if (!readable) {
+        Report(StrFormat(kMsgCannotOpen, path.c_str()));
+        return false;
+    }
+    if (!OpenProjectFile(path))
+        return false;
+    SetPathName(path);
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool CMorvastDoc::OpenProjectFile(const std::string& path)
+{
+    try {
+        CSqliteDb db;
+        if (!db.OpenReadOnly(path)) {
+            Report(kMsgBadFormat);
+            return false;
+        }
+        CSqliteStmt header;
+        if (!header.Prepare(db, kSelectHeader) || !header.StepRow()) {
+            header.Finalize();
+            db.Close();
+            Report(kMsgBadFormat);
+            return false;
+        }
+        const std::int64_t version = header.ColumnInt64(2);
+        if (version < 0 || version > kProjectFileVersion) {
+            header.Finalize();
+            db.Close();
+            Report(kMsgNewerVersion);
+            return false;
+        }
+        const std::int64_t status = header.ColumnInt64(3);
+        const std::int64_t saveTime = header.ColumnInt64(4);
+        header.Finalize();
+
+        if (!m_Slide.LoadFromDb(db.Handle())) {
+            db.Close();
+            Report(kMsgBadFormat);
+            return false;
+        }
+        db.Close();
+
+        // A checked or query state needs a working ground line; anything else opens as sketch.
+        int state = STATE_SKETCH;
+        if ((status == STATE_CHECKED || status == STATE_QUERY) && m_Slide.m_GroundData.PntList.size() >= 2)
+            state = static_cast<int>(status);
+        m_Slide.m_nState = state;
+        m_Slide.m_Convert.status = state;
+        m_tSaveTime = saveTime;
+        SetModifiedFlag(false);
+        return true;
+    } catch (const std::exception&) {
+        Report(StrFormat(kMsgCannotOpen, path.c_str()));
+        return false;
+    }
+}
+
+bool CMorvastDoc::OnSaveDocument(const std::string& path)
+{
+    if (!TargetWritable(path)) {
+        Report(StrFormat(kMsgCannotWrite, path.c_str()));
+        return false;
+    }
+    if (!SaveProjectFile(path))
+        return false;
+    SetPathName(path);
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool CMorvastDoc::SaveProjectFile(const std::string& path)
+{
+    std::string temp;
+    try {
+        const std::string target = ResolveTarget(path);
+        const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+        bool ok = CreateTempBeside(target, temp) && WriteDatabase(temp, now);
+        if (ok) {
+            // The new file keeps the old one's permissions.
+            struct stat st;
+            if (stat(target.c_str(), &st) == 0)
+                ok = chmod(temp.c_str(), st.st_mode & 07777) == 0;
+        }
+        ok = ok && SyncPath(temp, O_RDONLY) && rename(temp.c_str(), target.c_str()) == 0;
+        if (!ok) {
+            RemoveTemp(temp);
+            Report(kMsgSaveFailed);
+            return false;
+        }
+        SyncPath(DirName(target), O_RDONLY | O_DIRECTORY);
+        m_tSaveTime = now;
+        return true;
+    } catch (const std::exception&) {
+        RemoveTemp(temp);
+        Report(kMsgSaveFailed);
+        return false;
+    }
+}
+
+bool CMorvastDoc::WriteModel(sqlite3* db)
+{
+    return m_Slide.SaveToDb(db);
+}
+
+bool CMorvastDoc::WriteDatabase(const std::string& file, std::int64_t saveTime)
+{
+    CSqliteDb db;
+    if (!db.Open(file, true) || !db.Exec(kCreateHeader) || !db.Exec("delete from Morvast;"))
+        return false;
+    const std::time_t t = static_cast<std::time_t>(saveTime);
+    std::tm local{};
+    if (!localtime_r(&t, &local))
+        return false;
+    const std::string insert = StrFormat(
+        "insert into Morvast values(1,'Orlane',%d,%d,%lld,'%d/%d/%d %d:%d:%d');", kProjectFileVersion,
+        m_Slide.m_nState, static_cast<long long>(saveTime), local.tm_year + 1900, local.tm_mon + 1,
+        local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    if (!db.Exec(insert) || !WriteModel(db.Handle()))
+        return false;
+    // Nothing may be left open on the connection.
+    if (db.InTransaction())
+        return false;
+    db.Close();
+    return true;
+}

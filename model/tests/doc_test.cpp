@@ -1,0 +1,436 @@
+// Project document: opening and saving project files.
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "model/MorvastDoc.h"
+#include "model/RegDefaults.h"
+#include "platform/Prompts.h"
+#include "platform/Sqlite.h"
+#include "platform/Text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kBadFormat = "不是正确的文件格式";
+constexpr const char* kNewer = "错误！较高版本文件";
+constexpr const char* kSaveFailed = "保存文件失败";
+constexpr const char* kHeaderCreate =
+    "create table if not exists Morvast(id integer primary key autoincrement, author varchar(20), "
+    "version integer, status integer, savetime integer, savetime2  datetime);";
+
+// A model with raw and working data in every class, and results.
+void FillRichModel(CMySlide& s)
+{
+    s.m_Setting.PrjName = "滑坡治理工程";
+    s.m_Setting.CCalMethod = 2;
+    s.m_Setting.Direction = 1;
+    s.m_Setting.SeismicFh = 0.05;
+    s.m_Convert.blc = 0.25;
+    s.m_Convert.Origin = CPntStr(100, -100);
+    s.m_Convert.LBData = CPntStr(120, -40);
+    s.m_GroundData.PntList1 = {{120, -20}, {130, -25}, {150, -40}};
+    s.m_GroundData.PntList = {{20, 80}, {30, 75}, {50, 60}};
+    s.m_WaterData.PntList1 = {{120, -30}, {150, -42}};
+    s.m_WaterData.PntList = {{20, 70}, {50, 58}};
+    CSoilInfo a, b;
+    a.name = "粉质黏土";
+    a.c = 22.5;
+    a.PntList1 = {{120, -35}, {150, -50}};
+    a.PntList = {{20, 65}, {50, 50}};
+    b.fisat = 31;
+    b.PntList1 = {{120, -60}, {150, -60}};
+    s.m_SoilData.SoilMap[0] = a;
+    s.m_SoilData.SoilMap[3] = b;
+    CSurfaceData& f = s.m_SurfaceData;
+    f.PntList1 = {{121, -21}, {140, -45}, {149, -40}};
+    f.PntList = {{21, 79}, {40, 55}};
+    f.Circledata = 2;
+    f.CircleCentre1 = CPntStr(135, 0);
+    f.CircleRadius = 33;
+    f.CalArc = true;
+    f.ScanData = true;
+    f.ScanCentreRange1 = {CPntStr(130, -10), CPntStr(140, 5)};
+    f.XNum = 17;
+    f.CircleOutLeft = 1002;
+    f.CircleOutLeftSet1 = {{121, -21}, {125, -22}};
+    f.AutoCircleRadiusStep = 0.7;
+    CPntLoadInfo pl;
+    pl.PosX = 130;
+    pl.Load = 40;
+    s.m_PntLoadData.LoadList1[2] = pl;
+    pl.PosX = 30;
+    s.m_PntLoadData.LoadList[2] = pl;
+    s.m_PntLoadData.ArrowList1 = {CLoadArrow(CPntStr(130, -21), CPntStr(130, -25), 255)};
+    CDistLoadInfo dl;
+    dl.X1 = 122;
+    dl.X2 = 128;
+    dl.Load2 = 35;
+    s.m_DistLoadData.LoadList1[0] = dl;
+    s.m_DistLoadData.MidArrowList1 = {CLoadArrow(CPntStr(122, -18), CPntStr(122, -21), 255)};
+    CAnchorInfo an;
+    an.X = 140;
+    an.Y = -32;
+    an.TensileCapacity = 250;
+    s.m_AnchorData.AnchorMap1[1] = an;
+    s.m_AnchorData.CalAnchorPoints();
+    CPolygonInfo poly;
+    poly.p3 = CPntStr(5, 6);
+    poly.color = 0x123456;
+    s.m_PolygonData.PolygonList = {poly};
+    CResultData& r = s.m_ResultData;
+    r.Result = ">>计算结束，稳定系数Fs=1.234";
+    r.CheckResult = "校核";
+    r.CalculateStatus = CALC_FINISHED;
+    r.CalculateTime = 1700000000;
+    CScanResultInfo c0, c1;
+    c0.index = 0;
+    c0.Fs = 1.5;
+    c1.index = 1;
+    c1.Fs = 1.234;
+    c1.Radius = 33;
+    r.ScanResultList = {c0, c1};
+    r.nMinFs = 1;
+    CResultListInfo row;
+    row.SliceNum = 1;
+    row.W = 123.5;
+    r.ResultList = {row};
+    CThreePntInfo t;
+    t.SliceNum = 0;
+    t.SurfacePnt = CPntStr(21, 79);
+    r.ThreePntList = {t};
+    CAnchorResultInfo ar;
+    ar.anchor_id = 1;
+    ar.AnchorF = 77;
+    r.AnchorResultList = {ar};
+    s.m_nState = STATE_QUERY;
+    s.m_Convert.status = STATE_QUERY;
+}
+
+// Every row of every table but the header, as text.
+std::map<std::string, std::vector<std::string>> Dump(const std::string& file)
+{
+    std::map<std::string, std::vector<std::string>> out;
+    CSqliteDb db;
+    EXPECT_TRUE(db.OpenReadOnly(file));
+    CSqliteStmt names(db, "select name from sqlite_master where type='table' and name<>'Morvast' "
+                          "and name not like 'sqlite_%' order by name;");
+    std::vector<std::string> tables;
+    while (names.StepRow())
+        tables.push_back(names.ColumnText(0));
+    for (const std::string& t : tables) {
+        CSqliteStmt rows(db, "select * from " + t + " order by id;");
+        auto& list = out[t];
+        while (rows.StepRow()) {
+            std::string line;
+            for (int i = 0; i < rows.ColumnCount(); ++i)
+                line += (rows.ColumnIsNull(i) ? std::string("NULL") : rows.ColumnText(i)) + "|";
+            list.push_back(line);
+        }
+    }
+    return out;
+}
+
+std::string Bytes(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class DocTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/veltrin-doc-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        ASSERT_TRUE(store.Open(dir + "/registry.db"));
+        projects = dir + "/projects";
+        fs::create_directory(projects);
+        SetPrompts(&prompts);
+    }
+    void TearDown() override
+    {
+        SetPrompts(nullptr);
+        store.Close();
+        fs::remove_all(dir);
+    }
+    std::string Path(const char* name) const { return projects + "/" + name; }
+    std::vector<std::string> Files() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(projects))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // A file holding only the header row (and whatever `extra` creates).
+    void WriteHeaderOnly(const std::string& file, const std::string& version, int status,
+                         long long savetime = 0, const std::string& extra = "")
+    {
+        CSqliteDb db;
+        ASSERT_TRUE(db.Open(file, true));
+        ASSERT_TRUE(db.Exec(kHeaderCreate));
+        ASSERT_TRUE(db.Exec(StrFormat("insert into Morvast values(1,'Orlane',%s,%d,%lld,'2017/2/5 9:3:7');",
+                                      version.c_str(), status, savetime)));
+        if (!extra.empty())
+            ASSERT_TRUE(db.Exec(extra));
+    }
+
+    std::string dir, projects;
+    CRegistry store;
+    CScriptedPrompts prompts;
+};
+
+TEST_F(DocTest, SavedProjectReopensWithEverything)
+{
+    CMorvastDoc a(&store);
+    FillRichModel(a.m_Slide);
+    a.SetModifiedFlag();
+    const std::string first = Path("slope.vlt");
+    ASSERT_TRUE(a.OnSaveDocument(first));
+    EXPECT_FALSE(a.IsModified());
+    EXPECT_EQ(a.GetPathName(), first);
+    EXPECT_EQ(Files(), std::vector<std::string>{"slope.vlt"});   // no temporary file left
+
+    CMorvastDoc b(&store);
+    ASSERT_TRUE(b.OnOpenDocument(first));
+    EXPECT_TRUE(prompts.Messages().empty());
+    const CMySlide& s = b.m_Slide;
+    EXPECT_EQ(s.m_nState, STATE_QUERY);
+    EXPECT_EQ(s.m_Convert.status, STATE_QUERY);
+    EXPECT_EQ(b.m_tSaveTime, a.m_tSaveTime);
+    EXPECT_EQ(s.m_Setting.PrjName, "滑坡治理工程");
+    EXPECT_EQ(s.m_Setting.Direction, 1);
+    EXPECT_EQ(s.m_Convert.blc, 0.25);
+    EXPECT_EQ(s.m_Convert.Origin, CPntStr(100, -100));
+    EXPECT_EQ(s.m_GroundData.PntList, a.m_Slide.m_GroundData.PntList);
+    EXPECT_EQ(s.m_WaterData.PntList1, a.m_Slide.m_WaterData.PntList1);
+    EXPECT_EQ(s.m_SoilData.SoilMap.at(0).name, "粉质黏土");
+    EXPECT_EQ(s.m_SoilData.SoilMap.at(3).PntList1, a.m_Slide.m_SoilData.SoilMap.at(3).PntList1);
+    EXPECT_EQ(s.m_SurfaceData.CircleOutLeftSet1, a.m_Slide.m_SurfaceData.CircleOutLeftSet1);
+    EXPECT_EQ(s.m_SurfaceData.XNum, 17);
+    EXPECT_EQ(s.m_PntLoadData.LoadList.at(2).PosX, 30);
+    EXPECT_EQ(s.m_DistLoadData.LoadList1.at(0).Load2, 35);
+    EXPECT_EQ(s.m_AnchorData.AnchorMap1.at(1).TensileCapacity, 250);
+    EXPECT_EQ(s.m_PolygonData.PolygonList.at(0).color, 0x123456u);
+    EXPECT_EQ(s.m_ResultData.nMinFs, 1);
+    EXPECT_EQ(s.m_ResultData.CalculateStatus, CALC_FINISHED);
+    EXPECT_EQ(s.m_ResultData.ResultList.at(0).W, 123.5);
+    EXPECT_EQ(s.m_ResultData.AnchorResultList.at(0).AnchorF, 77);
+
+    // Saving the reopened project writes the same tables.
+    const std::string second = Path("again.vlt");
+    ASSERT_TRUE(b.OnSaveDocument(second));
+    EXPECT_EQ(Dump(second), Dump(first));
+}
+
+TEST_F(DocTest, HeaderRowHoldsVersionStateAndSaveTime)
+{
+    CMorvastDoc doc(&store);
+    doc.m_Slide.m_nState = STATE_CHECKED;
+    const std::string file = Path("h.vlt");
+    const long long t0 = std::time(nullptr);
+    ASSERT_TRUE(doc.OnSaveDocument(file));
+    const long long t1 = std::time(nullptr);
+
+    CSqliteDb db;
+    ASSERT_TRUE(db.OpenReadOnly(file));
+    CSqliteStmt st(db, "select id,author,version,status,savetime,savetime2,(select count(*) from Morvast) from Morvast;");
+    ASSERT_TRUE(st.StepRow());
+    EXPECT_EQ(st.ColumnInt(0), 1);
+    EXPECT_EQ(st.ColumnText(1), "Orlane");
+    EXPECT_EQ(st.ColumnInt(2), 20);
+    EXPECT_EQ(st.ColumnInt(3), STATE_CHECKED);
+    EXPECT_EQ(st.ColumnInt64(4), doc.m_tSaveTime);
+    EXPECT_GE(doc.m_tSaveTime, t0);
+    EXPECT_LE(doc.m_tSaveTime, t1);
+    EXPECT_EQ(st.ColumnInt(6), 1);
+    std::time_t t = static_cast<std::time_t>(doc.m_tSaveTime);
+    std::tm lt{};
+    localtime_r(&t, &lt);
+    EXPECT_EQ(st.ColumnText(5), StrFormat("%d/%d/%d %d:%d:%d", lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday,
+                                          lt.tm_hour, lt.tm_min, lt.tm_sec));
+}
+
+TEST_F(DocTest, VersionCheck)
+{
+    struct Case { const char* version; const char* message; };
+    const std::vector<Case> cases = {
+        {"20", nullptr}, {"0", nullptr}, {"21", kNewer}, {"-1", kNewer}, {"4294967297", kNewer}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        const std::string file = Path((std::string("v") + c.version + ".vlt").c_str());
+        WriteHeaderOnly(file, c.version, STATE_SKETCH, 5000000000LL);
+        prompts.Clear();
+        CMorvastDoc doc(&store);
+        EXPECT_EQ(doc.OnOpenDocument(file), c.message == nullptr);
+        if (c.message) {
+            EXPECT_EQ(prompts.Messages(), std::vector<std::string>{c.message});
+        } else {
+            EXPECT_TRUE(prompts.Messages().empty());
+            EXPECT_EQ(doc.m_tSaveTime, 5000000000LL);   // beyond 2038
+        }
+    }
+}
+
+TEST_F(DocTest, FilesThatAreNoProjectAreRefused)
+{
+    {
+        std::ofstream(Path("text.vlt")) << "this is not a database\n";
+    }
+    {
+        CSqliteDb db;
+        ASSERT_TRUE(db.Open(Path("other.vlt"), true));
+        ASSERT_TRUE(db.Exec("create table Other(id integer primary key);"));
+    }
+    {
+        CSqliteDb db;
+        ASSERT_TRUE(db.Open(Path("norow.vlt"), true));
+        ASSERT_TRUE(db.Exec(kHeaderCreate));
+    }
+    for (const char* name : {"text.vlt", "other.vlt", "norow.vlt"}) {
+        SCOPED_TRACE(name);
+        prompts.Clear();
+        CMorvastDoc doc(&store);
+        EXPECT_FALSE(doc.OnOpenDocument(Path(name)));
+        EXPECT_EQ(prompts.Messages(), std::vector<std::string>{kBadFormat});
+        EXPECT_TRUE(doc.GetPathName().empty());
+    }
+    for (const std::string& path : {Path("missing.vlt"), projects}) {
+        SCOPED_TRACE(path);
+        prompts.Clear();
+        CMorvastDoc doc(&store);
+        EXPECT_FALSE(doc.OnOpenDocument(path));
+        ASSERT_EQ(prompts.Messages().size(), 1u);
+        EXPECT_NE(prompts.Messages()[0], kBadFormat);
+    }
+}
+
+TEST_F(DocTest, ProjectWithoutModelTablesKeepsTheDefaultsAndASoundState)
+{
+    {
+        CRegKey key(store);
+        ASSERT_EQ(key.Create(HKEY_CURRENT_USER, kSettingsKey), RegStatus::Success);
+        key.SetString("PrjName", "默认工程");
+        key.SetDword("SliceNum", 40);
+    }
+    const std::string ground =
+        "create table if not exists GroundPntList(id integer primary key,data_type integer,x real, y real);"
+        "insert into GroundPntList values(1,1002,0,5);insert into GroundPntList values(2,1002,10,0);";
+    struct Case { int status; bool working; int state; };
+    const std::vector<Case> cases = {{STATE_SKETCH, false, STATE_SKETCH},  {STATE_CHECKED, false, STATE_SKETCH},
+                                     {STATE_QUERY, false, STATE_SKETCH},   {STATE_CHECKED, true, STATE_CHECKED},
+                                     {STATE_QUERY, true, STATE_QUERY},     {7, true, STATE_SKETCH}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        const std::string file = Path(StrFormat("s%d.vlt", n++).c_str());
+        WriteHeaderOnly(file, "20", c.status, 0, c.working ? ground : "");
+        CMorvastDoc doc(&store);
+        ASSERT_TRUE(doc.OnOpenDocument(file));
+        EXPECT_EQ(doc.m_Slide.m_nState, c.state);
+        EXPECT_EQ(doc.m_Slide.m_Convert.status, c.state);
+        EXPECT_EQ(doc.m_Slide.m_Setting.PrjName, "默认工程");
+        EXPECT_EQ(doc.m_Slide.m_Setting.SliceNum, 40);
+    }
+
+    // Values held in a file replace the defaults.
+    CMorvastDoc a(&store);
+    a.m_Slide.m_Setting.PrjName = "文件里的名称";
+    ASSERT_TRUE(a.OnSaveDocument(Path("named.vlt")));
+    CMorvastDoc b(&store);
+    ASSERT_TRUE(b.OnOpenDocument(Path("named.vlt")));
+    EXPECT_EQ(b.m_Slide.m_Setting.PrjName, "文件里的名称");
+}
+
+// Writes part of the model, then meets a table name taken by a view.
+class FailingDoc : public CMorvastDoc {
+public:
+    using CMorvastDoc::CMorvastDoc;
+
+protected:
+    bool WriteModel(sqlite3* db) override
+    {
+        sqlite3_exec(db, "create table Dummy(a); create view SoilList as select * from Dummy;", nullptr,
+                     nullptr, nullptr);
+        return CMorvastDoc::WriteModel(db);
+    }
+};
+
+TEST_F(DocTest, FailedSaveLeavesTheOldFileAsItWas)
+{
+    const std::string file = Path("keep.vlt");
+    {
+        CMorvastDoc old(&store);
+        FillRichModel(old.m_Slide);
+        ASSERT_TRUE(old.OnSaveDocument(file));
+    }
+    ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+    const std::string before = Bytes(file);
+
+    FailingDoc doc(&store);
+    doc.SetModifiedFlag();
+    const auto oldTime = doc.m_tSaveTime;
+    EXPECT_FALSE(doc.OnSaveDocument(file));
+    EXPECT_EQ(prompts.Messages(), std::vector<std::string>{kSaveFailed});
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(doc.m_tSaveTime, oldTime);
+    EXPECT_EQ(Bytes(file), before);
+    EXPECT_EQ(Files(), std::vector<std::string>{"keep.vlt"});
+
+    // A good save replaces it and keeps its permissions.
+    CMorvastDoc good(&store);
+    ASSERT_TRUE(good.OnSaveDocument(file));
+    EXPECT_NE(Bytes(file), before);
+    struct stat st;
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(DocTest, UnwritableTargetsAreRefusedBeforeWriting)
+{
+    for (const std::string& path : {projects, Path("nofolder/x.vlt"), std::string()}) {
+        SCOPED_TRACE(path);
+        prompts.Clear();
+        CMorvastDoc doc(&store);
+        doc.SetModifiedFlag();
+        EXPECT_FALSE(doc.OnSaveDocument(path));
+        ASSERT_EQ(prompts.Messages().size(), 1u);
+        EXPECT_NE(prompts.Messages()[0], kSaveFailed);
+        EXPECT_TRUE(doc.IsModified());
+    }
+    EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(DocTest, SavingThroughALinkReplacesItsTarget)
+{
+    const std::string real = Path("real.vlt"), link = Path("link.vlt");
+    {
+        CMorvastDoc first(&store);
+        ASSERT_TRUE(first.OnSaveDocument(real));
+    }
+    ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+    CMorvastDoc doc(&store);
+    doc.m_Slide.m_Setting.PrjName = "经由链接";
+    ASSERT_TRUE(doc.OnSaveDocument(link));
+    EXPECT_TRUE(fs::is_symlink(link));
+    CMorvastDoc back(&store);
+    ASSERT_TRUE(back.OnOpenDocument(real));
+    EXPECT_EQ(back.m_Slide.m_Setting.PrjName, "经由链接");
+}
+
+} // namespace

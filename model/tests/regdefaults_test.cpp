@@ -1,0 +1,202 @@
+// New-project defaults in the registry store.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "model/MySlide.h"
+#include "model/RegDefaults.h"
+#include "platform/Text.h"
+
+namespace {
+
+class RegDefaultsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/veltrin-reg-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        ASSERT_TRUE(store.Open(dir + "/registry.db"));
+        key = CRegKey(store);
+        ASSERT_EQ(key.Create(HKEY_CURRENT_USER, kSettingsKey), RegStatus::Success);
+    }
+    void TearDown() override
+    {
+        store.Close();
+        std::filesystem::remove_all(dir);
+    }
+
+    std::vector<std::uint8_t> Raw(const char* name, std::uint32_t* type = nullptr)
+    {
+        std::vector<std::uint8_t> buf(4096);
+        std::uint32_t size = static_cast<std::uint32_t>(buf.size());
+        if (key.QueryValue(name, type, buf.data(), &size) != RegStatus::Success)
+            return {};
+        buf.resize(size);
+        return buf;
+    }
+    std::string Text(const char* name)
+    {
+        const auto b = Raw(name);
+        return Utf16LeBytesToUtf8(b.data(), b.size());
+    }
+    void SetText(const char* name, const std::string& text, bool terminate = true)
+    {
+        const auto b = Utf8ToUtf16LeBytes(text, terminate);
+        ASSERT_EQ(key.SetValue(name, REG_SZ, b.data(), b.size()), RegStatus::Success);
+    }
+
+    std::string dir;
+    CRegistry store;
+    CRegKey key;
+};
+
+TEST_F(RegDefaultsTest, FirstNewProjectWritesAll24Values)
+{
+    store.DeleteKey(HKEY_CURRENT_USER, kSettingsKey);
+    CMySlide s;
+    LoadDefaultsFromRegistry(s, &store);
+
+    const std::vector<std::string> whole = {"CalPurpose", "SurfaceType", "GetSurface", "AnalysisMethod",
+                                            "CCalMethod", "CCalMethodCheck", "NCalMethod",
+                                            "NCalMethodCheck", "SliceNum", "XNum", "YNum", "Seismic"};
+    const std::vector<std::pair<std::string, std::string>> real = {
+        {"ForceFs", "1.300"},           {"RadiusStep", "0.500"},
+        {"CircleOutLeftStep", "0.500"}, {"CircleOutRightStep", "0.500"},
+        {"CircleOutRadiusStep", "0.500"}, {"AutoCircleStep", "0.500"},
+        {"AutoCircleRadiusStep", "0.500"}, {"SeismicFh", "0.000"},
+        {"SeismicFv", "0.000"},         {"DispMinNum", "1.000"},
+        {"DispMaxNum", "1.300"}};
+    EXPECT_EQ(store.ValueNames(HKEY_CURRENT_USER, kSettingsKey).size(), 24u);
+    const std::vector<int> dwords = {0, 0, 0, 0, 1, 3, 3, 2, 10, 10, 10, 0};
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        SCOPED_TRACE(whole[i]);
+        std::uint32_t type = 0;
+        const auto b = Raw(whole[i].c_str(), &type);
+        EXPECT_EQ(type, static_cast<std::uint32_t>(REG_DWORD));
+        EXPECT_EQ(b, (std::vector<std::uint8_t>{static_cast<std::uint8_t>(dwords[i]), 0, 0, 0}));
+    }
+    for (const auto& [name, text] : real) {
+        SCOPED_TRACE(name);
+        std::uint32_t type = 0;
+        const auto b = Raw(name.c_str(), &type);
+        EXPECT_EQ(type, static_cast<std::uint32_t>(REG_SZ));
+        EXPECT_EQ(b, Utf8ToUtf16LeBytes(text, true));   // with its terminating zero
+    }
+    EXPECT_EQ(Text("PrjName"), "工程名称");
+    EXPECT_EQ(s.m_Setting.PrjName, "工程名称");
+    EXPECT_EQ(s.m_Setting.CCalMethodCheck, 3);
+    EXPECT_EQ(s.m_ResultData.DispMaxNum, 1.3);
+}
+
+TEST_F(RegDefaultsTest, StoredValuesReachTheModel)
+{
+    SetText("PrjName", "边坡一号工程");
+    key.SetDword("CCalMethod", 0);
+    key.SetDword("GetSurface", 2);
+    SetText("ForceFs", "  2.5abc");
+    SetText("CircleOutLeftStep", "0.2");
+    SetText("CircleOutRightStep", "0.300", false);   // stored without its zero
+    SetText("CircleOutRadiusStep", "0.4");
+    SetText("SeismicFh", "abc");
+    key.SetDword("Seismic", 25);
+    SetText("DispMinNum", "0.9");
+
+    CMySlide s;
+    s.m_Setting.Direction = 1;
+    LoadDefaultsFromRegistry(s, &store);
+    EXPECT_EQ(s.m_Setting.PrjName, "边坡一号工程");
+    EXPECT_EQ(s.m_Setting.CCalMethod, 0);
+    EXPECT_EQ(s.m_Setting.GetSurface, 2);
+    EXPECT_EQ(s.m_Setting.ForceFs, 2.5);
+    EXPECT_EQ(s.m_SurfaceData.CircleOutLeftStep, 0.2);
+    EXPECT_EQ(s.m_SurfaceData.CircleOutRightStep, 0.3);
+    EXPECT_EQ(s.m_SurfaceData.CircleOutRadiusStep, 0.4);
+    EXPECT_EQ(s.m_Setting.SeismicFh, 0.0);   // no number
+    EXPECT_EQ(s.m_Setting.Seismic, 25);
+    EXPECT_EQ(s.m_ResultData.DispMinNum, 0.9);
+    EXPECT_EQ(s.m_Setting.Direction, 1);      // not a registry value
+    EXPECT_EQ(s.m_Setting.UnliftFactor, 2.6);
+}
+
+TEST_F(RegDefaultsTest, OutOfRangeValuesGiveTheDefaultAndStayStored)
+{
+    struct Case { const char* name; bool dword; int v; const char* text; };
+    const std::vector<Case> cases = {
+        {"CalPurpose", true, 2, ""},      {"NCalMethod", true, 1, ""},   {"CCalMethod", true, -1, ""},
+        {"SliceNum", true, 4, ""},        {"SliceNum", true, 501, ""},   {"XNum", true, 0, ""},
+        {"YNum", true, 301, ""},          {"Seismic", true, 7, ""},      {"GetSurface", true, 4, ""},
+        {"ForceFs", false, 0, "abc"},     {"ForceFs", false, 0, "11"},   {"ForceFs", false, 0, "inf"},
+        {"RadiusStep", false, 0, "6"},    {"RadiusStep", false, 0, "0"}, {"AutoCircleStep", false, 0, "0.05"},
+        {"CircleOutLeftStep", false, 0, "-1"}, {"SeismicFv", false, 0, "nan"}, {"DispMaxNum", false, 0, "1e999"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + (c.dword ? std::to_string(c.v) : c.text));
+        if (c.dword)
+            key.SetDword(c.name, static_cast<std::uint32_t>(c.v));
+        else
+            SetText(c.name, c.text);
+        const auto stored = Raw(c.name);
+        CMySlide fresh, s;
+        LoadDefaultsFromRegistry(s, &store);
+        EXPECT_EQ(s.m_Setting.CalPurpose, fresh.m_Setting.CalPurpose);
+        EXPECT_EQ(s.m_Setting.NCalMethod, fresh.m_Setting.NCalMethod);
+        EXPECT_EQ(s.m_Setting.CCalMethod, fresh.m_Setting.CCalMethod);
+        EXPECT_EQ(s.m_Setting.SliceNum, fresh.m_Setting.SliceNum);
+        EXPECT_EQ(s.m_Setting.Seismic, fresh.m_Setting.Seismic);
+        EXPECT_EQ(s.m_Setting.GetSurface, fresh.m_Setting.GetSurface);
+        EXPECT_EQ(s.m_Setting.ForceFs, 1.3);
+        EXPECT_EQ(s.m_Setting.SeismicFv, 0.0);
+        EXPECT_EQ(s.m_SurfaceData.XNum, 10);
+        EXPECT_EQ(s.m_SurfaceData.YNum, 10);
+        EXPECT_EQ(s.m_SurfaceData.RadiusStep, 0.5);
+        EXPECT_EQ(s.m_SurfaceData.AutoCircleStep, 0.5);
+        EXPECT_EQ(s.m_SurfaceData.CircleOutLeftStep, 0.5);
+        EXPECT_EQ(s.m_ResultData.DispMaxNum, 1.3);
+        EXPECT_EQ(Raw(c.name), stored);
+        key.DeleteValue(c.name);
+    }
+}
+
+TEST_F(RegDefaultsTest, LongTextsAreReadWholeAndOversizedNumbersReplaced)
+{
+    const std::string name(60, 'a');
+    SetText("PrjName", name + "工程");
+    SetText("ForceFs", "2.5000000000000000000000000000000000000000000000000000000001");
+    const std::uint8_t qword[8] = {5, 0, 0, 0, 0, 0, 0, 0};
+    key.SetValue("SliceNum", REG_QWORD, qword, 8);
+    const std::uint8_t two[2] = {20, 0};
+    key.SetValue("XNum", REG_BINARY, two, 2);
+
+    CMySlide s;
+    LoadDefaultsFromRegistry(s, &store);
+    EXPECT_EQ(s.m_Setting.PrjName, name + "工程");
+    EXPECT_EQ(Text("PrjName"), name + "工程");
+    EXPECT_EQ(s.m_Setting.ForceFs, 2.5);
+    EXPECT_EQ(s.m_SurfaceData.XNum, 20);   // at most 4 bytes: read as its bytes
+    EXPECT_EQ(s.m_Setting.SliceNum, 10);
+    std::uint32_t type = 0;
+    EXPECT_EQ(Raw("SliceNum", &type), (std::vector<std::uint8_t>{10, 0, 0, 0}));
+    EXPECT_EQ(type, static_cast<std::uint32_t>(REG_DWORD));
+}
+
+TEST_F(RegDefaultsTest, HelpersReadAndWriteBack)
+{
+    WriteRegDouble(key, "Step", 0.25);
+    EXPECT_EQ(Raw("Step"), Utf8ToUtf16LeBytes("0.250", true));
+    double v = 7;
+    EXPECT_TRUE(ReadRegDouble(key, "Step", v));
+    EXPECT_EQ(v, 0.25);
+    double missing = 4.5;
+    EXPECT_FALSE(ReadRegDouble(key, "Missing", missing));
+    EXPECT_EQ(missing, 4.5);
+    EXPECT_EQ(Text("Missing"), "4.500");
+    std::string prj = "默认";
+    EXPECT_FALSE(ReadRegPrjName(key, prj));
+    EXPECT_EQ(Text("PrjName"), "默认");
+}
+
+} // namespace
