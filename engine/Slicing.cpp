@@ -162,7 +162,7 @@ int CMySlide::CalSliceWeight(const std::vector<CSurfPntInfo>& pnts, std::vector<
         }
         levels[g].soil = levels[g - 1].soil;
         // A base on a layer boundary belongs to the upper layer.
-        if (s + 1 < levels.size() && levels[s + 1].y - ym < 0.00001 && levels[s + 1].soil != kGround)
+        if (s + 1 < levels.size() && levels[s + 1].y - ym < 0.00001)
             levels[s].soil = levels[s + 1].soil;
 
         const CSoilInfo& baseSoil = soils.at(levels[s].soil);

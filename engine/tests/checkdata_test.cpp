@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "model/MySlide.h"
+
+namespace {
+
+// A slope falling towards +x from y 220 to 200 over x 110..170, two layers whose raw
+// lines run beyond the ground, a water line, one load of each kind and one anchor.
+void BuildSlope(CMySlide& m)
+{
+    m.m_Setting.Direction = 1;
+    m.m_Setting.SurfaceType = 0;
+    m.m_Setting.GetSurface = 3;
+    m.m_GroundData.PntList1 = {{110, 220}, {130, 220}, {150, 200}, {170, 200}};
+    m.m_SoilData.SoilMap[0].PntList1 = {{100, 190}, {180, 190}};
+    m.m_SoilData.SoilMap[1].PntList1 = {{105, 210}, {175, 210}};
+    m.m_WaterData.PntList1 = {{100, 205}, {180, 205}};
+    CPntLoadInfo p;
+    p.PosX = 120;
+    m.m_PntLoadData.LoadList1[0] = p;
+    CDistLoadInfo d;
+    d.X1 = 115;
+    d.X2 = 135;
+    m.m_DistLoadData.LoadList1[0] = d;
+    CAnchorInfo a;
+    a.X = 160;
+    a.Y = 200;
+    a.Angle = 200;
+    m.m_AnchorData.AnchorMap1[0] = a;
+}
+
+void ExpectPnts(const std::vector<CPntStr>& got, const std::vector<CPntStr>& want, const char* what)
+{
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_NEAR(got[i].x, want[i].x, 1e-9) << what << " point " << i;
+        EXPECT_NEAR(got[i].y, want[i].y, 1e-9) << what << " point " << i;
+    }
+}
+
+} // namespace
+
+TEST(CheckData, BuildsTheWorkingGeometryAtTheWorkingOrigin)
+{
+    CMySlide m;
+    BuildSlope(m);
+    ASSERT_EQ(m.CheckData(), 101u);
+
+    EXPECT_EQ(m.m_Convert.Origin, CPntStr(100, 100));
+    ExpectPnts(m.m_GroundData.PntList, {{10, 120}, {30, 120}, {50, 100}, {70, 100}}, "ground");
+    ExpectPnts(m.m_SoilData.SoilMap.at(0).PntList, {{10, 90}, {70, 90}}, "layer 0");
+    // Layer 1 keeps its stretch under the ground, up to the crossing at x 140.
+    ExpectPnts(m.m_SoilData.SoilMap.at(1).PntList, {{10, 110}, {40, 110}}, "layer 1");
+    // The water line is extended to the range and gets its crossing with the ground.
+    ExpectPnts(m.m_WaterData.PntList, {{10, 105}, {45, 105}, {70, 105}}, "water");
+
+    ASSERT_EQ(m.m_PntLoadData.LoadList.size(), 1u);
+    EXPECT_NEAR(m.m_PntLoadData.LoadList.at(0).PosX, 20, 1e-9);
+    ASSERT_EQ(m.m_DistLoadData.LoadList.size(), 1u);
+    EXPECT_NEAR(m.m_DistLoadData.LoadList.at(0).X1, 15, 1e-9);
+    EXPECT_NEAR(m.m_DistLoadData.LoadList.at(0).X2, 35, 1e-9);
+    ASSERT_EQ(m.m_AnchorData.AnchorMap.size(), 1u);
+    EXPECT_NEAR(m.m_AnchorData.AnchorMap.at(0).PntStart.x, 60, 1e-9);
+    EXPECT_NEAR(m.m_AnchorData.AnchorMap.at(0).PntStart.y, 100, 1e-9);
+    // Raw data stay as entered.
+    EXPECT_EQ(m.m_GroundData.PntList1.front(), CPntStr(110, 220));
+    EXPECT_EQ(m.m_PntLoadData.LoadList1.at(0).PosX, 120);
+
+    // Strips cut at x 10, 30, 40, 50, 70; layer 1 ends at 40, so the last two strips
+    // have only the bottom cell and layer 0's band up to the ground.
+    const std::vector<CPolygonInfo>& cells = m.m_PolygonData.PolygonList;
+    ASSERT_EQ(cells.size(), 10u);
+    const unsigned int c0 = m.m_SoilData.SoilMap.at(0).color, c1 = m.m_SoilData.SoilMap.at(1).color;
+    const unsigned int colours[] = {c0, c0, c1, c0, c0, c1, c0, c0, c0, c0};
+    for (size_t i = 0; i < cells.size(); ++i)
+        EXPECT_EQ(cells[i].color, colours[i]) << "cell " << i;
+    EXPECT_EQ(cells[0].p1, CPntStr(10, 90));  // bottom cell on the lowest y
+    EXPECT_EQ(cells[0].p3, CPntStr(30, 90));
+    EXPECT_EQ(cells[2].p1, CPntStr(10, 110));  // layer 1 up to the ground
+    EXPECT_EQ(cells[2].p3, CPntStr(30, 120));
+    EXPECT_EQ(cells[2].p4, CPntStr(10, 120));
+    EXPECT_EQ(cells[7].p1, CPntStr(40, 90));
+    EXPECT_NEAR(cells[7].p2.x, 50, 1e-9);
+    EXPECT_NEAR(cells[7].p3.y, 100, 1e-9);
+    EXPECT_NEAR(cells[7].p4.y, 110, 1e-9);
+}
+
+TEST(CheckData, SecondCheckGivesTheSameWorkingGeometry)
+{
+    CMySlide m;
+    BuildSlope(m);
+    m.m_Setting.SurfaceType = 1;
+    m.m_SurfaceData.PntList1 = {{100, 215}, {140, 195}, {180, 215}};
+    ASSERT_EQ(m.CheckData(), 101u);
+
+    const auto ground = m.m_GroundData.PntList;
+    const auto water = m.m_WaterData.PntList;
+    const auto layer0 = m.m_SoilData.SoilMap.at(0).PntList;
+    const auto layer1 = m.m_SoilData.SoilMap.at(1).PntList;
+    const auto slip = m.m_SurfaceData.PntList;
+    const auto arrows = m.m_PntLoadData.ArrowList;
+    const auto distArrows = m.m_DistLoadData.MidArrowList;
+    const auto outline = m.m_DistLoadData.SideArrowList;
+    const double posX = m.m_PntLoadData.LoadList.at(0).PosX;
+    const CAnchorInfo anchor = m.m_AnchorData.AnchorMap.at(0);
+    const auto cells = m.m_PolygonData.PolygonList;
+    const CPntStr origin = m.m_Convert.Origin;
+    ASSERT_FALSE(slip.empty());
+
+    ASSERT_EQ(m.CheckData(), 101u);
+    EXPECT_EQ(m.m_Convert.Origin, origin);
+    EXPECT_EQ(m.m_GroundData.PntList, ground);
+    EXPECT_EQ(m.m_WaterData.PntList, water);
+    EXPECT_EQ(m.m_SoilData.SoilMap.at(0).PntList, layer0);
+    EXPECT_EQ(m.m_SoilData.SoilMap.at(1).PntList, layer1);
+    EXPECT_EQ(m.m_SurfaceData.PntList, slip);
+    EXPECT_EQ(m.m_PntLoadData.ArrowList, arrows);
+    EXPECT_EQ(m.m_DistLoadData.MidArrowList, distArrows);
+    EXPECT_EQ(m.m_DistLoadData.SideArrowList, outline);
+    EXPECT_EQ(m.m_PntLoadData.LoadList.at(0).PosX, posX);
+    EXPECT_EQ(m.m_AnchorData.AnchorMap.at(0).PntStart, anchor.PntStart);
+    EXPECT_EQ(m.m_AnchorData.AnchorMap.at(0).PntEnd, anchor.PntEnd);
+    EXPECT_EQ(m.m_AnchorData.AnchorMap.at(0).X, anchor.X);
+    ASSERT_EQ(m.m_PolygonData.PolygonList.size(), cells.size());
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const CPolygonInfo& a = m.m_PolygonData.PolygonList[i];
+        EXPECT_TRUE(a.p1 == cells[i].p1 && a.p2 == cells[i].p2 && a.p3 == cells[i].p3 &&
+                    a.p4 == cells[i].p4 && a.color == cells[i].color)
+            << "cell " << i;
+    }
+}
+
+TEST(CheckData, StatusCodes)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CMySlide&)> change;
+        unsigned int code;
+    };
+    const Case cases[] = {
+        {"ground of one point", [](CMySlide& m) { m.m_GroundData.PntList1.resize(1); }, 106},
+        {"no layer", [](CMySlide& m) { m.m_SoilData.SoilMap.clear(); }, 108},
+        {"layers without points",
+         [](CMySlide& m) {
+             for (auto& [k, s] : m.m_SoilData.SoilMap)
+                 s.PntList1.clear();
+         },
+         108},
+        {"given circle missing", [](CMySlide& m) { m.m_Setting.GetSurface = 0; }, 107},
+        {"centre range missing", [](CMySlide& m) { m.m_Setting.GetSurface = 1; }, 107},
+        {"broken line of one point",
+         [](CMySlide& m) {
+             m.m_Setting.SurfaceType = 1;
+             m.m_SurfaceData.PntList1 = {{120, 200}};
+         },
+         107},
+        {"exit range missing",
+         [](CMySlide& m) {
+             m.m_Setting.GetSurface = 2;
+             m.m_SurfaceData.CircleOutLeft = 1;
+         },
+         118},
+        {"layers beyond the ground's end",
+         [](CMySlide& m) {
+             for (auto& [k, s] : m.m_SoilData.SoilMap)
+                 s.PntList1 = {{180, 190}, {200, 190}};
+         },
+         117},
+        {"layers of one point each are no extent",
+         [](CMySlide& m) {
+             for (auto& [k, s] : m.m_SoilData.SoilMap)
+                 s.PntList1.resize(1);
+         },
+         117},
+        {"layers before the ground's start",
+         [](CMySlide& m) {
+             for (auto& [k, s] : m.m_SoilData.SoilMap)
+                 s.PntList1 = {{0, 190}, {109, 190}};
+         },
+         117},
+        {"given circle off the ground",
+         [](CMySlide& m) {
+             m.m_Setting.GetSurface = 0;
+             m.m_SurfaceData.Circledata = 1;
+             m.m_SurfaceData.CircleCentre1 = {0, 0};
+             m.m_SurfaceData.CircleRadius = 1;
+         },
+         107},
+        {"range lines not on the ground",
+         [](CMySlide& m) {
+             m.m_Setting.GetSurface = 2;
+             m.m_SurfaceData.CircleOutLeft = 1;
+             m.m_SurfaceData.CircleOutRight = 1;
+             m.m_SurfaceData.CircleOutLeftPnt = {CPntStr(0, 0), CPntStr(5, 0)};
+             m.m_SurfaceData.CircleOutRightPnt = {CPntStr(300, 0), CPntStr(310, 0)};
+         },
+         118},
+        {"automatic search needs no slip data", [](CMySlide&) {}, 101},
+    };
+    for (const Case& c : cases) {
+        CMySlide m;
+        BuildSlope(m);
+        c.change(m);
+        EXPECT_EQ(m.CheckData(), c.code) << c.name;
+    }
+}
+
+TEST(CheckData, LateFailureLeavesWorkingLinesUnshifted)
+{
+    CMySlide m;
+    BuildSlope(m);
+    m.m_Setting.GetSurface = 0;
+    m.m_SurfaceData.Circledata = 1;
+    m.m_SurfaceData.CircleCentre1 = {0, 0};
+    m.m_SurfaceData.CircleRadius = 1;
+    ASSERT_EQ(m.CheckData(), 107u);
+    ExpectPnts(m.m_GroundData.PntList, m.m_GroundData.PntList1, "ground rebuilt, raw coordinates");
+    EXPECT_TRUE(m.m_PolygonData.PolygonList.empty());
+    EXPECT_TRUE(m.m_PntLoadData.LoadList.empty());  // loads not rebuilt yet
+}
+
+TEST(CheckData, UnusableAnchorIsNamedInTheLog)
+{
+    CMySlide m;
+    BuildSlope(m);
+    CAnchorInfo b = m.m_AnchorData.AnchorMap1.at(0);
+    b.PlaneSpace = 0;
+    m.m_AnchorData.AnchorMap1[4] = b;
+    const size_t before = m.m_vecMessage.size();
+    ASSERT_EQ(m.CheckData(), 101u);
+    ASSERT_EQ(m.m_vecMessage.size(), before + 1);
+    EXPECT_NE(m.m_vecMessage.back().find("锚杆5"), std::string::npos) << m.m_vecMessage.back();
+    EXPECT_EQ(m.m_vecMessage.back().rfind(">>", 0), 0u);
+
+    // A bad pull-out factor names every effective anchor.
+    m.m_Setting.UnliftFactor = 0;
+    ASSERT_EQ(m.CheckData(), 101u);
+    EXPECT_EQ(m.m_vecMessage.size(), before + 3);
+}
+
+TEST(GetCalRange, OverlapOfGroundAndLayers)
+{
+    struct Case {
+        const char* name;
+        std::vector<CPntStr> ground;
+        std::vector<std::vector<CPntStr>> layers;
+        unsigned int code;
+        double x1, x2;
+    };
+    const Case cases[] = {
+        {"layers longer than the ground", {{10, 5}, {50, 5}}, {{{0, 0}, {60, 0}}}, 101, 10, 50},
+        {"ground longer than the layers", {{0, 5}, {60, 5}}, {{{20, 0}, {40, 0}}, {{10, 1}, {30, 1}}}, 101, 10, 40},
+        {"one-point layers are ignored", {{0, 5}, {60, 5}}, {{{-10, 0}}, {{20, 0}, {40, 0}}}, 101, 20, 40},
+        {"no layer of two points: cut to (0, 0)", {{-10, 5}, {10, 5}}, {{{-5, 0}}}, 101, 0, 0},
+        {"layers begin beyond the ground", {{0, 5}, {60, 5}}, {{{61, 0}, {70, 0}}}, 117, 0, 60},
+    };
+    for (const Case& c : cases) {
+        CMySlide m;
+        m.m_GroundData.PntList1 = c.ground;
+        for (size_t i = 0; i < c.layers.size(); ++i)
+            m.m_SoilData.SoilMap[static_cast<int>(i)].PntList1 = c.layers[i];
+        double x1 = -1, x2 = -1, low = 12345;
+        EXPECT_EQ(m.GetCalRange(x1, x2, low), c.code) << c.name;
+        EXPECT_EQ(x1, c.x1) << c.name;
+        EXPECT_EQ(x2, c.x2) << c.name;
+        if (c.code != 101) {
+            EXPECT_EQ(low, 12345) << c.name;
+        }
+    }
+}
+
+TEST(GetCalRange, LowestYCountsEveryRawPoint)
+{
+    CMySlide m;
+    m.m_GroundData.PntList1 = {{0, 5}, {60, 5}};
+    m.m_SoilData.SoilMap[0].PntList1 = {{-100, -3}, {20, 0}, {40, 0}};
+    double x1, x2, low;
+    ASSERT_EQ(m.GetCalRange(x1, x2, low), 101u);
+    EXPECT_EQ(low, -3);  // outside the range
+    m.m_WaterData.PntList1 = {{0, 2}, {300, -7}};
+    ASSERT_EQ(m.GetCalRange(x1, x2, low), 101u);
+    EXPECT_EQ(low, -7);
+}
+
+TEST(BuildPolygons, StripsAndBands)
+{
+    CMySlide m;
+    m.m_GroundData.PntList = {{0, 10}, {10, 12}, {20, 10}};
+    m.m_SoilData.SoilMap[0].PntList = {{0, 2}, {10.00005, 3}, {20, 2}};
+    ASSERT_EQ(m.BuildPolygons(0, 20, 0), 101u);
+    // The ground and layer vertices 0.00005 apart make one strip boundary.
+    const auto& cells = m.m_PolygonData.PolygonList;
+    ASSERT_EQ(cells.size(), 4u);
+    const unsigned int c = m.m_SoilData.SoilMap.at(0).color;
+    for (const CPolygonInfo& p : cells)
+        EXPECT_EQ(p.color, c);
+    EXPECT_EQ(cells[0].p1, CPntStr(0, 0));
+    EXPECT_EQ(cells[0].p2, CPntStr(10, 0));
+    EXPECT_EQ(cells[1].p1, CPntStr(0, 2));
+    EXPECT_EQ(cells[1].p3, CPntStr(10, 12));
+    EXPECT_NEAR(cells[1].p2.y, 3, 1e-3);
+
+    // A gap between layer lines: 115, with the cells of the strips before it kept.
+    m.m_SoilData.SoilMap[0].PntList = {{0, 2}, {8, 2}};
+    m.m_SoilData.SoilMap[1].PntList = {{14, 2}, {20, 2}};
+    EXPECT_EQ(m.BuildPolygons(0, 20, 0), 115u);
+    EXPECT_EQ(m.m_PolygonData.PolygonList.size(), 2u);
+
+    // Too little data leaves the cells alone.
+    CMySlide n;
+    n.m_GroundData.PntList = {{0, 10}};
+    n.m_SoilData.SoilMap[0].PntList = {{0, 2}, {20, 2}};
+    n.m_PolygonData.PolygonList.resize(3);
+    EXPECT_EQ(n.BuildPolygons(0, 20, 0), 116u);
+    n.m_GroundData.PntList = {{0, 10}, {20, 10}};
+    n.m_SoilData.SoilMap[0].PntList = {{0, 2}};
+    EXPECT_EQ(n.BuildPolygons(0, 20, 0), 116u);
+    EXPECT_EQ(n.m_PolygonData.PolygonList.size(), 3u);
+}
