@@ -14,6 +14,7 @@
 #include <tbb/partitioner.h>
 
 #include "engine/ErrorText.h"
+#include "engine/RunControllerBody.h"
 #include "model/MySlide.h"
 #include "platform/Text.h"
 
@@ -150,11 +151,16 @@ class CSearchRun
 {
 public:
     CSearchRun(CRunController& view, CMySlide& s, int n)
-        : m_View(view), m_Slide(s), m_nCount(n), m_dStep(n / 200.0)
+        : m_View(view),
+          m_Slide(s),
+          m_bByCentre(s.m_Setting.GetSurface == CSetting::GET_CENTRE_RANGE),
+          m_nCount(n),
+          m_dStep(n / 200.0)
     {
     }
 
     void Run();
+    void Loop(const tbb::blocked_range<int>& r);
     void SearchByCentreTask(int i) { Body(i, true); }
     void SearchByArcEndsTask(int i) { Body(i, false); }
 
@@ -163,6 +169,7 @@ private:
 
     CRunController& m_View;
     CMySlide& m_Slide;
+    const bool m_bByCentre;
     const int m_nCount;
     const double m_dStep;
     // Under m_ResultLock:
@@ -219,24 +226,23 @@ void CSearchRun::Body(int i, bool byCentre)
     }
 }
 
+void CSearchRun::Loop(const tbb::blocked_range<int>& r)
+{
+    for (int i = r.begin(); i != r.end(); ++i) {
+        if (m_bByCentre)
+            SearchByCentreTask(i);
+        else
+            SearchByArcEndsTask(i);
+    }
+}
+
 void CSearchRun::Run()
 {
     CResultData& rd = m_Slide.m_ResultData;
     CNotifier& nt = m_View.Notifier();
-    const bool byCentre = m_Slide.m_Setting.GetSurface == CSetting::GET_CENTRE_RANGE;
     const long long t0 = NowMs();
     try {
-        tbb::parallel_for(
-            tbb::blocked_range<int>(0, m_nCount),
-            [&](const tbb::blocked_range<int>& r) {
-                for (int i = r.begin(); i != r.end(); ++i) {
-                    if (byCentre)
-                        SearchByCentreTask(i);
-                    else
-                        SearchByArcEndsTask(i);
-                }
-            },
-            tbb::auto_partitioner());
+        tbb::parallel_for(tbb::blocked_range<int>(0, m_nCount), CSearchBody<CSearchRun>{this}, tbb::auto_partitioner());
     } catch (const CalcStopped& stopped) {
         Lock lock(m_Slide.m_ResultLock);
         m_Slide.m_vecMessage.push_back(
