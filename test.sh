@@ -31,5 +31,5 @@ cmake --build build-asan -j "$JOBS"
 if [ -d engine/tests ]; then
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTRIN_TSAN=ON -DVELTRIN_QT=OFF -DVELTRIN_BENCH=OFF
   cmake --build build-tsan -j "$JOBS"
-  (cd build-tsan && TSAN_OPTIONS="halt_on_error=1" ctest --output-on-failure -j "$JOBS" -L tsan --timeout 900)
+  (cd build-tsan && TSAN_OPTIONS="halt_on_error=1" ctest --output-on-failure -j "$JOBS" -L tsan --no-tests=error --timeout 900)
 fi

@@ -27,31 +27,114 @@ struct TanFi
 	}
 };
 
-// Sliding term of a row on a circle; also the running-sum rule shared by both circle methods.
-inline double CircleSlide(const CResultListInfo& r, double V, double s)
-{
-	return r.alf * V / s + r.MPh + r.MQh;
-}
-
 inline double RunningT(bool first, double dT, double prevT, double AnchorFt)
 {
+	// A negative running sliding force is not carried into the next slice.
 	if (first || prevT < 0)
 		return dT - AnchorFt;
 	return dT + prevT - AnchorFt;
 }
 
-// Per-thread scratch of the Bishop iteration, kept between calls so that a call allocates nothing.
-struct BishopScratch
+// Per-thread column scratch of the circle methods, kept between calls so that a call allocates nothing.
+class Columns
 {
-	std::vector<double> s, t, num, ms;
-	void Resize(std::size_t n)
+public:
+	enum { Alf, Tan, V, Qh, U, B, C, MPh, MQh, Fr, S, DRF, DT, DRB, Num, TAlf, T, DAlf, Ms, K, A, Count };
+
+	explicit Columns(std::size_t n) : n_(n)
 	{
-		s.resize(n);
-		t.resize(n);
-		num.resize(n);
-		ms.resize(n);
+		thread_local std::vector<double> buf;
+		if (buf.size() < Count * n)
+			buf.resize(Count * n);
+		base_ = buf.data();
 	}
+	double* operator[](int c) const { return base_ + c * n_; }
+
+private:
+	std::size_t n_;
+	double* base_;
 };
+
+// Copies the inputs of the circle methods out of the rows.
+void GatherCircle(const CResultListInfo* rows, std::size_t n, const Columns& col)
+{
+	double* const alf = col[Columns::Alf];
+	double* const tan = col[Columns::Tan];
+	double* const V = col[Columns::V];
+	double* const Qh = col[Columns::Qh];
+	double* const U = col[Columns::U];
+	double* const B = col[Columns::B];
+	double* const c = col[Columns::C];
+	double* const MPh = col[Columns::MPh];
+	double* const MQh = col[Columns::MQh];
+	double* const Fr = col[Columns::Fr];
+	TanFi tanFi;
+	for (std::size_t i = 0; i < n; ++i) {
+		const CResultListInfo& r = rows[i];
+		alf[i] = r.alf;
+		tan[i] = tanFi(r.fi);
+		V[i] = r.Qv + r.W + r.Pv;
+		Qh[i] = r.Qh;
+		U[i] = r.U;
+		B[i] = r.B;
+		c[i] = r.c;
+		MPh[i] = r.MPh;
+		MQh[i] = r.MQh;
+		Fr[i] = r.AnchorFr;
+	}
+}
+
+// Row terms of both circle methods that do not depend on the trial factor: s, the Swedish dR, dT,
+// Bishop's dR (cohesion on the width) and numerator, and tan(fi) * alf. The effective-stress form takes
+// the uplift U / s off the vertical forces; for total stress it is 0, which leaves V as it is.
+template <bool Effective>
+void CircleTerms(std::size_t n, const double* __restrict alf, const double* __restrict t,
+	const double* __restrict V, const double* __restrict Qh, const double* __restrict U, const double* __restrict B,
+	const double* __restrict c, const double* __restrict MPh, const double* __restrict MQh,
+	const double* __restrict Fr, double* __restrict sv, double* __restrict dRF, double* __restrict dT,
+	double* __restrict dRB, double* __restrict num, double* __restrict ta)
+{
+	for (std::size_t i = 0; i < n; ++i) {
+		const double s = std::sqrt(alf[i] * alf[i] + 1);
+		const double Us = Effective ? U[i] / s : 0.0;
+		const double N = (V[i] - Us) / s - alf[i] * Qh[i] / s;
+		sv[i] = s;
+		dRF[i] = t[i] * N + c[i] * (B[i] * s);
+		dT[i] = alf[i] * V[i] / s + MPh[i] + MQh[i];
+		dRB[i] = t[i] * (V[i] - Us) + c[i] * B[i];
+		num[i] = Fr[i] / s + dRB[i];
+		ta[i] = t[i] * alf[i];
+	}
+}
+
+void CircleTerms(std::size_t n, bool effective, const Columns& col)
+{
+	(effective ? CircleTerms<true> : CircleTerms<false>)(n, col[Columns::Alf], col[Columns::Tan], col[Columns::V], col[Columns::Qh],
+		col[Columns::U], col[Columns::B], col[Columns::C], col[Columns::MPh], col[Columns::MQh], col[Columns::Fr],
+		col[Columns::S], col[Columns::DRF], col[Columns::DT], col[Columns::DRB], col[Columns::Num],
+		col[Columns::TAlf]);
+}
+
+// Bishop's m-alpha, k and the quotient a of every row at the trial factor F.
+void BishopTerms(std::size_t n, double F, const double* __restrict sv, const double* __restrict tv,
+	const double* __restrict av, const double* __restrict tav, const double* __restrict num, double* __restrict ms,
+	double* __restrict kv, double* __restrict aa)
+{
+	const double FF = F * F;
+	for (std::size_t i = 0; i < n; ++i) {
+		ms[i] = (tav[i] / F + 1) / sv[i];
+		kv[i] = tav[i] / (tv[i] * F * av[i] + FF);
+		aa[i] = num[i] / ms[i];
+	}
+}
+
+// dFs = R / T holds for every row, whichever iteration last reached it.
+std::uint32_t LeaveBishop(CResultListInfo* rows, std::size_t n, std::uint32_t code)
+{
+	for (std::size_t i = 0; i < n; ++i)
+		rows[i].dFs = rows[i].T == 0 ? 1000.0 : rows[i].R / rows[i].T;
+	return code;
+}
 
 void ReleaseSlices(std::vector<CSliceInfo>& SliceList)
 {
@@ -73,49 +156,26 @@ std::uint32_t CSolution::CalSliceData(std::vector<CSliceInfo> SliceList, std::ui
 		return kFail;
 	}
 
-	// Merge neighbouring pieces straight into the rows; u of the open slice is kept aside.
+	// Merge neighbouring pieces straight into the rows; U holds the merged u until the end.
 	ResultList.clear();
-	double u = 0;
 	std::int32_t closed = 0;
-	auto open = [&](const CSliceInfo& p) {
-		CResultListInfo r;
-		r.SliceNum = p.SliceNum;
-		r.W = p.W;
-		r.B = p.B;
-		r.Qv = p.Qv;
-		r.Qh = p.Qh;
-		r.kQ = p.kQ;
-		r.MQh = p.Qh * p.kQ;
-		r.Pv = p.Pv;
-		r.Ph = p.Ph;
-		r.kP = p.kP;
-		r.MPh = p.Ph * p.kP;
-		r.AnchorFt = p.AnchorFt;
-		r.AnchorFr = p.AnchorFr;
-		r.c = p.c;
-		r.fi = p.fi;
-		r.alf = p.alf;
-		ResultList.push_back(r);
-		u = p.u;
-	};
-	// U needs the merged u, so it is set when the slice closes.
-	auto close = [&]() {
-		CResultListInfo& r = ResultList.back();
-		r.U = u * r.B * std::sqrt(r.alf * r.alf + 1);
-		++closed;
+	auto open = [&ResultList](const CSliceInfo& p) {
+		// Built in place, field by field in declaration order.
+		ResultList.emplace_back(p.SliceNum, p.W, p.B, p.u, 0.0, p.Qv, p.Qh, p.kQ, p.Qh * p.kQ, p.Pv, p.Ph, p.kP,
+			p.Ph * p.kP, p.AnchorFt, p.AnchorFr, p.c, p.fi, 0.0, 0.0, 1.0, 1.0, p.alf, 0.0, 0.0, 0.0, 0.0, 0.0);
 	};
 
 	open(SliceList[0]);
 	for (std::size_t i = 1; i < SliceList.size(); ++i) {
 		const CSliceInfo& p = SliceList[i];
 		if (p.SliceNum != closed) {
-			close();
+			++closed;
 			open(p);
 			continue;
 		}
 		CResultListInfo& r = ResultList.back();
 		r.W += p.W;
-		u = (u * r.B + p.u * p.B) / (r.B + p.B);
+		r.U = (r.U * r.B + p.u * p.B) / (r.B + p.B);
 		r.B += p.B;
 		r.Qv += p.Qv;
 		r.Qh += p.Qh;
@@ -126,7 +186,6 @@ std::uint32_t CSolution::CalSliceData(std::vector<CSliceInfo> SliceList, std::ui
 		r.AnchorFt += p.AnchorFt;
 		r.AnchorFr += p.AnchorFr;
 	}
-	close();
 
 	if (Direction == 0) {
 		std::reverse(ResultList.begin(), ResultList.end());
@@ -136,6 +195,7 @@ std::uint32_t CSolution::CalSliceData(std::vector<CSliceInfo> SliceList, std::ui
 		}
 	}
 	for (CResultListInfo& r : ResultList) {
+		r.U = r.U * r.B * std::sqrt(r.alf * r.alf + 1);
 		r.kQ = r.MQh / r.Qh;
 		r.kP = r.MPh / r.Ph;
 	}
@@ -172,27 +232,27 @@ std::uint32_t CSolution::FelleniusCalculate(std::vector<CSliceInfo> SliceList, s
 	const std::uint32_t rc = CalSliceData(std::move(SliceList), Direction, ResultList);
 	if (rc != kOk)
 		return rc;
+	CResultListInfo* const rows = ResultList.data();
+	const std::size_t n = ResultList.size();
+	if (AnalysisMethod > 1) {
+		rows[0].dL = rows[0].B * std::sqrt(rows[0].alf * rows[0].alf + 1);
+		return kFail;
+	}
 
-	TanFi tanFi;
-	for (std::size_t i = 0; i < ResultList.size(); ++i) {
-		CResultListInfo& r = ResultList[i];
-		const double s = std::sqrt(r.alf * r.alf + 1);
-		const double V = r.Qv + r.W + r.Pv;
-		r.dL = r.B * s;
-		double N;
-		if (AnalysisMethod == 0)
-			N = V / s - r.alf * r.Qh / s;
-		else if (AnalysisMethod == 1)
-			N = (V - r.U / s) / s - r.alf * r.Qh / s;
-		else
-			return kFail;
-		r.dR = tanFi(r.fi) * N + r.c * r.dL;
-		r.dT = CircleSlide(r, V, s);
+	const Columns col(n);
+	GatherCircle(rows, n, col);
+	CircleTerms(n, AnalysisMethod == 1, col);
+	const double* const sv = col[Columns::S];
+	const double* const dR = col[Columns::DRF];
+	const double* const dT = col[Columns::DT];
+	for (std::size_t i = 0; i < n; ++i) {
+		CResultListInfo& r = rows[i];
+		r.dL = r.B * sv[i];
+		r.dR = dR[i];
+		r.dT = dT[i];
 		r.dAlf = std::atan(r.alf) * 180 / kPi;
-		r.R = r.dR + r.AnchorFr;
-		if (i > 0)
-			r.R += ResultList[i - 1].R;
-		r.T = RunningT(i == 0, r.dT, i > 0 ? ResultList[i - 1].T : 0, r.AnchorFt);
+		r.R = i == 0 ? r.dR + r.AnchorFr : r.dR + r.AnchorFr + rows[i - 1].R;
+		r.T = RunningT(i == 0, r.dT, i > 0 ? rows[i - 1].T : 0, r.AnchorFt);
 		r.dFs = r.T == 0 ? 1000.0 : r.R / r.T;
 	}
 	return kOk;
@@ -204,107 +264,83 @@ std::uint32_t CSolution::BishopCalculate(std::vector<CSliceInfo> SliceList, std:
 	const std::uint32_t rc = CalSliceData(std::move(SliceList), Direction, ResultList);
 	if (rc != kOk)
 		return rc;
-
+	CResultListInfo* const rows = ResultList.data();
 	const std::size_t n = ResultList.size();
-	thread_local BishopScratch scratch;
-	scratch.Resize(n);
-	double* const sv = scratch.s.data();
-	double* const tv = scratch.t.data();
-	double* const num = scratch.num.data();
-	double* const ms = scratch.ms.data();
+	const bool known = AnalysisMethod <= 1;
+
+	const Columns col(n);
+	GatherCircle(rows, n, col);
+	CircleTerms(n, AnalysisMethod == 1, col);
+	const double* const sv = col[Columns::S];
+	const double* const tv = col[Columns::Tan];
+	const double* const av = col[Columns::Alf];
+	const double* const tav = col[Columns::TAlf];
+	const double* const num = col[Columns::Num];
+	const double* const dRF = col[Columns::DRF];
+	const double* const dRB = col[Columns::DRB];
+	const double* const dT = col[Columns::DT];
+	double* const Tv = col[Columns::T];
+	double* const dAlf = col[Columns::DAlf];
+	double* const ms = col[Columns::Ms];
+	double* const kv = col[Columns::K];
+	double* const aa = col[Columns::A];
 
 	// Start value: the Swedish factor of the same rows, worked out aside without touching them.
 	// A failing Swedish pass leaves the last row's dFs at 0, and so does this.
 	double F = 0;
-	{
-		TanFi tanFi;
+	if (known) {
 		double R = 0, T = 0;
 		for (std::size_t i = 0; i < n; ++i) {
-			const CResultListInfo& r = ResultList[i];
-			const double s = std::sqrt(r.alf * r.alf + 1);
-			const double t = tanFi(r.fi);
-			sv[i] = s;
-			tv[i] = t;
-			if (AnalysisMethod > 1)
-				continue;
-			const double V = r.Qv + r.W + r.Pv;
-			const double N = AnalysisMethod == 0 ? V / s - r.alf * r.Qh / s
-			                                     : (V - r.U / s) / s - r.alf * r.Qh / s;
-			const double dR = t * N + r.c * (r.B * s);
-			R = i == 0 ? dR + r.AnchorFr : dR + r.AnchorFr + R;
-			T = RunningT(i == 0, CircleSlide(r, V, s), T, r.AnchorFt);
+			const CResultListInfo& r = rows[i];
+			R = i == 0 ? dRF[i] + r.AnchorFr : dRF[i] + r.AnchorFr + R;
+			T = RunningT(i == 0, dT[i], T, r.AnchorFt);
+			Tv[i] = T;
+			dAlf[i] = std::atan(r.alf) * 180 / kPi;
 		}
-		if (AnalysisMethod <= 1)
-			F = T == 0 ? 1000.0 : R / T;
+		F = T == 0 ? 1000.0 : R / T;
 	}
 
+	// Iterations after the first change only Msita, R and dFs: dL, dR, dT, dAlf and T do not
+	// depend on F. dFs is then written on leaving.
+	const double lastT = known ? Tv[n - 1] : 0;
 	for (int iter = 1;; ++iter) {
-		double D = 0;
-		double g;
+		BishopTerms(n, F, sv, tv, av, tav, num, ms, kv, aa);
+		double D = 0, R = 0;
 		if (iter == 1) {
-			// First pass fills every column; later passes change only Msita, R and dFs.
 			for (std::size_t i = 0; i < n; ++i) {
-				CResultListInfo& r = ResultList[i];
-				const double s = sv[i];
-				const double t = tv[i];
-				const double V = r.Qv + r.W + r.Pv;
-				r.dL = r.B * s;
-				r.Msita = (t * r.alf / F + 1) / s;
-				if (std::fabs(r.Msita) < 0.00001)
-					return kFail;
-				const double k = t * r.alf / (t * F * r.alf + F * F);
-				double x;
-				if (AnalysisMethod == 0)
-					x = t * V;
-				else if (AnalysisMethod == 1)
-					x = t * (V - r.U / s);
-				else
-					return kFail;
-				r.dR = x + r.c * r.B;
-				r.dT = CircleSlide(r, V, s);
-				r.dAlf = std::atan(r.alf) * 180 / kPi;
-				num[i] = r.AnchorFr / s + r.dR;
-				const double a = num[i] / r.Msita;
-				r.R = i == 0 ? a : a + ResultList[i - 1].R;
-				D = a * k + D;
-				r.T = RunningT(i == 0, r.dT, i > 0 ? ResultList[i - 1].T : 0, r.AnchorFt);
-				r.dFs = r.T == 0 ? 1000.0 : r.R / r.T;
-			}
-			const CResultListInfo& last = ResultList[n - 1];
-			g = last.T == 0 ? 1000.0 : D / last.T;
-		} else {
-			// The m-alpha of every row first (independent rows), then the running sums in order.
-			const double FF = F * F;
-			for (std::size_t i = 0; i < n; ++i)
-				ms[i] = (tv[i] * ResultList[i].alf / F + 1) / sv[i];
-			double R = 0;
-			std::size_t i = 0;
-			for (; i < n; ++i) {
-				CResultListInfo& r = ResultList[i];
+				CResultListInfo& r = rows[i];
+				r.dL = r.B * sv[i];
 				r.Msita = ms[i];
-				if (std::fabs(ms[i]) < 0.00001)
-					break;
-				const double k = tv[i] * r.alf / (tv[i] * F * r.alf + FF);
-				const double a = num[i] / ms[i];
-				R = i == 0 ? a : a + R;
+				if (std::fabs(ms[i]) < 0.00001 || !known)
+					return kFail;
+				r.dR = dRB[i];
+				r.dT = dT[i];
+				r.dAlf = dAlf[i];
+				R = i == 0 ? aa[i] : aa[i] + R;
 				r.R = R;
-				D = a * k + D;
-			}
-			// dFs = R / T holds for every row, whichever iteration last reached it.
-			for (CResultListInfo& r : ResultList)
+				D = aa[i] * kv[i] + D;
+				r.T = Tv[i];
 				r.dFs = r.T == 0 ? 1000.0 : r.R / r.T;
-			if (i < n)
-				return kFail;
-			const CResultListInfo& last = ResultList[n - 1];
-			g = last.T == 0 ? 1000.0 : D / last.T;
+			}
+		} else {
+			for (std::size_t i = 0; i < n; ++i) {
+				rows[i].Msita = ms[i];
+				if (std::fabs(ms[i]) < 0.00001)
+					return LeaveBishop(rows, n, kFail);
+				R = i == 0 ? aa[i] : aa[i] + R;
+				rows[i].R = R;
+				D = aa[i] * kv[i] + D;
+			}
 		}
+		const double Fs = lastT == 0 ? 1000.0 : R / lastT;
+		const double g = lastT == 0 ? 1000.0 : D / lastT;
 
-		const double Fs = ResultList[n - 1].dFs;
+		// A comparison with an undefined value passes here; an undefined factor is still a failure.
 		if (!(std::fabs(F - Fs) > 0.0001))
-			return std::isfinite(Fs) ? kOk : kFail;
+			return LeaveBishop(rows, n, std::isfinite(Fs) ? kOk : kFail);
 		F = F - (F - Fs) / (1 - g);
 		if (iter == 100)
-			return kFail;
+			return LeaveBishop(rows, n, kFail);
 	}
 }
 

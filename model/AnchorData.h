@@ -58,11 +58,11 @@ public:
     void ClipWork(SlideDirection direction, double x1, double x2);
     void GetExtents(CPntStr& LB, CPntStr& RT) const;
     void OffsetWork(double dx, double dy);
+    bool ReadClipData(class CClipReader& ar);
     // Forces of the working anchors on the slices of one trial surface (engine).
     void CalAnchorResult(const std::vector<CSurfPntInfo>& points, int direction,
                          std::vector<CSliceInfo>& slices, std::vector<CAnchorResultInfo>& results,
                          const std::map<int, CSoilInfo>& layers, double unliftFactor) const;
-    bool ReadClipData(class CClipReader& ar);
 
     bool SaveToDb(CSqliteDb& db) const;
     bool LoadFromDb(CSqliteDb& db);

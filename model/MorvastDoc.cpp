@@ -10,6 +10,7 @@
 #include <ctime>
 #include <exception>
 #include <random>
+#include <vector>
 
 #include "model/RegDefaults.h"
 #include "platform/Prompts.h"
@@ -204,7 +205,7 @@ bool CMorvastDoc::OpenProjectFile(const std::string& path)
         const std::int64_t saveTime = header.ColumnInt64(4);
         header.Finalize();
 
-        if (!m_Slide.LoadFromDb(db.Handle())) {
+        if (!m_Slide.LoadFromDb(db)) {
             db.Close();
             Report(kMsgBadFormat);
             return false;
@@ -268,7 +269,20 @@ bool CMorvastDoc::SaveProjectFile(const std::string& path)
     }
 }
 
-bool CMorvastDoc::WriteModel(sqlite3* db)
+bool CMorvastDoc::PasteModelData()
+{
+    if (!m_Slide.PasteFromClipboard())
+        return false;
+    const std::vector<CPntStr>& ground = m_Slide.m_GroundData.PntList1;
+    if (ground.size() >= 3)
+        m_Slide.m_Setting.Direction = ground.front().y - ground.back().y > 0.0 ? 1 : 0;
+    m_Slide.m_nState = STATE_SKETCH;
+    m_Slide.m_Convert.status = STATE_SKETCH;
+    SetModifiedFlag();
+    return true;
+}
+
+bool CMorvastDoc::WriteModel(CSqliteDb& db)
 {
     return m_Slide.SaveToDb(db);
 }
@@ -276,7 +290,9 @@ bool CMorvastDoc::WriteModel(sqlite3* db)
 bool CMorvastDoc::WriteDatabase(const std::string& file, std::int64_t saveTime)
 {
     CSqliteDb db;
-    if (!db.Open(file, true) || !db.Exec(kCreateHeader) || !db.Exec("delete from Morvast;"))
+    // The file is synced once it is complete; until then no one else sees it.
+    if (!db.Open(file, true) || !db.Exec("pragma journal_mode=memory; pragma synchronous=off;") ||
+        !db.Exec(kCreateHeader) || !db.Exec("delete from Morvast;"))
         return false;
     const std::time_t t = static_cast<std::time_t>(saveTime);
     std::tm local{};
@@ -286,7 +302,7 @@ bool CMorvastDoc::WriteDatabase(const std::string& file, std::int64_t saveTime)
         "insert into Morvast values(1,'Orlane',%d,%d,%lld,'%d/%d/%d %d:%d:%d');", kProjectFileVersion,
         m_Slide.m_nState, static_cast<long long>(saveTime), local.tm_year + 1900, local.tm_mon + 1,
         local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    if (!db.Exec(insert) || !WriteModel(db.Handle()))
+    if (!db.Exec(insert) || !WriteModel(db))
         return false;
     // Nothing may be left open on the connection.
     if (db.InTransaction())

@@ -6,7 +6,7 @@
 
 #include "model/MySlide.h"
 
-struct sqlite3;
+class CSqliteDb;
 class CRegistry;
 
 // Document base: the file path, the modified flag and the new/open/save hooks.
@@ -34,6 +34,10 @@ private:
 };
 
 inline constexpr int kProjectFileVersion = 20;
+// File type, extension and document type of the project template.
+inline constexpr const char* kProjectFileType = "Veltrin文件(*.vlt)";
+inline constexpr const char* kProjectFileExt = ".vlt";
+inline constexpr const char* kProjectDocType = "Veltrin.Document";
 
 // The project document: one model for the document's whole life.
 class CMorvastDoc : public CDocument {
@@ -49,6 +53,12 @@ public:
     // Replaces the file only with a complete new one; the old file survives every failure.
     bool OnSaveDocument(const std::string& path) override;
 
+    // Merges the plug-in's payload from the clipboard. After a merge the sliding direction
+    // follows a ground line of three or more points (towards its lower end), the model
+    // returns to sketch state and the document is modified; the view then refits itself.
+    // False when nothing was merged; the model and the flag are then unchanged.
+    bool PasteModelData();
+
     bool OpenProjectFile(const std::string& path);
     bool SaveProjectFile(const std::string& path);
 
@@ -57,7 +67,7 @@ public:
 
 protected:
     // Writes every model table into the new database.
-    virtual bool WriteModel(sqlite3* db);
+    virtual bool WriteModel(CSqliteDb& db);
 
 private:
     bool WriteDatabase(const std::string& file, std::int64_t saveTime);

@@ -1,6 +1,7 @@
 #include "model/PntLoadData.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "engine/geometry/Polyline.h"
 #include "model/TableIo.h"
@@ -145,7 +146,7 @@ bool SaveArrowTable(CSqliteDb& db, const char* create, const char* table,
             if (textKind)
                 st.BindText("@data_type", kind);
             else
-                st.BindInt("@data_type", std::stoi(kind));
+                st.BindInt("@data_type", std::atoi(kind));
             st.BindDouble("@FormPntX", a.FormPnt.x);
             st.BindDouble("@FormPntY", a.FormPnt.y);
             st.BindDouble("@ToPntX", a.ToPnt.x);

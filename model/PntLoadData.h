@@ -46,11 +46,11 @@ public:
     void Rebuild(std::vector<CPntStr> ground, int kind);
     void GetArrowTail(int key, double x, double y, double& tx, double& ty) const;
     void OffsetWork(double dx, double dy);
+    bool ReadClipData(class CClipReader& ar);
     // Adds the working loads to the slices of one trial surface (engine); groundPnts are
     // the slip points with the ground's y.
     void ApplyToSlices(const std::vector<CSurfPntInfo>& groundPnts, std::vector<CSliceInfo>& slices,
                        double yc, double R) const;
-    bool ReadClipData(class CClipReader& ar);
 
     bool SaveToDb(CSqliteDb& db) const;
     bool LoadFromDb(CSqliteDb& db);

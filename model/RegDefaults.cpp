@@ -36,12 +36,79 @@ RegStatus QueryText(CRegKey& key, std::string_view name, std::string& out)
 bool InRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
 bool InRange(double v, double lo, double hi) { return std::isfinite(v) && v >= lo && v <= hi; }
 
+CRegKey OpenSettings(CRegistry* store)
+{
+    CRegKey key = store ? CRegKey(*store) : CRegKey();
+    if (key.Open(HKEY_CURRENT_USER, kSettingsKey) != RegStatus::Success)
+        key.Create(HKEY_CURRENT_USER, kSettingsKey);
+    return key;
+}
+
+void WriteDword(CRegKey& key, std::string_view name, int value)
+{
+    key.SetDword(name, static_cast<std::uint32_t>(value));
+}
+
 bool IsSeismicCode(int v)
 {
     return v == 0 || v == 1 || v == 15 || v == 2 || v == 25 || v == 3;
 }
 
 } // namespace
+
+void WriteSettingDefaults(const CSetting& s, CRegistry* store)
+{
+    CRegKey key = OpenSettings(store);
+    if (!key.IsOpen())
+        return;
+    key.SetString("PrjName", s.PrjName);
+    WriteDword(key, "CalPurpose", s.CalPurpose);
+    WriteDword(key, "AnalysisMethod", s.AnalysisMethod);
+    WriteDword(key, "GetSurface", s.GetSurface);
+    WriteDword(key, "SurfaceType", s.SurfaceType);
+    WriteDword(key, "CCalMethod", s.CCalMethod);
+    WriteDword(key, "CCalMethodCheck", s.CCalMethodCheck);
+    WriteDword(key, "NCalMethod", s.NCalMethod);
+    WriteDword(key, "NCalMethodCheck", s.NCalMethodCheck);
+    WriteRegDouble(key, "ForceFs", s.ForceFs);
+    WriteDword(key, "SliceNum", s.SliceNum);
+    WriteDword(key, "Seismic", s.Seismic);
+    WriteRegDouble(key, "SeismicFh", s.SeismicFh);
+    WriteRegDouble(key, "SeismicFv", s.SeismicFv);
+    key.Close();
+}
+
+void WriteSearchDefaults(int mode, const CSurfaceData& f, CRegistry* store)
+{
+    if (mode < 1 || mode > 3)
+        return;
+    CRegKey key = OpenSettings(store);
+    if (!key.IsOpen())
+        return;
+    if (mode == 1) {
+        WriteDword(key, "XNum", f.XNum);
+        WriteDword(key, "YNum", f.YNum);
+        WriteRegDouble(key, "RadiusStep", f.RadiusStep);
+    } else if (mode == 2) {
+        WriteRegDouble(key, "CircleOutLeftStep", f.CircleOutLeftStep);
+        WriteRegDouble(key, "CircleOutRightStep", f.CircleOutRightStep);
+        WriteRegDouble(key, "CircleOutRadiusStep", f.CircleOutRadiusStep);
+    } else {
+        WriteRegDouble(key, "AutoCircleStep", f.AutoCircleStep);
+        WriteRegDouble(key, "AutoCircleRadiusStep", f.AutoCircleRadiusStep);
+    }
+    key.Close();
+}
+
+void WriteDispDefaults(double dispMin, double dispMax, CRegistry* store)
+{
+    CRegKey key = OpenSettings(store);
+    if (!key.IsOpen())
+        return;
+    WriteRegDouble(key, "DispMinNum", dispMin);
+    WriteRegDouble(key, "DispMaxNum", dispMax);
+    key.Close();
+}
 
 void WriteRegDouble(CRegKey& key, std::string_view name, double value)
 {
@@ -97,9 +164,8 @@ bool ReadRegDword(CRegKey& key, std::string_view name, int& value)
 
 void LoadDefaultsFromRegistry(CMySlide& slide, CRegistry* store)
 {
-    CRegKey key = store ? CRegKey(*store) : CRegKey();
-    if (key.Open(HKEY_CURRENT_USER, kSettingsKey) != RegStatus::Success &&
-        key.Create(HKEY_CURRENT_USER, kSettingsKey) != RegStatus::Success)
+    CRegKey key = OpenSettings(store);
+    if (!key.IsOpen())
         return;
 
     CSetting& set = slide.m_Setting;

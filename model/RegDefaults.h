@@ -7,6 +7,8 @@
 #include "platform/Registry.h"
 
 class CMySlide;
+class CSetting;
+class CSurfaceData;
 
 inline constexpr std::string_view kSettingsKey = "Software\\Veltrin\\Veltrin\\Settings";
 
@@ -15,6 +17,12 @@ inline constexpr std::string_view kSettingsKey = "Software\\Veltrin\\Veltrin\\Se
 // its dialog allows is replaced in memory by the built-in default, the registry keeps it.
 // Without a store the shared one is used.
 void LoadDefaultsFromRegistry(CMySlide& slide, CRegistry* store = nullptr);
+
+// The "设为默认" writers: the project settings (without Direction), the search steps of
+// search mode 1, 2 or 3 (mode 0 writes nothing), and the slip-surface display bounds.
+void WriteSettingDefaults(const CSetting& setting, CRegistry* store = nullptr);
+void WriteSearchDefaults(int mode, const CSurfaceData& surface, CRegistry* store = nullptr);
+void WriteDispDefaults(double dispMin, double dispMax, CRegistry* store = nullptr);
 
 // Stores the number as REG_SZ "%.3f" with its terminating zero.
 void WriteRegDouble(CRegKey& key, std::string_view name, double value);

@@ -317,8 +317,8 @@ std::string LocalTimeText(std::int64_t t)
     return std::string(buf, n);
 }
 
-// Steps one insert; a row refused by the primary key is left out, any other
-// failure fails the save.
+// Steps one insert. Rows that would repeat a primary key are skipped by the
+// callers, so any failure here fails the save.
 bool StepInsert(CSqliteStmt& st)
 {
     return st.Step() == SQLITE_DONE;

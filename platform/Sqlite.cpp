@@ -25,7 +25,7 @@ void CSqliteDb::SetError(int rc, const char* msg) {
 
 bool CSqliteDb::Open(const std::string& path, bool create) {
   Close();
-  int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
+  const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
   const int rc = sqlite3_open_v2(path.c_str(), &m_Db, flags, nullptr);
   if (rc != SQLITE_OK) {
     SetError(rc, m_Db ? sqlite3_errmsg(m_Db) : nullptr);
@@ -40,7 +40,7 @@ bool CSqliteDb::Open(const std::string& path, bool create) {
 
 bool CSqliteDb::OpenReadOnly(const std::string& path) {
   Close();
-  const int rc = sqlite3_open_v2(path.c_str(), &m_Db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  const int rc = sqlite3_open_v2(path.c_str(), &m_Db, SQLITE_OPEN_READONLY, nullptr);
   if (rc != SQLITE_OK) {
     SetError(rc, m_Db ? sqlite3_errmsg(m_Db) : nullptr);
     Close();

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "model/ClipData.h"
+#include "model/MorvastDoc.h"
 #include "model/MySlide.h"
 #include "platform/Archive.h"
 #include "platform/Clipboard.h"
 #include "platform/Prompts.h"
+#include "platform/Registry.h"
 
 namespace {
 
@@ -359,6 +361,66 @@ TEST_F(ClipDataTest, BadCountsAndNumbersAreRefused)
         EXPECT_EQ(prompts.Messages().size(), 1u);
         EXPECT_TRUE(clip.Has(dataFormat));
     }
+}
+
+TEST_F(ClipDataTest, ExtremeFiniteValuesMergeWithoutFault)
+{
+    const double big = 1e300;
+    Bytes p;
+    p.line({{-big, big}, {0, 0}, {big, -big}});
+    p.line({{-big, 0}, {big, 0}});
+    p.line({{-big, 1}, {big, 1}});
+    p.i32(2).pt(0, big).f64(big).pt(-big, 0).pt(big, 0);
+    p.i32(1).pt(-big, -big).pt(big, big);
+    p.i32(1).pt(-big, 0).pt(0, 0);
+    p.i32(1).pt(0, 0).pt(big, 0);
+    p.i32(1).line({{-big, -1}, {big, -1}});
+    p.i32(1).i32(1).f64(big);
+    p.i32(1).i32(1).f64(-big).f64(big);
+    p.i32(1).i32(1).pt(0, 0).f64(big).f64(-big);
+    CMySlide s;
+    Put(p);
+    EXPECT_TRUE(s.PasteFromClipboard());
+    EXPECT_EQ(s.m_DistLoadData.LoadList1.at(0).X2, big);
+}
+
+TEST_F(ClipDataTest, PasteSetsTheDirectionOnlyAfterAMerge)
+{
+    struct Case { std::vector<CPntStr> ground; int direction; };
+    const std::vector<Case> cases = {
+        {{{0, 10}, {10, 0}}, 1},                  // two points: unchanged
+        {{{0, 10}, {5, 5}, {10, 0}}, 1},
+        {{{0, 0}, {5, 5}, {10, 10}}, 0},
+        {{{0, 4}, {5, 1}, {10, 4}}, 0},
+    };
+    CRegistry store;   // not open: the defaults stay built in
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ground.size());
+        CMorvastDoc doc(&store);
+        doc.m_Slide.m_Setting.Direction = c.ground.size() < 3 ? 1 : 1 - c.direction;
+        doc.m_Slide.m_nState = doc.m_Slide.m_Convert.status = STATE_CHECKED;
+        Bytes p;
+        p.line(c.ground).zeros(1);
+        NoSurface(p).zeros(4);
+        Put(p);
+        ASSERT_TRUE(doc.PasteModelData());
+        EXPECT_EQ(doc.m_Slide.m_Setting.Direction, c.direction);
+        EXPECT_EQ(doc.m_Slide.m_nState, STATE_SKETCH);
+        EXPECT_EQ(doc.m_Slide.m_Convert.status, STATE_SKETCH);
+        EXPECT_TRUE(doc.IsModified());
+    }
+
+    // A refused payload changes neither the direction nor the state nor the flag.
+    CMorvastDoc doc(&store);
+    doc.m_Slide.m_GroundData.PntList1 = {{0, 10}, {5, 5}, {10, 0}};
+    doc.m_Slide.m_nState = STATE_CHECKED;
+    Bytes bad;
+    bad.zeros(3);
+    Put(bad);
+    EXPECT_FALSE(doc.PasteModelData());
+    EXPECT_EQ(doc.m_Slide.m_Setting.Direction, 0);
+    EXPECT_EQ(doc.m_Slide.m_nState, STATE_CHECKED);
+    EXPECT_FALSE(doc.IsModified());
 }
 
 TEST_F(ClipDataTest, MissingFormatShowsOneMessageAndLeavesTheClipboard)

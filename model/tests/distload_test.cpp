@@ -256,3 +256,12 @@ TEST(DistLoad, FailedSaveKeepsTheOldRows)
     EXPECT_FALSE(m.db.InTransaction());
     EXPECT_EQ(m.Count("DistLoadList"), 1);
 }
+
+TEST(DistLoad, ArrowsOfOneLoadAreBounded)
+{
+    CDistLoadData d;
+    d.LoadList1[0] = Load(0, 1e9);
+    d.Rebuild({CPntStr(0, 0), CPntStr(1e9, 0)}, 1001);
+    EXPECT_LE(d.MidArrowList1.size(), 100002u);
+    EXPECT_EQ(d.MidArrowList1.back().ToPnt.x, 1e9);
+}

@@ -235,7 +235,9 @@ TEST_F(DocTest, SavedProjectReopensWithEverything)
     // Saving the reopened project writes the same tables.
     const std::string second = Path("again.vlt");
     ASSERT_TRUE(b.OnSaveDocument(second));
-    EXPECT_EQ(Dump(second), Dump(first));
+    const auto tables = Dump(first);
+    EXPECT_EQ(tables.size(), 20u);
+    EXPECT_EQ(Dump(second), tables);
 }
 
 TEST_F(DocTest, HeaderRowHoldsVersionStateAndSaveTime)
@@ -363,10 +365,9 @@ public:
     using CMorvastDoc::CMorvastDoc;
 
 protected:
-    bool WriteModel(sqlite3* db) override
+    bool WriteModel(CSqliteDb& db) override
     {
-        sqlite3_exec(db, "create table Dummy(a); create view SoilList as select * from Dummy;", nullptr,
-                     nullptr, nullptr);
+        db.Exec("create table Dummy(a); create view SoilList as select * from Dummy;");
         return CMorvastDoc::WriteModel(db);
     }
 };

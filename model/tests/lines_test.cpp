@@ -172,3 +172,16 @@ TEST(GroundWater, FailedSaveKeepsTheOldRows)
     EXPECT_EQ(m.Rows("select x from GroundPntList order by id;"),
               (std::vector<std::vector<std::string>>{{"0.0"}, {"1.0"}}));
 }
+
+TEST(GroundWater, UnreadableTableLeavesLinesUnchanged)
+{
+    MemDb m;
+    // The select prepares but fails while stepping (integer overflow at run time).
+    ASSERT_TRUE(m.db.Exec("create view GroundPntList as select 1 as id,1001 as data_type,"
+                          "abs(-9223372036854775807-1) as x,0.0 as y;"));
+    CGroundData g;
+    g.PntList1 = Line({{1, 2}});
+    EXPECT_FALSE(g.LoadFromDb(m.db));
+    EXPECT_EQ(g.PntList1, Line({{1, 2}}));
+    EXPECT_FALSE(m.db.InTransaction());
+}

@@ -183,6 +183,43 @@ TEST_F(RegDefaultsTest, LongTextsAreReadWholeAndOversizedNumbersReplaced)
     EXPECT_EQ(type, static_cast<std::uint32_t>(REG_DWORD));
 }
 
+TEST_F(RegDefaultsTest, DefaultsSetByTheDialogsReachTheNextProject)
+{
+    CSetting set;
+    set.PrjName = "新的默认名称";
+    set.CalPurpose = 1;
+    set.SurfaceType = 1;
+    set.NCalMethod = 2;
+    set.ForceFs = 1.25;
+    set.Direction = 1;
+    WriteSettingDefaults(set, &store);
+    CSurfaceData surf;
+    surf.CircleOutLeftStep = 0.2;
+    surf.CircleOutRightStep = 0.3;
+    surf.CircleOutRadiusStep = 0.4;
+    surf.XNum = 99;   // not a value of mode 2
+    WriteSearchDefaults(2, surf, &store);
+    WriteSearchDefaults(0, surf, &store);
+    WriteDispDefaults(0.8, 1.5, &store);
+    EXPECT_EQ(store.ValueNames(HKEY_CURRENT_USER, kSettingsKey).size(), 14u + 3u + 2u);
+    EXPECT_EQ(Text("ForceFs"), "1.250");
+
+    CMySlide s;
+    LoadDefaultsFromRegistry(s, &store);
+    EXPECT_EQ(s.m_Setting.PrjName, "新的默认名称");
+    EXPECT_EQ(s.m_Setting.CalPurpose, 1);
+    EXPECT_EQ(s.m_Setting.SurfaceType, 1);
+    EXPECT_EQ(s.m_Setting.NCalMethod, 2);
+    EXPECT_EQ(s.m_Setting.ForceFs, 1.25);
+    EXPECT_EQ(s.m_Setting.Direction, 0);
+    EXPECT_EQ(s.m_SurfaceData.CircleOutLeftStep, 0.2);
+    EXPECT_EQ(s.m_SurfaceData.CircleOutRightStep, 0.3);
+    EXPECT_EQ(s.m_SurfaceData.CircleOutRadiusStep, 0.4);
+    EXPECT_EQ(s.m_SurfaceData.XNum, 10);
+    EXPECT_EQ(s.m_ResultData.DispMinNum, 0.8);
+    EXPECT_EQ(s.m_ResultData.DispMaxNum, 1.5);
+}
+
 TEST_F(RegDefaultsTest, HelpersReadAndWriteBack)
 {
     WriteRegDouble(key, "Step", 0.25);

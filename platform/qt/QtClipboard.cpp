@@ -3,11 +3,17 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QThread>
 
 #include <climits>
 
 namespace {
-QClipboard* Board() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr; }
+// The system clipboard, or null without a GUI application or off its thread.
+QClipboard* Board() {
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (!app || QThread::currentThread() != app->thread()) return nullptr;
+  return QGuiApplication::clipboard();
+}
 }  // namespace
 
 QString CQtClipboard::MimeType(std::string_view formatName) {

@@ -1,6 +1,6 @@
 #pragma once
 // Clipboard on QClipboard: format "NAME" travels as MIME type "application/x-veltrin-NAME".
-// Needs a QGuiApplication.
+// Works on the GUI thread of a QGuiApplication; elsewhere every call fails.
 
 #include <QString>
 

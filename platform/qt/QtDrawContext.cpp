@@ -113,9 +113,10 @@ void CQtDrawContext::DoArc(int left, int top, int right, int bottom, int xs, int
     return std::atan2(dy / b, dx / a) * 180.0 / kPi;
   };
   const double start = param(xs, ys);
-  double span = param(xe, ye) - start;
-  while (span <= 0) span += 360.0;
-  if (xs == xe && ys == ye) span = 360.0;
+  double span = std::fmod(param(xe, ye) - start, 360.0);
+  if (span < 0) span += 360.0;
+  // Equal radials (up to rounding) give the whole ellipse.
+  if (span < 1e-9 || span > 360.0 - 1e-9) span = 360.0;
   m_Painter.drawArc(r, static_cast<int>(std::lround(start * 16)), static_cast<int>(std::lround(span * 16)));
 }
 

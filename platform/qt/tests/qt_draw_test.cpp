@@ -147,12 +147,27 @@ TEST_F(QtDrawTest, ArcRunsCounterClockwiseOnScreen) {
   EXPECT_GT(CountColour(upperLeft, qRgb(0, 0, 0)), 30);
   EXPECT_GT(CountColour(lower, qRgb(0, 0, 0)), 60);
 
-  // Equal radials draw the whole ellipse.
+  // Equal radials draw the whole ellipse, also through different points of one radial.
   image.fill(Qt::white);
   Paint([](CDrawContext& dc) { dc.Arc(20, 20, 101, 101, 0, 0, 0, 0); });
   EXPECT_GT(CountColour(upperRight, qRgb(0, 0, 0)), 30);
   EXPECT_GT(CountColour(upperLeft, qRgb(0, 0, 0)), 30);
   EXPECT_GT(CountColour(lower, qRgb(0, 0, 0)), 60);
+  image.fill(Qt::white);
+  Paint([](CDrawContext& dc) { dc.Arc(20, 20, 101, 101, 90, 30, 120, 0); });
+  EXPECT_GT(CountColour(upperRight, qRgb(0, 0, 0)), 30);
+  EXPECT_GT(CountColour(upperLeft, qRgb(0, 0, 0)), 30);
+  EXPECT_GT(CountColour(lower, qRgb(0, 0, 0)), 60);
+}
+
+TEST_F(QtDrawTest, ArcOfAnEllipseStartsWhereTheRadialMeetsIt) {
+  // Ellipse centred (60, 60), half-axes 40 and 20; from the 45-degree radial round to the left.
+  Paint([](CDrawContext& dc) { dc.Arc(20, 40, 101, 81, 100, 20, 0, 60); });
+  // The radial meets the ellipse near (78, 42); the part right of x = 84 lies below 45 degrees.
+  EXPECT_GT(CountColour(QRect(74, 38, 8, 8), qRgb(0, 0, 0)), 0);
+  EXPECT_EQ(CountColour(QRect(84, 30, 30, 29), qRgb(0, 0, 0)), 0);
+  EXPECT_GT(CountColour(QRect(15, 30, 45, 30), qRgb(0, 0, 0)), 30);
+  EXPECT_EQ(CountColour(QRect(15, 62, 100, 30), qRgb(0, 0, 0)), 0);
 }
 
 TEST_F(QtDrawTest, TextIsPlacedByTheAlignment) {

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <thread>
+
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtPrompts.h"
 #include "qt_app.h"
@@ -46,6 +48,19 @@ TEST(QtClipboard, BlocksTravelUnderTheirMimeType) {
   EXPECT_TRUE(out.empty());
   EXPECT_FALSE(clip.Set(0xBEEF, bytes.data(), bytes.size()));  // never registered
   EXPECT_FALSE(clip.Has(0xBEEF));
+
+  // Off the GUI thread nothing is touched.
+  ASSERT_TRUE(clip.Set(data, bytes.data(), bytes.size()));
+  bool offThread[3] = {true, true, true};
+  std::thread t([&] {
+    std::vector<std::uint8_t> o;
+    offThread[0] = clip.Has(data);
+    offThread[1] = clip.Get(data, o);
+    offThread[2] = clip.Clear();
+  });
+  t.join();
+  EXPECT_FALSE(offThread[0] || offThread[1] || offThread[2]);
+  EXPECT_TRUE(clip.Has(data));
 }
 
 TEST(QtPrompts, FilterAndExtensionHelpers) {

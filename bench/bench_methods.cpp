@@ -1,0 +1,106 @@
+// Time per slice of the four methods the search calls, on circles through a layered, wet slope
+// with pieces to merge. The slice list is moved in, as the engine does, from copies made while the
+// clock is stopped; the result list is reused and keeps its capacity.
+#include "methods/Solution.h"
+#include "methods/tests/Fixtures.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+std::atomic<long> g_allocations{0};
+
+} // namespace
+
+void* operator new(std::size_t size)
+{
+	g_allocations.fetch_add(1, std::memory_order_relaxed);
+	if (void* p = std::malloc(size ? size : 1))
+		return p;
+	throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+template <class Call>
+void Measure(benchmark::State& state, Call call)
+{
+	const int n = static_cast<int>(state.range(0));
+	const std::vector<CSliceInfo> slices = CircleSlices(n);
+	CSolution sol;
+	std::vector<CResultListInfo> rows;
+	call(sol, std::vector<CSliceInfo>(slices), rows);  // warm-up: result capacity, per-thread scratch
+
+	constexpr std::size_t kPool = 16;
+	std::vector<std::vector<CSliceInfo>> pool(kPool);
+	std::size_t next = kPool;
+	long allocations = 0;
+	std::uint32_t rc = 0;
+	for (auto _ : state) {
+		if (next == kPool) {
+			state.PauseTiming();
+			for (auto& p : pool)
+				p = slices;
+			next = 0;
+			state.ResumeTiming();
+		}
+		const long before = g_allocations.load(std::memory_order_relaxed);
+		rc |= call(sol, std::move(pool[next++]), rows);
+		allocations += g_allocations.load(std::memory_order_relaxed) - before;
+		benchmark::DoNotOptimize(rows.data());
+	}
+	if (rc != 101)
+		state.SkipWithError("method failed");
+	state.counters["slices"] = n;
+	state.counters["pieces"] = static_cast<double>(slices.size());
+	state.counters["per_slice"] = benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate |
+		benchmark::Counter::kInvert);
+	state.counters["allocs_per_call"] = benchmark::Counter(static_cast<double>(allocations),
+		benchmark::Counter::kAvgIterations);
+}
+
+void BM_Fellenius(benchmark::State& state)
+{
+	Measure(state, [](CSolution& sol, std::vector<CSliceInfo> list, std::vector<CResultListInfo>& rows) {
+		return sol.FelleniusCalculate(std::move(list), 1, 1, rows);
+	});
+}
+
+void BM_Bishop(benchmark::State& state)
+{
+	Measure(state, [](CSolution& sol, std::vector<CSliceInfo> list, std::vector<CResultListInfo>& rows) {
+		return sol.BishopCalculate(std::move(list), 1, 1, rows);
+	});
+}
+
+void BM_Transfer1(benchmark::State& state)
+{
+	Measure(state, [](CSolution& sol, std::vector<CSliceInfo> list, std::vector<CResultListInfo>& rows) {
+		double Fs = 0;
+		return sol.TransferCalculate1(1.25, std::move(list), 1, 1, rows, Fs);
+	});
+}
+
+void BM_Transfer2(benchmark::State& state)
+{
+	Measure(state, [](CSolution& sol, std::vector<CSliceInfo> list, std::vector<CResultListInfo>& rows) {
+		double Fs = 0;
+		return sol.TransferCalculate2(std::move(list), 1, 1, rows, Fs);
+	});
+}
+
+} // namespace
+
+BENCHMARK(BM_Fellenius)->Arg(10)->Arg(50)->Arg(200);
+BENCHMARK(BM_Bishop)->Arg(10)->Arg(50)->Arg(200);
+BENCHMARK(BM_Transfer1)->Arg(10)->Arg(50)->Arg(200);
+BENCHMARK(BM_Transfer2)->Arg(10)->Arg(50)->Arg(200);
+
+BENCHMARK_MAIN();
