@@ -88,16 +88,19 @@ void CMySlide::MakeSlicePoints(std::vector<CSurfPntInfo>& pnts, bool circle) con
     for (size_t i = 0; i < X.size(); ++i)
         a.emplace_back(static_cast<int>(i), X[i]);
 
-    MergeSurfPntsAboveLine(m_GroundData.PntList, a, b);
-    std::swap(a, b);
-    for (const auto& [key, soil] : m_SoilData.SoilMap) {
-        MergeSurfPntsAboveLine(soil.PntList, a, b);
+    // The merge leaves its output alone for a line or list under two points, so such a
+    // line must not swap in what the scratch list held before.
+    auto mergeUnder = [](const std::vector<CPntStr>& line) {
+        if (line.size() < 2 || a.size() < 2)
+            return;
+        MergeSurfPntsAboveLine(line, a, b);
         std::swap(a, b);
-    }
-    if (withWater) {
-        MergeSurfPntsAboveLine(water, a, b);
-        std::swap(a, b);
-    }
+    };
+    mergeUnder(m_GroundData.PntList);
+    for (const auto& [key, soil] : m_SoilData.SoilMap)
+        mergeUnder(soil.PntList);
+    if (withWater)
+        mergeUnder(water);
 
     if (!a.empty()) {
         a.front().Pnt.y -= 0.00001;

@@ -319,3 +319,21 @@ TEST(BuildPolygons, StripsAndBands)
     EXPECT_EQ(n.BuildPolygons(0, 20, 0), 116u);
     EXPECT_EQ(n.m_PolygonData.PolygonList.size(), 3u);
 }
+
+TEST(BuildPolygons, EmptyLayerLinesLeaveTheStripsOfTheOthers)
+{
+    CMySlide m;
+    m.m_GroundData.PntList = {{0, 10}, {20, 10}};
+    m.m_SoilData.SoilMap[0].PntList = {{0, 2}, {10, 3}, {20, 2}};
+    m.m_SoilData.SoilMap[1].PntList = {};  // trimmed away
+    ASSERT_EQ(m.BuildPolygons(0, 20, 0), 101u);
+    // Layer 0's vertex at x 10 still cuts the strips: two strips of two cells each.
+    const auto& cells = m.m_PolygonData.PolygonList;
+    ASSERT_EQ(cells.size(), 4u);
+    EXPECT_EQ(cells[0].p2, CPntStr(10, 0));
+    EXPECT_EQ(cells[1].p1, CPntStr(0, 2));
+    EXPECT_EQ(cells[1].p2, CPntStr(10, 3));
+    EXPECT_EQ(cells[1].p3, CPntStr(10, 10));
+    EXPECT_EQ(cells[3].p1, CPntStr(10, 3));
+    EXPECT_EQ(cells[3].p2, CPntStr(20, 2));
+}
