@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,64 @@ TEST_F(RunTest, StopDuringAGridSearch)
     // The commands are free again.
     EXPECT_TRUE(view.OnUpdateAnalyseCalc());
     EXPECT_FALSE(view.OnUpdateAnalyseStop());
+}
+
+// Centres that coincide give equal factors: the first of them wins, however the threads run.
+TEST_F(RunTest, EqualFactorsKeepTheLowerIndex)
+{
+    examples::BuildHomogeneousSlope(s);
+    examples::SetCentreGrid(s, 7, 3, 1.0);
+    s.m_SurfaceData.ScanCentreRange1 = {CPntStr(28, 35), CPntStr(28, 55)};  // eight centres per row, all alike
+    Check();
+    for (int run = 0; run < 5; ++run) {
+        RunToEnd();
+        const CResultData& rd = s.m_ResultData;
+        ASSERT_GE(rd.nMinFs, 0);
+        EXPECT_EQ(rd.nMinFs % 8, 0) << rd.nMinFs;
+        for (int k = 1; k < 8; ++k)
+            EXPECT_EQ(rd.ScanResultList[rd.nMinFs + k].Fs, rd.ScanResultList[rd.nMinFs].Fs);
+    }
+}
+
+namespace {
+// A user interface whose messages fail to arrive.
+class ThrowingNotifier : public CNotifier {
+public:
+    void PostOutputMessage() override { throw std::runtime_error("post"); }
+    void PostProgress(int, int) override { throw std::runtime_error("post"); }
+    void InvalidateView() override { throw std::runtime_error("post"); }
+};
+}  // namespace
+
+// A failure other than the stop ends the run with one line and the finished status.
+TEST_F(RunTest, UnexpectedFailureEndsTheRun)
+{
+    ThrowingNotifier bad;
+    {
+        examples::BuildHomogeneousSlope(s);
+        examples::SetGivenCircle(s);
+        Check();
+        CRunController v(&s, bad);
+        ASSERT_TRUE(v.OnAnalyseCalc());
+        v.WaitForWorker();
+        EXPECT_EQ(v.ExitCode(), -1);
+    }
+    EXPECT_EQ(RunLines(s), std::vector<std::string>{">>错误：未知错误"});
+    EXPECT_EQ(s.m_ResultData.CalculateStatus, CALC_FINISHED);
+    EXPECT_EQ(s.m_ResultData.nMinFs, -2);
+
+    // In a search the bodies drop the failing messages and go on; the worker's own post ends the run.
+    CMySlide g;
+    examples::BuildHomogeneousSlope(g);
+    examples::SetCentreGrid(g, 3, 3, 1.0);
+    ASSERT_EQ(examples::CheckModel(g), 101u);
+    CRunController v(&g, bad);
+    ASSERT_TRUE(v.OnAnalyseCalc());
+    v.WaitForWorker();
+    EXPECT_EQ(g.m_ResultData.CalculateStatus, CALC_FINISHED);
+    const auto lines = RunLines(g);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), ">>错误：未知错误");
 }
 
 TEST_F(RunTest, ProgressIsLimitedOnLongSearches)
