@@ -90,6 +90,7 @@ int CMySlide::CalCircle(CScanResultInfo& candidate, std::vector<CResultListInfo>
         return code;
     MakeSlicePoints(points, true);
     std::vector<CSliceInfo> slices;
+    slices.reserve(points.size());
     code = MakeSliceInfo(points, slices, anchors, candidate.CircleCentre, candidate.Radius);
     if (code != 101)
         return code;
