@@ -327,6 +327,8 @@ TEST_F(RunTest, SettingsThatCannotFinish)
         {"CircleOutRadiusStep", 2, [](CMySlide& m, double v) { m.m_SurfaceData.CircleOutRadiusStep = v; }, inf},
         {"CircleOutLeftStep", 2, [](CMySlide& m, double v) { m.m_SurfaceData.CircleOutLeftStep = v; }, 0.0},
         {"AutoCircleStep", 3, [](CMySlide& m, double v) { m.m_SurfaceData.AutoCircleStep = v; }, -1.0},
+        // Millions of point pairs along the ground would not fit in memory.
+        {"AutoCircleStep", 3, [](CMySlide& m, double v) { m.m_SurfaceData.AutoCircleStep = v; }, 0.01},
         {"AutoCircleRadiusStep", 3, [](CMySlide& m, double v) { m.m_SurfaceData.AutoCircleRadiusStep = v; }, nan},
     };
     for (const auto& c : cases) {
