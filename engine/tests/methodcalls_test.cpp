@@ -148,8 +148,9 @@ TEST_F(GivenCircle, CheckReusesTheSlicePoints)
         ASSERT_EQ(s.CheckCircle(r.points, check, rows), 101) << m;
         EXPECT_GT(check.Fs, 0.3);
         EXPECT_LT(check.Fs, 5.0);
-        if (m == CSetting::METHOD_BISHOP)
+        if (m == CSetting::METHOD_BISHOP) {
             EXPECT_NEAR(check.Fs, r.cand.Fs, 1e-9);  // same slices, same method
+        }
     }
     s.m_Setting.CCalMethodCheck = 4;
     check.Fs = -1.0;
