@@ -276,6 +276,20 @@ TEST_F(RunTest, UnexpectedFailureEndsTheRun)
     EXPECT_EQ(lines.back(), ">>错误：未知错误");
 }
 
+TEST_F(RunTest, ClosingTheViewStopsItsWorker)
+{
+    examples::BuildHomogeneousSlope(s);
+    examples::SetCentreGrid(s, 20, 20, 0.5);
+    Check();
+    {
+        CRecordingNotifier n;
+        CRunController closing(&s, n);
+        ASSERT_TRUE(closing.OnAnalyseCalc());
+    }
+    EXPECT_EQ(s.m_ResultData.CalculateStatus, CALC_FINISHED);
+    EXPECT_TRUE(Matches(RunLines(s).at(0), R"(>>计算到\d+\.\d%，用户中断!)"));
+}
+
 TEST_F(RunTest, ProgressIsLimitedOnLongSearches)
 {
     examples::BuildHomogeneousSlope(s);
