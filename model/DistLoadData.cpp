@@ -47,6 +47,12 @@ void CDistLoadData::Rebuild(std::vector<CPntStr> ground, int kind)
 
     const CPntStr g0 = ground.front();
     const CPntStr gN = ground.back();
+    // No ground y lies beyond the largest x of the line (a line may turn back on itself).
+    double groundMaxX = -HUGE_VAL;
+    for (const CPntStr& g : ground) {
+        if (g.x > groundMaxX)
+            groundMaxX = g.x;
+    }
     for (auto& [key, load] : LoadList1) {
         if (load.X1 - load.X2 > 0) {
             std::swap(load.X1, load.X2);
@@ -75,7 +81,7 @@ void CDistLoadData::Rebuild(std::vector<CPntStr> ground, int kind)
         mid->emplace_back(t0, CPntStr(xs, ys), color);
 
         // Arrows every metre; none can stand beyond the end of the ground line.
-        const double stop = std::fmin(load.X2, gN.x + 0.001);
+        const double stop = std::fmin(load.X2, groundMaxX + 0.001);
         double x = xs + 1.0;
         for (int n = 0; x < stop && n < kMaxMidArrows; ++n) {
             double y = 0.0;

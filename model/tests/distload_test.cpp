@@ -265,3 +265,19 @@ TEST(DistLoad, ArrowsOfOneLoadAreBounded)
     EXPECT_LE(d.MidArrowList1.size(), 100002u);
     EXPECT_EQ(d.MidArrowList1.back().ToPnt.x, 1e9);
 }
+
+TEST(DistLoad, SteppingReachesTheFarthestGroundPoint)
+{
+    // A ground line that turns back (an overhang) reaches beyond its last point.
+    const std::vector<CPntStr> ground = {CPntStr(0, 0), CPntStr(50, 5), CPntStr(40, 10)};
+    CDistLoadData d;
+    d.LoadList1[0] = Load(30, 48, 10, 10);
+    d.Rebuild(ground, 1001);
+    std::vector<double> want;
+    for (int x = 30; x <= 47; ++x)
+        want.push_back(x);
+    want.push_back(48);
+    EXPECT_EQ(TipXs(d.MidArrowList1), want);
+    ASSERT_EQ(d.MidArrowList1.size(), want.size());
+    EXPECT_DOUBLE_EQ(d.MidArrowList1.at(12).ToPnt.y, 4.2);
+}
