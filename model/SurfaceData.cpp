@@ -34,8 +34,14 @@ bool StepAlong(const std::vector<CPntStr>& line, double s, std::vector<CPntStr>&
             out.clear();
             return false;
         }
-        for (double t = 0.0; t < L; t += s)
+        // t = k * s rather than a running sum, which drifts below L and would
+        // take the segment's end point.
+        for (std::size_t k = 0;; ++k) {
+            const double t = static_cast<double>(k) * s;
+            if (!(t < L))
+                break;
             out.emplace_back(a.x + (b.x - a.x) * t / L, a.y + (b.y - a.y) * t / L);
+        }
     }
     UniquePnts(out);
     return true;

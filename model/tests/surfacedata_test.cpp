@@ -324,3 +324,28 @@ TEST(SurfaceData, GetAutoPoints)
     EXPECT_TRUE(s.GetAutoPoints(one));
     EXPECT_TRUE(one.empty());
 }
+
+TEST(SurfaceData, StepPointsStopShortOfEachSegmentEnd)
+{
+    // Steps that binary doubles cannot hold exactly: the k-th point lies at k steps,
+    // so a segment that is a whole number of steps long never yields its end point.
+    struct Case {
+        double length, step;
+        std::size_t count;
+    } cases[] = {{1.0, 0.1, 10}, {2.0, 0.2, 10}, {3.0, 0.3, 10}, {50.0, 0.1, 500}};
+    for (const Case& c : cases) {
+        CSurfaceData s;
+        s.AutoCircleStep = c.step;
+        std::vector<CPntStr> line = {{0, 0}, {c.length, 0}};
+        EXPECT_TRUE(s.GetAutoPoints(line));
+        ASSERT_EQ(line.size(), c.count) << c.length << " / " << c.step;
+        EXPECT_NEAR(line.back().x, c.length - c.step, 1e-9);
+
+        s.CircleOutLeftSet = s.CircleOutRightSet = {{0, 0}, {c.length, 0}};
+        s.CircleOutLeftStep = s.CircleOutRightStep = c.step;
+        std::vector<CPntStr> left, right;
+        ASSERT_TRUE(s.GetRangePoints(left, right));
+        EXPECT_EQ(left.size(), c.count);
+        EXPECT_EQ(right.size(), c.count);
+    }
+}
