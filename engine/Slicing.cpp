@@ -120,6 +120,8 @@ int CMySlide::CalSliceWeight(const std::vector<CSurfPntInfo>& pnts, std::vector<
     thread_local std::vector<CSoilLevelInfo> layers;
     thread_local std::vector<Level> levels;
 
+    if (pnts.size() > 1)
+        slices.reserve(slices.size() + pnts.size() - 1);
     int record = 0;
     for (size_t i = 0; i + 1 < pnts.size(); ++i) {
         const double x1 = pnts[i].Pnt.x, y1 = pnts[i].Pnt.y;
@@ -144,8 +146,14 @@ int CMySlide::CalSliceWeight(const std::vector<CSurfPntInfo>& pnts, std::vector<
         // A base level with the ground counts as under it.
         levels.push_back({ym, kBase});
         levels.push_back({yg, kGround});
-        std::stable_sort(levels.begin(), levels.end(),
-                         [](const Level& a, const Level& b) { return a.y < b.y; });
+        // Stable insertion sort by height: the list is short and the layers come sorted.
+        for (size_t k = 1; k < levels.size(); ++k) {
+            const Level v = levels[k];
+            size_t j = k;
+            for (; j > 0 && v.y < levels[j - 1].y; --j)
+                levels[j] = levels[j - 1];
+            levels[j] = v;
+        }
         size_t s = 0, g = 0;
         for (size_t k = 0; k < levels.size(); ++k) {
             if (levels[k].soil == kBase)

@@ -186,8 +186,9 @@ protected:
         ASSERT_TRUE(db.Exec(kHeaderCreate));
         ASSERT_TRUE(db.Exec(StrFormat("insert into Morvast values(1,'Orlane',%s,%d,%lld,'2017/2/5 9:3:7');",
                                       version.c_str(), status, savetime)));
-        if (!extra.empty())
+        if (!extra.empty()) {
             ASSERT_TRUE(db.Exec(extra));
+        }
     }
 
     std::string dir, projects;
