@@ -126,9 +126,28 @@ void BM_CalCircleEntryExit(benchmark::State& state)
     Report(state, g_allocs.load() - a0, n);
 }
 
+// Slicing: a ground line's vertices merged into the slip points of one arc.
+void BM_MergeSurfPntsAboveLine(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const Line g = Ground(n, 5);
+    std::vector<CSurfPntInfo> slip, out;
+    for (int i = 0; i <= 60; ++i) {
+        const double x = 40 + 2.0 * i;
+        slip.emplace_back(i, CPntStr(x, 80 - std::sqrt(3600 - (x - 100) * (x - 100)) * 0.9));
+    }
+    const long a0 = g_allocs.load();
+    for (auto _ : state) {
+        MergeSurfPntsAboveLine(g, slip, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    Report(state, g_allocs.load() - a0, n);
+}
+
 }  // namespace
 
 BENCHMARK(BM_GetPolylineY)->Arg(20)->Arg(5000);
 BENCHMARK(BM_CalPolylineCross)->Arg(20)->Arg(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CalPolylineCircleCross)->Arg(20)->Arg(5000);
 BENCHMARK(BM_CalCircleEntryExit)->Arg(20)->Arg(5000);
+BENCHMARK(BM_MergeSurfPntsAboveLine)->Arg(20)->Arg(5000);

@@ -31,34 +31,80 @@ void UniqueImpl(std::vector<T>& v)
     v.resize(kept + 1);
 }
 
+// Stable insertion sort of v[0, n).
+template <class T, class Less>
+void InsertionSort(T* v, size_t n, Less less)
+{
+    for (size_t i = 1; i < n; ++i) {
+        if (!less(v[i], v[i - 1]))
+            continue;
+        T t = v[i];
+        size_t j = i;
+        do {
+            v[j] = v[j - 1];
+            --j;
+        } while (j > 0 && less(t, v[j - 1]));
+        v[j] = t;
+    }
+}
+
 template <class T>
 void SortImpl(std::vector<T>& v)
 {
     auto less = [](const T& a, const T& b) { return XLess(PntOf(a).x, PntOf(b).x); };
     if (std::is_sorted(v.begin(), v.end(), less))
         return;
-    if (v.size() <= 32) {
-        // Insertion sort: stable and free of allocation.
-        for (size_t i = 1; i < v.size(); ++i) {
-            T t = v[i];
-            size_t j = i;
-            while (j > 0 && less(t, v[j - 1])) {
-                v[j] = v[j - 1];
-                --j;
-            }
-            v[j] = t;
-        }
+    constexpr size_t kRun = 32;
+    const size_t n = v.size();
+    for (size_t lo = 0; lo < n; lo += kRun)
+        InsertionSort(v.data() + lo, std::min(kRun, n - lo), less);
+    if (n <= kRun)
         return;
+    // Bottom-up merges of the sorted runs through a per-thread buffer: stable, and
+    // free of allocation once the buffer has grown to the longest list sorted.
+    thread_local std::vector<T> scratch;
+    if (scratch.size() < n)
+        scratch.resize(n);
+    T* src = v.data();
+    T* dst = scratch.data();
+    for (size_t w = kRun; w < n; w *= 2) {
+        for (size_t lo = 0; lo < n; lo += 2 * w) {
+            const size_t mid = std::min(lo + w, n);
+            const size_t hi = std::min(lo + 2 * w, n);
+            std::merge(src + lo, src + mid, src + mid, src + hi, dst + lo, less);
+        }
+        std::swap(src, dst);
     }
-    std::stable_sort(v.begin(), v.end(), less);
+    if (src != v.data())
+        std::copy(src, src + n, v.data());
+}
+
+template <class T>
+bool IsSortedByX(const std::vector<T>& v)
+{
+    for (size_t j = 0; j + 1 < v.size(); ++j)
+        if (!(PntOf(v[j]).x <= PntOf(v[j + 1]).x))
+            return false;
+    return true;
 }
 
 // Interpolated y at x on the first segment of B with xj + 0.00001 < x < xj+1 - 0.00001;
-// returns the segment's index or -1.
+// returns the segment's index or -1. On a line sorted by x only the segment whose ends
+// bracket x can qualify, so a binary search finds it.
 template <class T>
-long FindStrictSegment(const std::vector<T>& b, double x, double& y)
+long FindStrictSegment(const std::vector<T>& b, bool sorted, double x, double& y)
 {
-    for (size_t j = 0; j + 1 < b.size(); ++j) {
+    size_t j = 0, jEnd = b.size() - 1;
+    if (sorted) {
+        const auto it = std::lower_bound(b.begin(), b.end(), x,
+                                         [](const T& p, double v) { return PntOf(p).x < v; });
+        const size_t k = static_cast<size_t>(it - b.begin());
+        if (k == 0 || k == b.size())
+            return -1;
+        j = k - 1;
+        jEnd = k;
+    }
+    for (; j < jEnd; ++j) {
         const CPntStr& p = PntOf(b[j]);
         const CPntStr& q = PntOf(b[j + 1]);
         if (p.x + 0.00001 < x && x < q.x - 0.00001) {
@@ -221,17 +267,23 @@ void MergeAboveImpl(const std::vector<CPntStr>& a, const std::vector<T>& b, std:
 {
     if (a.size() < 2 || b.size() < 2)
         return;
-    std::vector<T> res(b);
+    if (static_cast<const void*>(&out) == &a || &out == &b) {
+        std::vector<T> res;
+        MergeAboveImpl(a, b, res);
+        out = std::move(res);
+        return;
+    }
+    // Built in out itself, so that a caller reusing out allocates nothing.
+    out.assign(b.begin(), b.end());
+    const bool sorted = IsSortedByX(b);
     for (const CPntStr& p : a) {
         double yB = 0.0;
-        const long j = FindStrictSegment(b, p.x, yB);
-        if (j >= 0 && p.y > yB - 0.0001) {
-            res.push_back(PntUnder(b[static_cast<size_t>(j)], CPntStr(p.x, yB)));
-        }
+        const long j = FindStrictSegment(b, sorted, p.x, yB);
+        if (j >= 0 && p.y > yB - 0.0001)
+            out.push_back(PntUnder(b[static_cast<size_t>(j)], CPntStr(p.x, yB)));
     }
-    SortPntsByX(res);
-    UniquePnts(res);
-    out = std::move(res);
+    SortPntsByX(out);
+    UniquePnts(out);
 }
 
 }  // namespace
@@ -251,6 +303,11 @@ void MergeSurfPntsAboveLine(const std::vector<CPntStr>& a, const std::vector<CSu
 bool ClipPolylineByXRange(const std::vector<CPntStr>& line, double x1, double x2, bool extend,
                           std::vector<CPntStr>& out)
 {
+    // An undefined end gives no range.
+    if (std::isnan(x1) || std::isnan(x2)) {
+        out.clear();
+        return false;
+    }
     std::vector<CPntStr> c(line);
     out.clear();
     UniquePnts(c);
@@ -290,7 +347,7 @@ bool ClipPolylineByXRange(const std::vector<CPntStr>& line, double x1, double x2
         s = extend ? CPntStr(x1, first.y) : first;
         e = extend ? CPntStr(x2, last.y) : last;
     } else {
-        // Only reachable with a reversed or undefined range.
+        // Only reachable with a reversed range.
         return false;
     }
 
@@ -307,7 +364,7 @@ bool ClipPolylineByXRange(const std::vector<CPntStr>& line, double x1, double x2
 bool GetPolylinePart(const std::vector<CPntStr>& line, double xa, double xb,
                      std::vector<CPntStr>& out)
 {
-    if (line.size() < 2)
+    if (line.size() < 2 || std::isnan(xa) || std::isnan(xb))
         return false;
     double lo = std::min(xa, xb);
     double hi = std::max(xa, xb);

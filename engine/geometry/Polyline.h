@@ -44,10 +44,12 @@ void MergeSurfPntsAboveLine(const std::vector<CPntStr>& a, const std::vector<CSu
                             std::vector<CSurfPntInfo>& out);
 
 // The line cut to [x1, x2] (x1 < x2); with extend continued horizontally to both ends.
+// False, with out empty, when x1 or x2 is undefined.
 bool ClipPolylineByXRange(const std::vector<CPntStr>& line, double x1, double x2, bool extend,
                           std::vector<CPntStr>& out);
 
 // The piece of the line between xa and xb (either order, at least 0.001 wide).
+// False, with out unchanged, when xa or xb is undefined.
 bool GetPolylinePart(const std::vector<CPntStr>& line, double xa, double xb,
                      std::vector<CPntStr>& out);
 

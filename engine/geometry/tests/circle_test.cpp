@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <random>
+#include <utility>
 
 #include "engine/geometry/Circle.h"
 #include "engine/geometry/Polyline.h"
@@ -58,6 +59,9 @@ TEST(CalSegmentCircleCross, Cases)
         {"chord, ends reversed", {20, -6}, {-20, -6}, c10, L({{-8, -6}, {8, -6}}), 1e-12},
         {"one end inside", {0, -5}, {20, -5}, c10, L({{std::sqrt(75.0), -5}}), 1e-12},
         {"vertical, tilted", {0, -20}, {0, 0}, c10, L({{0.0005, -10}}), 1e-6},
+        {"vertical, ends given top first", {0, 0}, {0, -20}, c10, L({{0.0005, -10}}), 1e-6},
+        {"0.00009 wide: tilted to 0.001", {0, -20}, {0.00009, 0}, c10, L({{0.0005, -10}}), 1e-6},
+        {"0.0002 wide: kept", {0, -20}, {0.0002, 0}, c10, L({{0.0001, -10}}), 1e-6},
         {"tangent from an end on the circle", {0, -10}, {5, -10}, c10, L({{0, -10}}), 1e-12},
         {"near tangent, D below 0.00001", {-2, -0.999998}, {2, -0.999998}, {0, 0, 1},
          L({{-std::sqrt(1 - 0.999998 * 0.999998), -0.999998}}), 1e-9},
@@ -73,6 +77,66 @@ TEST(CalSegmentCircleCross, Cases)
         EXPECT_TRUE(PntsNear(Line(out, out + n), c.want, c.tol));
         for (int i = n; i < 2; ++i)
             EXPECT_EQ(out[i], CPntStr(-99, -99));
+    }
+}
+
+TEST(CalSegmentCircleCross, SegmentsNearTheCirclesBoxMatchTheDistanceTests)
+{
+    // Reference: the distance tests and the line-circle roots, with no shortcut.
+    auto reference = [](CPntStr l, CPntStr r, double xc, double yc, double R, CPntStr (&out)[2]) {
+        if (r.x < l.x)
+            std::swap(l, r);
+        if (std::abs(l.x - r.x) < 0.0001)
+            r.x = l.x + 0.001;
+        const CPntStr c(xc, yc);
+        const double da = CalPntDist(c, l), db = CalPntDist(c, r);
+        if (da - R < 0.000001 && db - R < 0.000001)
+            return 0;
+        if (da - R > 0.000001 && db - R > 0.000001 && R - CalPntToSegmentDist(c, l, r) < 0.000001)
+            return 0;
+        const double k = (r.y - l.y) / (r.x - l.x), b = l.y - k * l.x;
+        const double D = (1 + k * k) * R * R - (k * xc + b - yc) * (k * xc + b - yc);
+        if (D < 0)
+            return 0;
+        const double m = xc + k * (yc - b);
+        const double xs[2] = {(m - std::sqrt(D)) / (1 + k * k), (m + std::sqrt(D)) / (1 + k * k)};
+        int n = 0;
+        for (int i = 0; i < (std::abs(D) < 0.00001 ? 1 : 2); ++i) {
+            const double y = (xs[i] - l.x) * k + l.y;
+            if (l.x - 0.000001 < xs[i] && xs[i] < r.x + 0.000001 && y < yc)
+                out[n++] = CPntStr(xs[i], y);
+        }
+        return n;
+    };
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    for (int t = 0; t < 100000; ++t) {
+        const double off = t % 2 ? 5000 * u(rng) : 0;
+        const double xc = off + u(rng) * 100, yc = off + u(rng) * 100, R = 0.01 + u(rng) * 80;
+        const double g = (u(rng) - 0.5) * 0.004;  // gap to the box's edge
+        CPntStr p1, p2;
+        switch (t % 4) {
+        case 0:  // level, near the lowest point
+            p1 = CPntStr(xc - 100 * u(rng), yc - R + g);
+            p2 = CPntStr(xc + 100 * u(rng), p1.y);
+            break;
+        case 1:  // near the left or right side
+            p1 = CPntStr(t % 8 == 1 ? xc - R + g : xc + R + g, yc - R * u(rng));
+            p2 = CPntStr(p1.x + (t % 8 == 1 ? -1 : 1) * 50 * u(rng), p1.y + (u(rng) - 0.5) * 100);
+            break;
+        case 2:  // near-vertical through the box's corner region
+            p1 = CPntStr(xc - R + g, yc - R - 50 * u(rng));
+            p2 = CPntStr(p1.x + (u(rng) - 0.5) * 0.0003, yc + 50 * u(rng));
+            break;
+        default:
+            p1 = CPntStr(xc + (u(rng) - 0.5) * 4 * R, yc + (u(rng) - 0.5) * 4 * R);
+            p2 = CPntStr(xc + (u(rng) - 0.5) * 4 * R, yc + (u(rng) - 0.5) * 4 * R);
+        }
+        CPntStr got[2], want[2];
+        const int n = CalSegmentCircleCross(p1, p2, xc, yc, R, got);
+        ASSERT_EQ(n, reference(p1, p2, xc, yc, R, want)) << t;
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(got[i], want[i]) << t;
     }
 }
 

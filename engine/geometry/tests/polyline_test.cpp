@@ -121,6 +121,35 @@ TEST(SortPntsByX, StableAndSafeWithNaN)
     }
 }
 
+TEST(SortPntsByX, MatchesStableSortAtEverySize)
+{
+    std::mt19937 rng(17);
+    for (int n : {2, 31, 32, 33, 64, 65, 100, 1000, 5000}) {
+        for (int t = 0; t < 4; ++t) {
+            SCOPED_TRACE(std::to_string(n) + "/" + std::to_string(t));
+            // Few distinct keys, so that ties are common; y records the input order.
+            std::uniform_int_distribution<int> key(0, t == 0 ? 3 : n);
+            std::vector<CSurfPntInfo> v;
+            for (int i = 0; i < n; ++i)
+                v.emplace_back(i, CPntStr(t == 3 && i % 9 == 4 ? kNaN : key(rng) * 0.5, i));
+            if (t == 1)  // a sorted line followed by a sorted tail, as the merges build it
+                std::sort(v.begin(), v.begin() + n / 2, [](const CSurfPntInfo& a,
+                                                           const CSurfPntInfo& b) {
+                    return a.Pnt.x < b.Pnt.x;
+                });
+            auto want = v;
+            std::stable_sort(want.begin(), want.end(), [](const CSurfPntInfo& a,
+                                                          const CSurfPntInfo& b) {
+                return a.Pnt.x < b.Pnt.x || (!std::isnan(a.Pnt.x) && std::isnan(b.Pnt.x));
+            });
+            SortPntsByX(v);
+            ASSERT_EQ(v.size(), want.size());
+            for (size_t i = 0; i < v.size(); ++i)
+                ASSERT_EQ(v[i].index, want[i].index) << i;
+        }
+    }
+}
+
 TEST(GetPolylineY, VertexPassThenSegmentPass)
 {
     const Line tri = L({{0, 0}, {10, 10}, {20, 0}});
@@ -323,6 +352,55 @@ TEST(MergePntsAboveLine, AddsPointsOfBUnderPointsOfA)
     EXPECT_TRUE(PntsNear(b, L({{0, 0}, {2, 0}, {4, 0}, {10, 0}})));
 }
 
+TEST(MergePntsAboveLine, RandomLinesMatchTheFirstStrictSegment)
+{
+    // Reference: every point of A tested against B's segments in order.
+    auto reference = [](const Line& a, const std::vector<CSurfPntInfo>& b) {
+        std::vector<CSurfPntInfo> out = b;
+        for (const CPntStr& p : a) {
+            for (size_t j = 0; j + 1 < b.size(); ++j) {
+                const CPntStr& q0 = b[j].Pnt;
+                const CPntStr& q1 = b[j + 1].Pnt;
+                if (q0.x + 0.00001 < p.x && p.x < q1.x - 0.00001) {
+                    const double yB = q0.y + (q1.y - q0.y) / (q1.x - q0.x) * (p.x - q0.x);
+                    if (p.y > yB - 0.0001)
+                        out.emplace_back(b[j].index, CPntStr(p.x, yB));
+                    break;
+                }
+            }
+        }
+        std::stable_sort(out.begin(), out.end(), [](const CSurfPntInfo& u, const CSurfPntInfo& v) {
+            return u.Pnt.x < v.Pnt.x;
+        });
+        UniquePnts(out);
+        return out;
+    };
+    std::mt19937 rng(19);
+    std::vector<CSurfPntInfo> out;  // reused, as slicing does
+    for (int t = 0; t < 600; ++t) {
+        const Line a = RandomLine(rng, 2 + t % 50, t % 4 != 0);
+        Line bl = RandomLine(rng, 2 + t % 23, t % 3 != 0);
+        if (t % 5 == 0)
+            bl[bl.size() / 2].x = bl[bl.size() / 2 - 1].x;  // a vertical piece
+        if (t % 7 == 0)
+            bl[bl.size() / 2].x += 0.000005;  // a piece narrower than the margins
+        std::vector<CSurfPntInfo> b;
+        for (size_t i = 0; i < bl.size(); ++i)
+            b.emplace_back(static_cast<int>(i), bl[i]);
+        MergeSurfPntsAboveLine(a, b, out);
+        const auto want = reference(a, b);
+        ASSERT_EQ(out.size(), want.size()) << t;
+        for (size_t i = 0; i < out.size(); ++i)
+            ASSERT_EQ(out[i], want[i]) << t << " at " << i;
+
+        Line plain;
+        MergePntsAboveLine(a, bl, plain);
+        ASSERT_EQ(plain.size(), want.size()) << t;
+        for (size_t i = 0; i < plain.size(); ++i)
+            ASSERT_EQ(plain[i], want[i].Pnt) << t << " at " << i;
+    }
+}
+
 TEST(MergeSurfPntsAboveLine, NewPointTakesIndexOfLeftVertex)
 {
     const std::vector<CSurfPntInfo> b{{1, {0, 0}}, {2, {4, 4}}, {3, {10, 4}}};
@@ -362,6 +440,9 @@ TEST(ClipPolylineByXRange, Cases)
         // One point after removing duplicates.
         {L({{0, 0}, {0.00005, 0}}), -1, 1, true, false, {}},
         {seg, kNaN, kNaN, true, false, {}},
+        {seg, kNaN, 1, true, false, {}},
+        {seg, kNaN, 1, false, false, {}},
+        {seg, 1, kNaN, true, false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Str(c.line) + " [" + std::to_string(c.x1) + ", " + std::to_string(c.x2) +
@@ -392,6 +473,8 @@ TEST(GetPolylinePart, Cases)
         {tent, -1, 0.00005, false, L({{9, 9}})},
         {tent, 4.00005, 6, false, L({{9, 9}})},
         {L({{1, 1}}), 0, 2, false, L({{9, 9}})},
+        {tent, kNaN, 3, false, L({{9, 9}})},
+        {tent, 1, kNaN, false, L({{9, 9}})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Str(c.line) + " [" + std::to_string(c.xa) + ", " + std::to_string(c.xb) + "]");
@@ -423,6 +506,10 @@ TEST(KeepLongestRunBelow, Cases)
          L({{0, 0}, {3, 0}, {4.5, 0}, {5.5, 0}, {8, 0}}),
          L({{0, 10}, {4, 10}, {kNaN, 10}, {6, 10}, {20, 10}}),
          L({{0, 0}, {3, 0}, {4.5, 0}, {5.5, 0}, {8, 0}})},
+        {"a run narrower than 0.001 is restarted by the next piece",
+         L({{0, 0}, {0.0005, 0}, {5, 0}}), b10, L({{0.0005, 0}, {5, 0}})},
+        {"a run of 0.001 goes on", L({{0, 0}, {0.001, 0}, {5, 0}}), b10,
+         L({{0, 0}, {0.001, 0}, {5, 0}})},
         {"wholly above with crossings at the ends", L({{0, 10}, {10, 15}, {20, 10}}), b10, {}},
         {"one point", L({{5, 0}}), b10, {}},
         {"empty B", L({{0, 0}, {5, 0}}), {}, {}},
