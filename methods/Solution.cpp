@@ -39,7 +39,7 @@ inline double RunningT(bool first, double dT, double prevT, double AnchorFt)
 class Columns
 {
 public:
-	enum { Alf, Tan, V, Qh, U, B, C, MPh, MQh, Fr, S, DRF, DT, DRB, Num, TAlf, T, DAlf, Ms, K, A, Count };
+	enum { Alf, Tan, V, Qh, U, B, C, MPh, MQh, Fr, S, IS, DRF, DT, DRB, Num, TAlf, T, DAlf, Ms, K, A, Count };
 
 	explicit Columns(std::size_t n) : n_(n)
 	{
@@ -55,54 +55,28 @@ private:
 	double* base_;
 };
 
-// Copies the inputs of the circle methods out of the rows.
-void GatherCircle(const CResultListInfo* rows, std::size_t n, const Columns& col)
-{
-	double* const alf = col[Columns::Alf];
-	double* const tan = col[Columns::Tan];
-	double* const V = col[Columns::V];
-	double* const Qh = col[Columns::Qh];
-	double* const U = col[Columns::U];
-	double* const B = col[Columns::B];
-	double* const c = col[Columns::C];
-	double* const MPh = col[Columns::MPh];
-	double* const MQh = col[Columns::MQh];
-	double* const Fr = col[Columns::Fr];
-	TanFi tanFi;
-	for (std::size_t i = 0; i < n; ++i) {
-		const CResultListInfo& r = rows[i];
-		alf[i] = r.alf;
-		tan[i] = tanFi(r.fi);
-		V[i] = r.Qv + r.W + r.Pv;
-		Qh[i] = r.Qh;
-		U[i] = r.U;
-		B[i] = r.B;
-		c[i] = r.c;
-		MPh[i] = r.MPh;
-		MQh[i] = r.MQh;
-		Fr[i] = r.AnchorFr;
-	}
-}
-
-// Row terms of both circle methods that do not depend on the trial factor: s, the Swedish dR, dT,
-// Bishop's dR (cohesion on the width) and numerator, and tan(fi) * alf. The effective-stress form takes
-// the uplift U / s off the vertical forces; for total stress it is 0, which leaves V as it is.
+// Row terms of both circle methods that do not depend on the trial factor: s and 1 / s, the Swedish
+// dR, dT, Bishop's dR (cohesion on the width) and numerator, and tan(fi) * alf. The effective-stress
+// form takes the uplift U / s off the vertical forces; for total stress it is 0, which leaves V as it is.
+// Quotients by s are products with 1 / s.
 template <bool Effective>
 void CircleTerms(std::size_t n, const double* __restrict alf, const double* __restrict t,
 	const double* __restrict V, const double* __restrict Qh, const double* __restrict U, const double* __restrict B,
 	const double* __restrict c, const double* __restrict MPh, const double* __restrict MQh,
-	const double* __restrict Fr, double* __restrict sv, double* __restrict dRF, double* __restrict dT,
-	double* __restrict dRB, double* __restrict num, double* __restrict ta)
+	const double* __restrict Fr, double* __restrict sv, double* __restrict isv, double* __restrict dRF,
+	double* __restrict dT, double* __restrict dRB, double* __restrict num, double* __restrict ta)
 {
 	for (std::size_t i = 0; i < n; ++i) {
 		const double s = std::sqrt(alf[i] * alf[i] + 1);
-		const double Us = Effective ? U[i] / s : 0.0;
-		const double N = (V[i] - Us) / s - alf[i] * Qh[i] / s;
+		const double is = 1 / s;
+		const double Us = Effective ? U[i] * is : 0.0;
+		const double N = (V[i] - Us) * is - alf[i] * Qh[i] * is;
 		sv[i] = s;
+		isv[i] = is;
 		dRF[i] = t[i] * N + c[i] * (B[i] * s);
-		dT[i] = alf[i] * V[i] / s + MPh[i] + MQh[i];
+		dT[i] = alf[i] * V[i] * is + MPh[i] + MQh[i];
 		dRB[i] = t[i] * (V[i] - Us) + c[i] * B[i];
-		num[i] = Fr[i] / s + dRB[i];
+		num[i] = Fr[i] * is + dRB[i];
 		ta[i] = t[i] * alf[i];
 	}
 }
@@ -111,20 +85,24 @@ void CircleTerms(std::size_t n, bool effective, const Columns& col)
 {
 	(effective ? CircleTerms<true> : CircleTerms<false>)(n, col[Columns::Alf], col[Columns::Tan], col[Columns::V], col[Columns::Qh],
 		col[Columns::U], col[Columns::B], col[Columns::C], col[Columns::MPh], col[Columns::MQh], col[Columns::Fr],
-		col[Columns::S], col[Columns::DRF], col[Columns::DT], col[Columns::DRB], col[Columns::Num],
-		col[Columns::TAlf]);
+		col[Columns::S], col[Columns::IS], col[Columns::DRF], col[Columns::DT], col[Columns::DRB],
+		col[Columns::Num], col[Columns::TAlf]);
 }
 
-// Bishop's m-alpha, k and the quotient a of every row at the trial factor F.
-void BishopTerms(std::size_t n, double F, const double* __restrict sv, const double* __restrict tv,
-	const double* __restrict av, const double* __restrict tav, const double* __restrict num, double* __restrict ms,
-	double* __restrict kv, double* __restrict aa)
+// Bishop's m-alpha, k and the quotient a of every row at the trial factor F, with p = tan(fi) alf / F + 1:
+// m-alpha = p / s, a = num / m-alpha = num s / p, k = tan(fi) alf / (tan(fi) F alf + F^2) = tan(fi) alf / (F^2 p).
+void BishopTerms(std::size_t n, double F, const double* __restrict sv, const double* __restrict isv,
+	const double* __restrict tav, const double* __restrict num, double* __restrict ms, double* __restrict kv,
+	double* __restrict aa)
 {
-	const double FF = F * F;
+	const double iF = 1 / F;
+	const double iFF = iF * iF;
 	for (std::size_t i = 0; i < n; ++i) {
-		ms[i] = (tav[i] / F + 1) / sv[i];
-		kv[i] = tav[i] / (tv[i] * F * av[i] + FF);
-		aa[i] = num[i] / ms[i];
+		const double p = tav[i] * iF + 1;
+		const double ip = 1 / p;
+		ms[i] = p * isv[i];
+		aa[i] = num[i] * sv[i] * ip;
+		kv[i] = tav[i] * ip * iFF;
 	}
 }
 
@@ -141,15 +119,10 @@ void ReleaseSlices(std::vector<CSliceInfo>& SliceList)
 	std::vector<CSliceInfo>().swap(SliceList);
 }
 
-} // namespace
-
-CSliceInfo::~CSliceInfo() = default;
-
-CSolution::CSolution() = default;
-CSolution::~CSolution() = default;
-
-std::uint32_t CSolution::CalSliceData(std::vector<CSliceInfo> SliceList, std::uint32_t Direction,
-	std::vector<CResultListInfo>& ResultList)
+// Merges the pieces into rows (see CalSliceData) and releases the list. The circle methods pass
+// columns, which then receive each row's inputs as the rows are finished.
+std::uint32_t MergeSlices(std::vector<CSliceInfo>& SliceList, std::uint32_t Direction,
+	std::vector<CResultListInfo>& ResultList, const Columns* col)
 {
 	if (SliceList.size() < 2) {
 		ReleaseSlices(SliceList);
@@ -194,14 +167,41 @@ std::uint32_t CSolution::CalSliceData(std::vector<CSliceInfo> SliceList, std::ui
 			r.MPh = -r.MPh;
 		}
 	}
-	for (CResultListInfo& r : ResultList) {
+	TanFi tanFi;
+	for (std::size_t i = 0; i < ResultList.size(); ++i) {
+		CResultListInfo& r = ResultList[i];
 		r.U = r.U * r.B * std::sqrt(r.alf * r.alf + 1);
 		r.kQ = r.MQh / r.Qh;
 		r.kP = r.MPh / r.Ph;
+		if (col) {
+			(*col)[Columns::Alf][i] = r.alf;
+			(*col)[Columns::Tan][i] = tanFi(r.fi);
+			(*col)[Columns::V][i] = r.Qv + r.W + r.Pv;
+			(*col)[Columns::Qh][i] = r.Qh;
+			(*col)[Columns::U][i] = r.U;
+			(*col)[Columns::B][i] = r.B;
+			(*col)[Columns::C][i] = r.c;
+			(*col)[Columns::MPh][i] = r.MPh;
+			(*col)[Columns::MQh][i] = r.MQh;
+			(*col)[Columns::Fr][i] = r.AnchorFr;
+		}
 	}
 
 	ReleaseSlices(SliceList);
 	return kOk;
+}
+
+} // namespace
+
+CSliceInfo::~CSliceInfo() = default;
+
+CSolution::CSolution() = default;
+CSolution::~CSolution() = default;
+
+std::uint32_t CSolution::CalSliceData(std::vector<CSliceInfo> SliceList, std::uint32_t Direction,
+	std::vector<CResultListInfo>& ResultList)
+{
+	return MergeSlices(SliceList, Direction, ResultList, nullptr);
 }
 
 std::uint32_t CSolution::CalResultList(std::uint32_t AnalysisMethod, std::vector<CResultListInfo>& ResultList)
@@ -229,7 +229,9 @@ std::uint32_t CSolution::CalResultList(std::uint32_t AnalysisMethod, std::vector
 std::uint32_t CSolution::FelleniusCalculate(std::vector<CSliceInfo> SliceList, std::uint32_t Direction,
 	std::uint32_t AnalysisMethod, std::vector<CResultListInfo>& ResultList)
 {
-	const std::uint32_t rc = CalSliceData(std::move(SliceList), Direction, ResultList);
+	// CalSliceData, with the inputs of the row terms gathered on the way.
+	const Columns col(SliceList.size());
+	const std::uint32_t rc = MergeSlices(SliceList, Direction, ResultList, &col);
 	if (rc != kOk)
 		return rc;
 	CResultListInfo* const rows = ResultList.data();
@@ -238,9 +240,6 @@ std::uint32_t CSolution::FelleniusCalculate(std::vector<CSliceInfo> SliceList, s
 		rows[0].dL = rows[0].B * std::sqrt(rows[0].alf * rows[0].alf + 1);
 		return kFail;
 	}
-
-	const Columns col(n);
-	GatherCircle(rows, n, col);
 	CircleTerms(n, AnalysisMethod == 1, col);
 	const double* const sv = col[Columns::S];
 	const double* const dR = col[Columns::DRF];
@@ -261,19 +260,17 @@ std::uint32_t CSolution::FelleniusCalculate(std::vector<CSliceInfo> SliceList, s
 std::uint32_t CSolution::BishopCalculate(std::vector<CSliceInfo> SliceList, std::uint32_t Direction,
 	std::uint32_t AnalysisMethod, std::vector<CResultListInfo>& ResultList)
 {
-	const std::uint32_t rc = CalSliceData(std::move(SliceList), Direction, ResultList);
+	// CalSliceData, with the inputs of the row terms gathered on the way.
+	const Columns col(SliceList.size());
+	const std::uint32_t rc = MergeSlices(SliceList, Direction, ResultList, &col);
 	if (rc != kOk)
 		return rc;
 	CResultListInfo* const rows = ResultList.data();
 	const std::size_t n = ResultList.size();
 	const bool known = AnalysisMethod <= 1;
-
-	const Columns col(n);
-	GatherCircle(rows, n, col);
 	CircleTerms(n, AnalysisMethod == 1, col);
 	const double* const sv = col[Columns::S];
-	const double* const tv = col[Columns::Tan];
-	const double* const av = col[Columns::Alf];
+	const double* const isv = col[Columns::IS];
 	const double* const tav = col[Columns::TAlf];
 	const double* const num = col[Columns::Num];
 	const double* const dRF = col[Columns::DRF];
@@ -301,10 +298,10 @@ std::uint32_t CSolution::BishopCalculate(std::vector<CSliceInfo> SliceList, std:
 	}
 
 	// Iterations after the first change only Msita, R and dFs: dL, dR, dT, dAlf and T do not
-	// depend on F. dFs is then written on leaving.
+	// depend on F. dFs is written on leaving, for the rows reached.
 	const double lastT = known ? Tv[n - 1] : 0;
 	for (int iter = 1;; ++iter) {
-		BishopTerms(n, F, sv, tv, av, tav, num, ms, kv, aa);
+		BishopTerms(n, F, sv, isv, tav, num, ms, kv, aa);
 		double D = 0, R = 0;
 		if (iter == 1) {
 			for (std::size_t i = 0; i < n; ++i) {
@@ -312,7 +309,7 @@ std::uint32_t CSolution::BishopCalculate(std::vector<CSliceInfo> SliceList, std:
 				r.dL = r.B * sv[i];
 				r.Msita = ms[i];
 				if (std::fabs(ms[i]) < 0.00001 || !known)
-					return kFail;
+					return LeaveBishop(rows, i, kFail);
 				r.dR = dRB[i];
 				r.dT = dT[i];
 				r.dAlf = dAlf[i];
@@ -320,7 +317,6 @@ std::uint32_t CSolution::BishopCalculate(std::vector<CSliceInfo> SliceList, std:
 				r.R = R;
 				D = aa[i] * kv[i] + D;
 				r.T = Tv[i];
-				r.dFs = r.T == 0 ? 1000.0 : r.R / r.T;
 			}
 		} else {
 			for (std::size_t i = 0; i < n; ++i) {
