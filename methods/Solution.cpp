@@ -39,7 +39,7 @@ inline double RunningT(bool first, double dT, double prevT, double AnchorFt)
 class Columns
 {
 public:
-	enum { Alf, Tan, V, Qh, U, B, C, MPh, MQh, Fr, S, IS, DRF, DT, DRB, Num, TAlf, T, DAlf, Ms, K, A, Count };
+	enum { Alf, Tan, V, Qh, U, B, C, MPh, MQh, Fr, S, IS, DRF, DT, DRB, Num, TAlf, T, DAlf, Ms, K, A, CosD, SinD, Count };
 
 	explicit Columns(std::size_t n) : n_(n)
 	{
@@ -117,6 +117,93 @@ std::uint32_t LeaveBishop(CResultListInfo* rows, std::size_t n, std::uint32_t co
 void ReleaseSlices(std::vector<CSliceInfo>& SliceList)
 {
 	std::vector<CSliceInfo>().swap(SliceList);
+}
+
+// Transfer coefficient, limited to [0, 1].
+inline double Limited(double psi)
+{
+	if (psi > 1)
+		psi = 1;
+	if (psi < 0)
+		psi = 0;
+	return psi;
+}
+
+// cos d, sin d and tan(fi) of the step from row i - 1 into row i (i >= 1): independent of the factor.
+void TransferSteps(const CResultListInfo* rows, std::size_t n, const Columns& col)
+{
+	double* const cd = col[Columns::CosD];
+	double* const sd = col[Columns::SinD];
+	double* const tv = col[Columns::Tan];
+	TanFi tanFi;
+	for (std::size_t i = 1; i < n; ++i) {
+		const double d = (rows[i - 1].dAlf - rows[i].dAlf) * kPi / 180;
+		cd[i] = std::cos(d);
+		sd[i] = std::sin(d);
+		tv[i] = tanFi(rows[i].fi);
+	}
+}
+
+// The explicit pass with factor K on the sliding increments.
+void ExplicitPass(double K, CResultListInfo* rows, std::size_t n, const Columns& col)
+{
+	const double* const cd = col[Columns::CosD];
+	const double* const sd = col[Columns::SinD];
+	const double* const tv = col[Columns::Tan];
+	for (std::size_t i = 0; i < n; ++i) {
+		CResultListInfo& r = rows[i];
+		if (i == 0) {
+			r.dF = K * r.dT - r.dR;  // whatever the sign of dT
+			r.T = r.dT;
+			r.R = r.dR;
+		} else {
+			CResultListInfo& p = rows[i - 1];
+			const double psi = Limited(cd[i] - tv[i] * sd[i]);
+			p.psi = psi;
+			r.T = psi * p.T + r.dT;
+			r.R = psi * p.R + r.dR;
+			if (p.dF < 0)
+				p.dF = 0;
+			r.dF = psi * p.dF + (r.dT > 0 ? K * r.dT : r.dT) - r.dR;
+		}
+		r.psi = 0;
+		r.dFs = r.R / r.T;
+	}
+}
+
+// The implicit pass at the trial factor F: E is the toe's residual sliding force and dE its slope
+// as the iteration takes it (the limits on psi and on the carried dF left out).
+void ImplicitPass(CResultListInfo* rows, std::size_t n, double F, const Columns& col, double& E, double& dE)
+{
+	const double* const cd = col[Columns::CosD];
+	const double* const sd = col[Columns::SinD];
+	const double* const tv = col[Columns::Tan];
+	const double FF = F * F;
+	for (std::size_t i = 0; i < n; ++i) {
+		CResultListInfo& r = rows[i];
+		if (i == 0) {
+			r.T = r.dT;
+			r.R = r.dR / F;
+			r.dF = r.dT - r.dR / F;
+			E = r.dF;
+			dE = r.dR / FF;
+		} else {
+			CResultListInfo& p = rows[i - 1];
+			const double psi = Limited(cd[i] - tv[i] * sd[i] / F);
+			p.psi = psi;
+			r.T = psi * p.T + r.dT;
+			r.R = psi * p.R + r.dR / F;
+			if (p.dF < 0)
+				p.dF = 0;
+			r.dF = psi * p.dF + r.dT - r.dR / F;
+			E = r.dF;
+			if (dE < 0)
+				dE = 0;
+			dE = r.dR / FF + dE * (tv[i] * sd[i] / FF + cd[i]);
+		}
+		r.psi = 0;
+		r.dFs = r.R / r.T;
+	}
 }
 
 // Merges the pieces into rows (see CalSliceData) and releases the list. The circle methods pass
@@ -342,70 +429,18 @@ std::uint32_t CSolution::BishopCalculate(std::vector<CSliceInfo> SliceList, std:
 
 void CSolution::TransferCalculate1Fs(double K, std::vector<CResultListInfo>& ResultList)
 {
-	TanFi tanFi;
-	for (std::size_t i = 0; i < ResultList.size(); ++i) {
-		CResultListInfo& r = ResultList[i];
-		if (i == 0) {
-			r.dF = K * r.dT - r.dR;
-			r.T = r.dT;
-			r.R = r.dR;
-		} else {
-			CResultListInfo& p = ResultList[i - 1];
-			const double d = (p.dAlf - r.dAlf) * kPi / 180;
-			double psi = std::cos(d) - tanFi(r.fi) * std::sin(d);
-			if (psi > 1)
-				psi = 1;
-			if (psi < 0)
-				psi = 0;
-			p.psi = psi;
-			r.T = psi * p.T + r.dT;
-			r.R = psi * p.R + r.dR;
-			if (p.dF < 0)
-				p.dF = 0;
-			r.dF = psi * p.dF + (r.dT > 0 ? K * r.dT : r.dT) - r.dR;
-		}
-		r.psi = 0;
-		r.dFs = r.R / r.T;
-	}
+	const std::size_t n = ResultList.size();
+	const Columns col(n);
+	TransferSteps(ResultList.data(), n, col);
+	ExplicitPass(K, ResultList.data(), n, col);
 }
 
 void CSolution::TransferCalculate2F(std::vector<CResultListInfo>& ResultList, double& F, double& E, double& dE)
 {
-	TanFi tanFi;
-	const double FF = F * F;
-	for (std::size_t i = 0; i < ResultList.size(); ++i) {
-		CResultListInfo& r = ResultList[i];
-		if (i == 0) {
-			r.T = r.dT;
-			r.R = r.dR / F;
-			r.dF = r.dT - r.dR / F;
-			E = r.dF;
-			dE = r.dR / FF;
-		} else {
-			CResultListInfo& p = ResultList[i - 1];
-			const double d = (p.dAlf - r.dAlf) * kPi / 180;
-			const double t = tanFi(r.fi);
-			const double sd = std::sin(d);
-			const double cd = std::cos(d);
-			double psi = cd - t * sd / F;
-			if (psi > 1)
-				psi = 1;
-			if (psi < 0)
-				psi = 0;
-			p.psi = psi;
-			r.T = psi * p.T + r.dT;
-			r.R = psi * p.R + r.dR / F;
-			if (p.dF < 0)
-				p.dF = 0;
-			r.dF = psi * p.dF + r.dT - r.dR / F;
-			E = r.dF;
-			if (dE < 0)
-				dE = 0;
-			dE = r.dR / FF + dE * (t * sd / FF + cd);
-		}
-		r.psi = 0;
-		r.dFs = r.R / r.T;
-	}
+	const std::size_t n = ResultList.size();
+	const Columns col(n);
+	TransferSteps(ResultList.data(), n, col);
+	ImplicitPass(ResultList.data(), n, F, col, E, dE);
 }
 
 std::uint32_t CSolution::TransferCalculate1(double K, std::vector<CSliceInfo> SliceList, std::uint32_t Direction,
@@ -432,11 +467,18 @@ std::uint32_t CSolution::TransferCalculate2(std::vector<CSliceInfo> SliceList, s
 	if (rc != kOk)
 		return rc;
 
-	TransferCalculate1Fs(1.0, ResultList);
-	double F = ResultList.back().dFs;
+	// The steps between rows do not depend on the factor: worked out once for every pass.
+	CResultListInfo* const rows = ResultList.data();
+	const std::size_t n = ResultList.size();
+	const Columns col(n);
+	TransferSteps(rows, n, col);
+	ExplicitPass(1.0, rows, n, col);
+	double F = rows[n - 1].dFs;
+	// Each step starts with the pass at F; after the first that is the step's last trial pass, whose
+	// rows, E and dE are kept rather than worked out again.
+	double E = 0, dE = 0;
+	ImplicitPass(rows, n, F, col, E, dE);
 	for (int step = 0;;) {
-		double E = 0, dE = 0;
-		TransferCalculate2F(ResultList, F, E, dE);
 		if (std::fabs(E) < 0.001) {
 			Fs = F;
 			return kOk;
@@ -444,16 +486,18 @@ std::uint32_t CSolution::TransferCalculate2(std::vector<CSliceInfo> SliceList, s
 		// Newton step, halved towards F while it makes |E| worse.
 		const double Fn = F - E / dE;
 		double F1 = Fn, E1 = 0, dE1 = 0;
-		TransferCalculate2F(ResultList, F1, E1, dE1);
+		ImplicitPass(rows, n, F1, col, E1, dE1);
 		double g = 1;
 		for (int halvings = 0; std::fabs(E1) > std::fabs(E); ++halvings) {
 			if (halvings == 50)
 				return kFail;
 			g = g / 2;
 			F1 = (1 - g) * F + g * Fn;
-			TransferCalculate2F(ResultList, F1, E1, dE1);
+			ImplicitPass(rows, n, F1, col, E1, dE1);
 		}
 		F = F1;
+		E = E1;
+		dE = dE1;
 		if (++step == 1000)
 			return kFail;
 	}
