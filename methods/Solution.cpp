@@ -35,7 +35,8 @@ inline double RunningT(bool first, double dT, double prevT, double AnchorFt)
 	return dT + prevT - AnchorFt;
 }
 
-// Per-thread column scratch of the circle methods, kept between calls so that a call allocates nothing.
+// Per-thread column scratch, kept between calls so that a call allocates nothing. One set per thread:
+// a method holds at most one at a time.
 class Columns
 {
 public:
@@ -83,9 +84,9 @@ void CircleTerms(std::size_t n, const double* __restrict alf, const double* __re
 
 void CircleTerms(std::size_t n, bool effective, const Columns& col)
 {
-	(effective ? CircleTerms<true> : CircleTerms<false>)(n, col[Columns::Alf], col[Columns::Tan], col[Columns::V], col[Columns::Qh],
-		col[Columns::U], col[Columns::B], col[Columns::C], col[Columns::MPh], col[Columns::MQh], col[Columns::Fr],
-		col[Columns::S], col[Columns::IS], col[Columns::DRF], col[Columns::DT], col[Columns::DRB],
+	(effective ? CircleTerms<true> : CircleTerms<false>)(n, col[Columns::Alf], col[Columns::Tan], col[Columns::V],
+		col[Columns::Qh], col[Columns::U], col[Columns::B], col[Columns::C], col[Columns::MPh], col[Columns::MQh],
+		col[Columns::Fr], col[Columns::S], col[Columns::IS], col[Columns::DRF], col[Columns::DT], col[Columns::DRB],
 		col[Columns::Num], col[Columns::TAlf]);
 }
 
