@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -94,9 +95,16 @@ void BM_Transfer2(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_Fellenius)->Arg(10)->Arg(50)->Arg(200)->UseManualTime();
-BENCHMARK(BM_Bishop)->Arg(10)->Arg(50)->Arg(200)->UseManualTime();
-BENCHMARK(BM_Transfer1)->Arg(10)->Arg(50)->Arg(200)->UseManualTime();
-BENCHMARK(BM_Transfer2)->Arg(10)->Arg(50)->Arg(200)->UseManualTime();
+// The machine is shared: each case runs five times and the fastest run is reported next to the mean.
+void Cases(benchmark::internal::Benchmark* b)
+{
+	b->Arg(10)->Arg(50)->Arg(200)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true);
+	b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+}
+
+BENCHMARK(BM_Fellenius)->Apply(Cases);
+BENCHMARK(BM_Bishop)->Apply(Cases);
+BENCHMARK(BM_Transfer1)->Apply(Cases);
+BENCHMARK(BM_Transfer2)->Apply(Cases);
 
 BENCHMARK_MAIN();
