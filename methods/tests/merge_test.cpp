@@ -104,7 +104,8 @@ TEST(Merge, CountOfClosedSlicesDecides)
 struct Call
 {
 	const char* name;
-	std::function<std::uint32_t(CSolution&, std::vector<CSliceInfo>, std::uint32_t, std::vector<CResultListInfo>&, double&)> run;
+	std::function<std::uint32_t(CSolution&, std::vector<CSliceInfo>, std::uint32_t, std::vector<CResultListInfo>&,
+		double&)> run;
 };
 
 const Call kCalls[] = {
