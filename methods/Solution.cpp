@@ -259,8 +259,9 @@ std::uint32_t MergeSlices(std::vector<CSliceInfo>& SliceList, std::uint32_t Dire
 	for (std::size_t i = 0; i < ResultList.size(); ++i) {
 		CResultListInfo& r = ResultList[i];
 		r.U = r.U * r.B * std::sqrt(r.alf * r.alf + 1);
-		r.kQ = r.MQh / r.Qh;
-		r.kP = r.MPh / r.Ph;
+		// The lever ratios of a slice without that horizontal force are 0.
+		r.kQ = r.Qh == 0 ? 0.0 : r.MQh / r.Qh;
+		r.kP = r.Ph == 0 ? 0.0 : r.MPh / r.Ph;
 		if (col) {
 			(*col)[Columns::Alf][i] = r.alf;
 			(*col)[Columns::Tan][i] = tanFi(r.fi);
