@@ -1,6 +1,7 @@
 // Calculation worker, parallel search loop and the view's start and stop commands.
 #include "engine/RunController.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -172,6 +173,9 @@ private:
     const bool m_bByCentre;
     const int m_nCount;
     const double m_dStep;
+    // Hands the run's state to the loop's threads in a way the thread checker sees too
+    // (oneTBB's own hand-over of tasks happens inside the uninstrumented library).
+    std::atomic<bool> m_bStarted{false};
     // Under m_ResultLock:
     double m_dLeast = 1000.0;
     int m_nDone = 0;
@@ -228,6 +232,7 @@ void CSearchRun::Body(int i, bool byCentre)
 
 void CSearchRun::Loop(const tbb::blocked_range<int>& r)
 {
+    (void)m_bStarted.load(std::memory_order_acquire);
     for (int i = r.begin(); i != r.end(); ++i) {
         if (m_bByCentre)
             SearchByCentreTask(i);
@@ -241,6 +246,7 @@ void CSearchRun::Run()
     CResultData& rd = m_Slide.m_ResultData;
     CNotifier& nt = m_View.Notifier();
     const long long t0 = NowMs();
+    m_bStarted.store(true, std::memory_order_release);
     try {
         tbb::parallel_for(tbb::blocked_range<int>(0, m_nCount), CSearchBody<CSearchRun>{this}, tbb::auto_partitioner());
     } catch (const CalcStopped& stopped) {
