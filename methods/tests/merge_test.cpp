@@ -37,9 +37,8 @@ TEST(Merge, NeighbouringPiecesAndDirection)
 			EXPECT_EQ(rows[k].B, B[j]);
 			EXPECT_EQ(rows[k].Ph, sign * Ph[j]);
 			EXPECT_EQ(rows[k].MPh, sign * MPh[j]);
-			if (Ph[j] != 0) {
-				EXPECT_DOUBLE_EQ(rows[k].kP, MPh[j] / Ph[j]);
-			}
+			EXPECT_DOUBLE_EQ(rows[k].kP, Ph[j] != 0 ? MPh[j] / Ph[j] : 0.0);  // 0 without a horizontal load
+			EXPECT_EQ(rows[k].kQ, 0.0);
 		}
 	}
 }
@@ -104,7 +103,8 @@ TEST(Merge, CountOfClosedSlicesDecides)
 struct Call
 {
 	const char* name;
-	std::function<std::uint32_t(CSolution&, std::vector<CSliceInfo>, std::uint32_t, std::vector<CResultListInfo>&, double&)> run;
+	std::function<std::uint32_t(CSolution&, std::vector<CSliceInfo>, std::uint32_t, std::vector<CResultListInfo>&,
+		double&)> run;
 };
 
 const Call kCalls[] = {
