@@ -40,7 +40,7 @@ inline double RunningT(bool first, double dT, double prevT, double AnchorFt)
 class Columns
 {
 public:
-	enum { Alf, Tan, V, Qh, U, B, C, MPh, MQh, Fr, S, IS, DRF, DT, DRB, Num, TAlf, T, DAlf, Ms, K, A, CosD, SinD, Count };
+	enum { Alf, Tan, V, Qh, U, B, C, MPh, MQh, Fr, S, IS, DRF, DT, DRB, Num, TAlf, Ms, K, A, CosD, SinD, Count };
 
 	explicit Columns(std::size_t n) : n_(n)
 	{
@@ -356,7 +356,6 @@ std::uint32_t CSolution::BishopCalculate(std::vector<CSliceInfo> SliceList, std:
 		return rc;
 	CResultListInfo* const rows = ResultList.data();
 	const std::size_t n = ResultList.size();
-	const bool known = AnalysisMethod <= 1;
 	CircleTerms(n, AnalysisMethod == 1, col);
 	const double* const sv = col[Columns::S];
 	const double* const isv = col[Columns::IS];
@@ -365,57 +364,57 @@ std::uint32_t CSolution::BishopCalculate(std::vector<CSliceInfo> SliceList, std:
 	const double* const dRF = col[Columns::DRF];
 	const double* const dRB = col[Columns::DRB];
 	const double* const dT = col[Columns::DT];
-	double* const Tv = col[Columns::T];
-	double* const dAlf = col[Columns::DAlf];
 	double* const ms = col[Columns::Ms];
 	double* const kv = col[Columns::K];
 	double* const aa = col[Columns::A];
 
-	// Start value: the Swedish factor of the same rows, worked out aside without touching them.
-	// A failing Swedish pass leaves the last row's dFs at 0, and so does this.
-	double F = 0;
-	if (known) {
-		double R = 0, T = 0;
-		for (std::size_t i = 0; i < n; ++i) {
-			const CResultListInfo& r = rows[i];
-			R = i == 0 ? dRF[i] + r.AnchorFr : dRF[i] + r.AnchorFr + R;
-			T = RunningT(i == 0, dT[i], T, r.AnchorFt);
-			Tv[i] = T;
-			dAlf[i] = std::atan(r.alf) * 180 / kPi;
-		}
-		F = T == 0 ? 1000.0 : R / T;
+	if (AnalysisMethod > 1) {
+		// The Swedish start fails on its first row and leaves F = 0; the first iteration then stops
+		// at the stress method of the first row.
+		BishopTerms(1, 0.0, sv, isv, tav, num, ms, kv, aa);
+		rows[0].dL = rows[0].B * sv[0];
+		rows[0].Msita = ms[0];
+		return kFail;
 	}
 
-	// Iterations after the first change only Msita, R and dFs: dL, dR, dT, dAlf and T do not
-	// depend on F. dFs is written on leaving, for the rows reached.
-	const double lastT = known ? Tv[n - 1] : 0;
+	// Start value: the Swedish factor of the same rows, worked out aside. The columns that do not
+	// depend on the trial factor (dL, dR, dT, dAlf, T) go into the rows now; the iterations change
+	// only Msita, R and dFs.
+	double R = 0, T = 0;
+	for (std::size_t i = 0; i < n; ++i) {
+		CResultListInfo& r = rows[i];
+		R = i == 0 ? dRF[i] + r.AnchorFr : dRF[i] + r.AnchorFr + R;
+		T = RunningT(i == 0, dT[i], T, r.AnchorFt);
+		r.dL = r.B * sv[i];
+		r.dR = dRB[i];
+		r.dT = dT[i];
+		r.dAlf = std::atan(r.alf) * 180 / kPi;
+		r.T = T;
+	}
+	double F = T == 0 ? 1000.0 : R / T;
+	const double lastT = T;
+
 	for (int iter = 1;; ++iter) {
 		BishopTerms(n, F, sv, isv, tav, num, ms, kv, aa);
-		double D = 0, R = 0;
-		if (iter == 1) {
-			for (std::size_t i = 0; i < n; ++i) {
-				CResultListInfo& r = rows[i];
-				r.dL = r.B * sv[i];
-				r.Msita = ms[i];
-				if (std::fabs(ms[i]) < 0.00001 || !known)
-					return LeaveBishop(rows, i, kFail);
-				r.dR = dRB[i];
-				r.dT = dT[i];
-				r.dAlf = dAlf[i];
-				R = i == 0 ? aa[i] : aa[i] + R;
-				r.R = R;
-				D = aa[i] * kv[i] + D;
-				r.T = Tv[i];
-			}
-		} else {
-			for (std::size_t i = 0; i < n; ++i) {
-				rows[i].Msita = ms[i];
-				if (std::fabs(ms[i]) < 0.00001)
+		double D = 0;
+		R = 0;
+		for (std::size_t i = 0; i < n; ++i) {
+			rows[i].Msita = ms[i];
+			if (std::fabs(ms[i]) < 0.00001) {
+				if (iter > 1)
 					return LeaveBishop(rows, n, kFail);
-				R = i == 0 ? aa[i] : aa[i] + R;
-				rows[i].R = R;
-				D = aa[i] * kv[i] + D;
+				// Stopped in the first iteration: the rows from this one on are as merged, but for
+				// this row's dL and Msita.
+				for (std::size_t j = i; j < n; ++j) {
+					if (j > i)
+						rows[j].dL = 0;
+					rows[j].dR = rows[j].dT = rows[j].dAlf = rows[j].T = 0;
+				}
+				return LeaveBishop(rows, i, kFail);
 			}
+			R = i == 0 ? aa[i] : aa[i] + R;
+			rows[i].R = R;
+			D = aa[i] * kv[i] + D;
 		}
 		const double Fs = lastT == 0 ? 1000.0 : R / lastT;
 		const double g = lastT == 0 ? 1000.0 : D / lastT;
