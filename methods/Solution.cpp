@@ -10,6 +10,15 @@ constexpr std::uint32_t kOk = 101;
 constexpr std::uint32_t kFail = 112;
 constexpr double kPi = 3.1415926535;
 
+// The column loops get a 256-bit version, picked at load time where the processor has it. Without
+// fused multiply-add the results are the same to the bit. The thread sanitizer cannot run the
+// load-time choice, so its builds keep the one version.
+#if defined(__SANITIZE_THREAD__)
+#define KESVEL_WIDE
+#else
+#define KESVEL_WIDE __attribute__((target_clones("avx2", "default")))
+#endif
+
 // tan(fi) of the base friction angle; neighbouring slices mostly share a layer.
 struct TanFi
 {
@@ -90,7 +99,7 @@ private:
 // form takes the uplift U / s off the vertical forces; for total stress it is 0, which leaves V as it is.
 // Quotients by s are products with 1 / s.
 template <bool Effective>
-void CircleTerms(std::size_t n, const double* __restrict alf, const double* __restrict t,
+KESVEL_WIDE void CircleTerms(std::size_t n, const double* __restrict alf, const double* __restrict t,
 	const double* __restrict V, const double* __restrict Qh, const double* __restrict U, const double* __restrict B,
 	const double* __restrict c, const double* __restrict MPh, const double* __restrict MQh,
 	const double* __restrict Fr, double* __restrict sv, double* __restrict isv, double* __restrict dRF,
@@ -123,7 +132,7 @@ void CircleTerms(std::size_t n, bool effective, const Columns& col)
 
 // Bishop's m-alpha, k and the quotient a of every row at the trial factor F, with p = tan(fi) alf / F + 1:
 // m-alpha = p / s, a = num / m-alpha = num s / p, k = tan(fi) alf / (tan(fi) F alf + F^2) = tan(fi) alf / (F^2 p).
-void BishopTerms(std::size_t n, double F, const double* __restrict sv, const double* __restrict isv,
+KESVEL_WIDE void BishopTerms(std::size_t n, double F, const double* __restrict sv, const double* __restrict isv,
 	const double* __restrict tav, const double* __restrict num, double* __restrict ms, double* __restrict kv,
 	double* __restrict aa)
 {
