@@ -10,6 +10,15 @@ constexpr std::uint32_t kOk = 101;
 constexpr std::uint32_t kFail = 112;
 constexpr double kPi = 3.1415926535;
 
+// The column loops get a 256-bit version, picked at load time where the processor has it. Without
+// fused multiply-add the results are the same to the bit. The thread sanitizer cannot run the
+// load-time choice, so its builds keep the one version.
+#if defined(__SANITIZE_THREAD__)
+#define KESVEL_WIDE
+#else
+#define KESVEL_WIDE __attribute__((target_clones("avx2", "default")))
+#endif
+
 // tan(fi) of the base friction angle; neighbouring slices mostly share a layer.
 struct TanFi
 {
@@ -27,6 +36,35 @@ struct TanFi
 	}
 };
 
+// Arctangent within 1 ulp of the C library's, without branches so that the row loops vectorise:
+// a rational approximation on |x| <= 0.66, with x reduced by pi/4 up to tan(3 pi / 8) and by pi/2 above.
+inline double Atan(double x)
+{
+	constexpr double P0 = -8.750608600031904122785e-1, P1 = -1.615753718733365076637e1,
+		P2 = -7.500855792314704667340e1, P3 = -1.228866684490136173410e2, P4 = -6.485021904942025371773e1;
+	constexpr double Q0 = 2.485846490142306297962e1, Q1 = 1.650270098316988542046e2,
+		Q2 = 4.328810604912902668951e2, Q3 = 4.853903996359136964868e2, Q4 = 1.945506571482613964425e2;
+	constexpr double kTan3Pi8 = 2.41421356237309504880, kMoreBits = 6.123233995736765886130e-17;
+	constexpr double kPi2 = 1.57079632679489661923, kPi4 = 7.85398163397448309616e-1;
+	const double a = std::fabs(x);
+	const bool big = a > kTan3Pi8, mid = a > 0.66;
+	const double num = big ? -1.0 : mid ? a - 1 : a;
+	const double den = big ? a : mid ? a + 1 : 1.0;
+	const double base = big ? kPi2 : mid ? kPi4 : 0.0;
+	const double more = big ? kMoreBits : mid ? 0.5 * kMoreBits : 0.0;
+	const double r = num / den;
+	const double z = r * r;
+	const double p = (((P0 * z + P1) * z + P2) * z + P3) * z + P4;
+	const double q = ((((z + Q0) * z + Q1) * z + Q2) * z + Q3) * z + Q4;
+	return std::copysign(base + (r * (z * p / q) + r + more), x);
+}
+
+// Base inclination in degrees from its tangent.
+inline double Degrees(double alf)
+{
+	return Atan(alf) * 180 / kPi;
+}
+
 inline double RunningT(bool first, double dT, double prevT, double AnchorFt)
 {
 	// A negative running sliding force is not carried into the next slice.
@@ -40,7 +78,7 @@ inline double RunningT(bool first, double dT, double prevT, double AnchorFt)
 class Columns
 {
 public:
-	enum { Alf, Tan, V, Qh, U, B, C, MPh, MQh, Fr, S, IS, DRF, DT, DRB, Num, TAlf, T, DAlf, Ms, K, A, CosD, SinD, Count };
+	enum { Alf, Tan, V, Qh, U, B, C, MPh, MQh, Fr, S, IS, DRF, DT, DRB, Num, TAlf, DAlf, Ms, K, A, CosD, SinD, Count };
 
 	explicit Columns(std::size_t n) : n_(n)
 	{
@@ -57,15 +95,16 @@ private:
 };
 
 // Row terms of both circle methods that do not depend on the trial factor: s and 1 / s, the Swedish
-// dR, dT, Bishop's dR (cohesion on the width) and numerator, and tan(fi) * alf. The effective-stress
+// dR, dT, Bishop's dR (cohesion on the width) and numerator, tan(fi) * alf and dAlf. The effective-stress
 // form takes the uplift U / s off the vertical forces; for total stress it is 0, which leaves V as it is.
 // Quotients by s are products with 1 / s.
 template <bool Effective>
-void CircleTerms(std::size_t n, const double* __restrict alf, const double* __restrict t,
+KESVEL_WIDE void CircleTerms(std::size_t n, const double* __restrict alf, const double* __restrict t,
 	const double* __restrict V, const double* __restrict Qh, const double* __restrict U, const double* __restrict B,
 	const double* __restrict c, const double* __restrict MPh, const double* __restrict MQh,
 	const double* __restrict Fr, double* __restrict sv, double* __restrict isv, double* __restrict dRF,
-	double* __restrict dT, double* __restrict dRB, double* __restrict num, double* __restrict ta)
+	double* __restrict dT, double* __restrict dRB, double* __restrict num, double* __restrict ta,
+	double* __restrict dAlf)
 {
 	for (std::size_t i = 0; i < n; ++i) {
 		const double s = std::sqrt(alf[i] * alf[i] + 1);
@@ -79,6 +118,7 @@ void CircleTerms(std::size_t n, const double* __restrict alf, const double* __re
 		dRB[i] = t[i] * (V[i] - Us) + c[i] * B[i];
 		num[i] = Fr[i] * is + dRB[i];
 		ta[i] = t[i] * alf[i];
+		dAlf[i] = Degrees(alf[i]);
 	}
 }
 
@@ -87,12 +127,12 @@ void CircleTerms(std::size_t n, bool effective, const Columns& col)
 	(effective ? CircleTerms<true> : CircleTerms<false>)(n, col[Columns::Alf], col[Columns::Tan], col[Columns::V],
 		col[Columns::Qh], col[Columns::U], col[Columns::B], col[Columns::C], col[Columns::MPh], col[Columns::MQh],
 		col[Columns::Fr], col[Columns::S], col[Columns::IS], col[Columns::DRF], col[Columns::DT], col[Columns::DRB],
-		col[Columns::Num], col[Columns::TAlf]);
+		col[Columns::Num], col[Columns::TAlf], col[Columns::DAlf]);
 }
 
 // Bishop's m-alpha, k and the quotient a of every row at the trial factor F, with p = tan(fi) alf / F + 1:
 // m-alpha = p / s, a = num / m-alpha = num s / p, k = tan(fi) alf / (tan(fi) F alf + F^2) = tan(fi) alf / (F^2 p).
-void BishopTerms(std::size_t n, double F, const double* __restrict sv, const double* __restrict isv,
+KESVEL_WIDE void BishopTerms(std::size_t n, double F, const double* __restrict sv, const double* __restrict isv,
 	const double* __restrict tav, const double* __restrict num, double* __restrict ms, double* __restrict kv,
 	double* __restrict aa)
 {
@@ -301,7 +341,7 @@ std::uint32_t CSolution::CalResultList(std::uint32_t AnalysisMethod, std::vector
 		r.dL = r.B * s;
 		const double V = r.Qv + r.W + r.Pv;
 		const double H = r.Ph + r.Qh;
-		r.dAlf = std::atan(r.alf) * 180 / kPi;
+		r.dAlf = Degrees(r.alf);
 		double N;
 		if (AnalysisMethod == 0)
 			N = V / s - H * r.alf / s;
@@ -333,12 +373,13 @@ std::uint32_t CSolution::FelleniusCalculate(std::vector<CSliceInfo> SliceList, s
 	const double* const sv = col[Columns::S];
 	const double* const dR = col[Columns::DRF];
 	const double* const dT = col[Columns::DT];
+	const double* const dAlf = col[Columns::DAlf];
 	for (std::size_t i = 0; i < n; ++i) {
 		CResultListInfo& r = rows[i];
 		r.dL = r.B * sv[i];
 		r.dR = dR[i];
 		r.dT = dT[i];
-		r.dAlf = std::atan(r.alf) * 180 / kPi;
+		r.dAlf = dAlf[i];
 		r.R = i == 0 ? r.dR + r.AnchorFr : r.dR + r.AnchorFr + rows[i - 1].R;
 		r.T = RunningT(i == 0, r.dT, i > 0 ? rows[i - 1].T : 0, r.AnchorFt);
 		r.dFs = r.T == 0 ? 1000.0 : r.R / r.T;
@@ -356,7 +397,6 @@ std::uint32_t CSolution::BishopCalculate(std::vector<CSliceInfo> SliceList, std:
 		return rc;
 	CResultListInfo* const rows = ResultList.data();
 	const std::size_t n = ResultList.size();
-	const bool known = AnalysisMethod <= 1;
 	CircleTerms(n, AnalysisMethod == 1, col);
 	const double* const sv = col[Columns::S];
 	const double* const isv = col[Columns::IS];
@@ -365,57 +405,58 @@ std::uint32_t CSolution::BishopCalculate(std::vector<CSliceInfo> SliceList, std:
 	const double* const dRF = col[Columns::DRF];
 	const double* const dRB = col[Columns::DRB];
 	const double* const dT = col[Columns::DT];
-	double* const Tv = col[Columns::T];
-	double* const dAlf = col[Columns::DAlf];
+	const double* const dAlf = col[Columns::DAlf];
 	double* const ms = col[Columns::Ms];
 	double* const kv = col[Columns::K];
 	double* const aa = col[Columns::A];
 
-	// Start value: the Swedish factor of the same rows, worked out aside without touching them.
-	// A failing Swedish pass leaves the last row's dFs at 0, and so does this.
-	double F = 0;
-	if (known) {
-		double R = 0, T = 0;
-		for (std::size_t i = 0; i < n; ++i) {
-			const CResultListInfo& r = rows[i];
-			R = i == 0 ? dRF[i] + r.AnchorFr : dRF[i] + r.AnchorFr + R;
-			T = RunningT(i == 0, dT[i], T, r.AnchorFt);
-			Tv[i] = T;
-			dAlf[i] = std::atan(r.alf) * 180 / kPi;
-		}
-		F = T == 0 ? 1000.0 : R / T;
+	if (AnalysisMethod > 1) {
+		// The Swedish start fails on its first row and leaves F = 0; the first iteration then stops
+		// at the stress method of the first row.
+		BishopTerms(1, 0.0, sv, isv, tav, num, ms, kv, aa);
+		rows[0].dL = rows[0].B * sv[0];
+		rows[0].Msita = ms[0];
+		return kFail;
 	}
 
-	// Iterations after the first change only Msita, R and dFs: dL, dR, dT, dAlf and T do not
-	// depend on F. dFs is written on leaving, for the rows reached.
-	const double lastT = known ? Tv[n - 1] : 0;
+	// Start value: the Swedish factor of the same rows, worked out aside. The columns that do not
+	// depend on the trial factor (dL, dR, dT, dAlf, T) go into the rows now; the iterations change
+	// only Msita, R and dFs.
+	double R = 0, T = 0;
+	for (std::size_t i = 0; i < n; ++i) {
+		CResultListInfo& r = rows[i];
+		R = i == 0 ? dRF[i] + r.AnchorFr : dRF[i] + r.AnchorFr + R;
+		T = RunningT(i == 0, dT[i], T, r.AnchorFt);
+		r.dL = r.B * sv[i];
+		r.dR = dRB[i];
+		r.dT = dT[i];
+		r.dAlf = dAlf[i];
+		r.T = T;
+	}
+	double F = T == 0 ? 1000.0 : R / T;
+	const double lastT = T;
+
 	for (int iter = 1;; ++iter) {
 		BishopTerms(n, F, sv, isv, tav, num, ms, kv, aa);
-		double D = 0, R = 0;
-		if (iter == 1) {
-			for (std::size_t i = 0; i < n; ++i) {
-				CResultListInfo& r = rows[i];
-				r.dL = r.B * sv[i];
-				r.Msita = ms[i];
-				if (std::fabs(ms[i]) < 0.00001 || !known)
-					return LeaveBishop(rows, i, kFail);
-				r.dR = dRB[i];
-				r.dT = dT[i];
-				r.dAlf = dAlf[i];
-				R = i == 0 ? aa[i] : aa[i] + R;
-				r.R = R;
-				D = aa[i] * kv[i] + D;
-				r.T = Tv[i];
-			}
-		} else {
-			for (std::size_t i = 0; i < n; ++i) {
-				rows[i].Msita = ms[i];
-				if (std::fabs(ms[i]) < 0.00001)
+		double D = 0;
+		R = 0;
+		for (std::size_t i = 0; i < n; ++i) {
+			rows[i].Msita = ms[i];
+			if (std::fabs(ms[i]) < 0.00001) {
+				if (iter > 1)
 					return LeaveBishop(rows, n, kFail);
-				R = i == 0 ? aa[i] : aa[i] + R;
-				rows[i].R = R;
-				D = aa[i] * kv[i] + D;
+				// Stopped in the first iteration: the rows from this one on are as merged, but for
+				// this row's dL and Msita.
+				for (std::size_t j = i; j < n; ++j) {
+					if (j > i)
+						rows[j].dL = 0;
+					rows[j].dR = rows[j].dT = rows[j].dAlf = rows[j].T = 0;
+				}
+				return LeaveBishop(rows, i, kFail);
 			}
+			R = i == 0 ? aa[i] : aa[i] + R;
+			rows[i].R = R;
+			D = aa[i] * kv[i] + D;
 		}
 		const double Fs = lastT == 0 ? 1000.0 : R / lastT;
 		const double g = lastT == 0 ? 1000.0 : D / lastT;

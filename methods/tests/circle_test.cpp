@@ -147,9 +147,14 @@ TEST(Bishop, MsitaNearZeroFails)
 	std::vector<CResultListInfo> rows;
 	ASSERT_EQ(sol.BishopCalculate(Numbered({Piece(0, 0, 1, -1000, 10, 45), Piece(1, 0, 1, 0)}), 1, 0, rows), 112u);
 	ASSERT_EQ(rows.size(), 2u);
+	// The first row got as far as dL and Msita; the second is as merged.
 	EXPECT_LT(std::fabs(rows[0].Msita), 0.00001);
+	EXPECT_DOUBLE_EQ(rows[0].dL, std::sqrt(1 + 1000.0 * 1000.0));
+	EXPECT_EQ(rows[0].dR, 0);
+	EXPECT_EQ(rows[0].dAlf, 0);
 	EXPECT_EQ(rows[1].Msita, 1.0);
 	EXPECT_EQ(rows[1].dL, 0);
+	EXPECT_EQ(rows[1].dT, 0);
 }
 
 TEST(Bishop, NoConvergenceWithinHundredIterations)
