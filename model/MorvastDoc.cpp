@@ -162,9 +162,10 @@ bool CMorvastDoc::OnNewDocument()
 
 bool CMorvastDoc::OnOpenDocument(const std::string& path)
 {
-    // Access test: the file must be a readable regular file.
+    // Access test: the file must be a readable regular file. Non-blocking, so that a pipe
+    // does not wait for a writer.
     struct stat st;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     const bool readable = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (fd >= 0)
         close(fd);

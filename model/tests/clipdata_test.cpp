@@ -247,6 +247,28 @@ TEST_F(ClipDataTest, RichPayloadMergesEverySection)
     EXPECT_NEAR(a.PntEnd.x, 3 + 12 * std::cos(330 * 3.1415926535 / 180), 1e-9);
 }
 
+TEST_F(ClipDataTest, NewGroundRebuildsTheRangeLinesBeforeTheFlagsAreTaken)
+{
+    // Both ranges are defined; the payload sends a new ground line and clears both flags.
+    // The ranges are rebuilt on the new line first, then the flags remove them.
+    CMySlide s;
+    CSurfaceData& f = s.m_SurfaceData;
+    f.CircleOutLeft = f.CircleOutRight = 1001;
+    f.CircleOutLeftPnt = {CPntStr(1, 0), CPntStr(3, 0)};
+    f.CircleOutRightPnt = {CPntStr(7, 0), CPntStr(9, 0)};
+    f.CircleOutLeftSet1 = {{-1, -1}, {-2, -2}};
+    f.CircleOutRightSet1 = {{-3, -3}, {-4, -4}};
+    Bytes p;
+    p.line({{0, 10}, {5, 5}, {10, 0}}).zeros(1);
+    NoSurface(p).zeros(4);
+    Put(p);
+    ASSERT_TRUE(s.PasteFromClipboard());
+    EXPECT_EQ(f.CircleOutLeft, 0);
+    EXPECT_EQ(f.CircleOutRight, 0);
+    EXPECT_EQ(f.CircleOutLeftSet1, (std::vector<CPntStr>{{1, 9}, {3, 7}}));
+    EXPECT_EQ(f.CircleOutRightSet1, (std::vector<CPntStr>{{7, 3}, {9, 1}}));
+}
+
 TEST_F(ClipDataTest, ShortEntriesCarryNoPoints)
 {
     // A broken line and a layer of one point carry no point after their count.

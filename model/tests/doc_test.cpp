@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <map>
 #include <string>
@@ -269,6 +272,27 @@ TEST_F(DocTest, HeaderRowHoldsVersionStateAndSaveTime)
                                           lt.tm_hour, lt.tm_min, lt.tm_sec));
 }
 
+TEST_F(DocTest, TablesAreWrittenInClassOrder)
+{
+    CMorvastDoc doc(&store);
+    const std::string file = Path("order.vlt");
+    ASSERT_TRUE(doc.OnSaveDocument(file));
+    CSqliteDb db;
+    ASSERT_TRUE(db.OpenReadOnly(file));
+    CSqliteStmt st(db, "select name from sqlite_master where type='table' and name not like 'sqlite_%' "
+                       "order by rowid;");
+    std::vector<std::string> names;
+    while (st.StepRow())
+        names.push_back(st.ColumnText(0));
+    const std::vector<std::string> want = {
+        "Morvast",       "Setting",          "GroundPntList",     "SoilList",     "SoilPntList",
+        "WaterPntList",  "SurfSetting",      "SurfSetPnt",        "SurfPntList",  "PntLoadList",
+        "PntLoadArrowList", "DistLoadList",  "DistLoadArrowList", "AnchorList",   "PolygonList",
+        "Convert",       "ResultInfo",       "ScanResultList",    "ResultList",   "ThreePntList",
+        "AnchorResultList"};
+    EXPECT_EQ(names, want);
+}
+
 TEST_F(DocTest, VersionCheck)
 {
     struct Case { const char* version; const char* message; };
@@ -321,6 +345,27 @@ TEST_F(DocTest, FilesThatAreNoProjectAreRefused)
         ASSERT_EQ(prompts.Messages().size(), 1u);
         EXPECT_NE(prompts.Messages()[0], kBadFormat);
     }
+}
+
+TEST_F(DocTest, APipeNamedLikeAProjectIsRefusedWithoutWaitingForAWriter)
+{
+    const std::string pipe = Path("pipe.vlt");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    auto opened = std::async(std::launch::async, [&] {
+        CMorvastDoc doc(&store);
+        return doc.OnOpenDocument(pipe);
+    });
+    if (opened.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        // Release the blocked reader before failing.
+        const int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        opened.wait();
+        if (fd >= 0)
+            close(fd);
+        FAIL() << "opening a pipe waited for a writer";
+    }
+    EXPECT_FALSE(opened.get());
+    ASSERT_EQ(prompts.Messages().size(), 1u);
+    EXPECT_NE(prompts.Messages()[0], kBadFormat);
 }
 
 TEST_F(DocTest, ProjectWithoutModelTablesKeepsTheDefaultsAndASoundState)
