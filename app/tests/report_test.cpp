@@ -715,6 +715,83 @@ TEST_F(ReportTest, DeclaredRowCountCoversLongReports)
     EXPECT_EQ(declared, static_cast<int>(rows.size()));
 }
 
+// A finished model through the engine: check, slice the given broken line, run the
+// implicit transfer method as the calculation worker does, then report.
+TEST_F(ReportTest, FinishedBrokenLineModelThroughTheEngine)
+{
+    CMySlide m;
+    m.m_Setting.PrjName = "K1+200 <左侧> & 右侧";
+    m.m_Setting.Direction = 1;
+    m.m_Setting.SurfaceType = CSetting::SURFACE_POLYLINE;
+    m.m_Setting.NCalMethod = CSetting::METHOD_RK;
+    m.m_Setting.NCalMethodCheck = CSetting::METHOD_KT;
+    m.m_GroundData.PntList1 = {{110, 220}, {130, 220}, {150, 200}, {170, 200}};
+    m.m_SoilData.SoilMap[0].PntList1 = {{100, 190}, {180, 190}};
+    m.m_SoilData.SoilMap[0].name = "砂&砾";
+    m.m_SoilData.SoilMap[1].PntList1 = {{105, 210}, {175, 210}};
+    m.m_WaterData.PntList1 = {{100, 205}, {180, 205}};
+    CPntLoadInfo p;
+    p.PosX = 120;
+    p.Load = 30;
+    p.Angle = 270;
+    m.m_PntLoadData.LoadList1[0] = p;
+    m.m_SurfaceData.PntList1 = {{100, 215}, {140, 195}, {180, 215}};
+    ASSERT_EQ(m.CheckData(), 101u);
+
+    std::vector<CSurfPntInfo> points;
+    for (std::size_t k = 0; k < m.m_SurfaceData.PntList.size(); ++k)
+        points.emplace_back(static_cast<int>(k), m.m_SurfaceData.PntList[k]);
+    m.MakeSlicePoints(points, false);
+    std::vector<CSliceInfo> slices;
+    std::vector<CAnchorResultInfo> anchors;
+    ASSERT_EQ(m.MakeSliceInfo(points, slices, anchors, CPntStr(0.0, 0.0), -1.0), 101);
+    std::vector<CResultListInfo> rows;
+    double fs = 1000.0;
+    ASSERT_EQ(m.m_Solution.TransferCalculate2(slices, 1, 0, rows, fs), 101u);
+    ASSERT_FALSE(rows.empty());
+    ASSERT_GT(fs, 0.0);
+    {
+        std::lock_guard<std::mutex> lock(m.m_ResultLock);
+        CResultData& rd = m.m_ResultData;
+        rd.ScanResultList.assign(1, CScanResultInfo());
+        rd.ScanResultList[0].Fs = fs;
+        rd.nMinFs = -1;
+        rd.ResultList = rows;
+        rd.AnchorResultList = anchors;
+        rd.CheckResult = "校核稳定系数Fs=" + FormatFixed(fs);
+        rd.CalculateTime = kCalcTime;
+        rd.CalculateStatus = CALC_FINISHED;
+    }
+
+    const std::vector<Row> report = ParseRows(ReportText(m, kNow));
+    EXPECT_EQ(report[1][0].text, "项目名称：K1+200 <左侧> & 右侧");
+    EXPECT_EQ(report[7][0].text, "滑面类型：指定折线滑面");
+    EXPECT_EQ(report[11][0].text, "岩土层数据：");
+    EXPECT_EQ(report[13][1].text, "砂&砾");
+    EXPECT_EQ(report[13].size(), 8u);   // water columns, no bond column
+    EXPECT_EQ(report[14][1].text, "岩土层");
+    const int result = FindRowStarting(report, "计算结果:");
+    ASSERT_GE(result, 0);
+    EXPECT_EQ(report[static_cast<std::size_t>(result)][0].text, "计算结果:稳定系数Fs=" + FormatFixed(fs) + "。");
+    const std::size_t head = static_cast<std::size_t>(result) + 2;
+    ASSERT_EQ(report.size(), head + 1 + rows.size());
+    // Working point loads give the load columns; a broken line has no lever arms.
+    EXPECT_EQ(Texts(report[head]), Brs({"滑块|编号", "重量|W(KN)", "滑面倾角|α(°)", "滑面长|L(m)", "滑面C值|(KPa)",
+                                        "滑面φ值|(°)", "外荷载|Ph(KPa)", "外荷载|Pv(KPa)", "抗滑力|R(KN)",
+                                        "下滑力|T(KN)", "传递|系数ψ", "总抗滑力|R(KN)", "总下滑力|T(KN)",
+                                        "稳定|系数Fs", "下滑力|F(KN)"}));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Row& r = report[head + 1 + i];
+        EXPECT_EQ(r[0].text, std::to_string(i + 1));
+        EXPECT_EQ(r[1].text, FormatFixed(rows[i].W, 3));
+        EXPECT_EQ(r[2].text, FormatFixed(rows[i].dAlf, 1));
+        EXPECT_EQ(r[10].text, FormatFixed(rows[i].psi, 3));
+        EXPECT_EQ(r.back().text, FormatFixed(rows[i].dF, 3));
+        for (const Cell& c : r)
+            EXPECT_EQ(c.type, "Number");
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Files and the export command
 
