@@ -566,6 +566,7 @@ TEST_F(ReportTest, SliceValuesLeverArmsAndAnchorForces)
     EXPECT_EQ(second[8].text, "0");
     EXPECT_EQ(second[8].type, "Number");
     EXPECT_EQ(second[11].text, "0");
+    EXPECT_EQ(second[14].text, "0.000");   // -AnchorFt of a slice without anchor force
     EXPECT_NE(text.find("    <Cell ss:StyleID=\"s23\"><Data ss:Type=\"Number\">0</Data></Cell>\n"), std::string::npos);
 
     // A base of no length gives no number the spreadsheet would refuse.
