@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <memory>
 #include <string>
@@ -47,6 +48,14 @@ void Type(QWidget* w, const QString& text) {
     else
       QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
   }
+}
+
+// Press, release, double click, release: what a real double click delivers.
+void DoubleClick(QWidget* w, QPoint pos) {
+  QTest::mousePress(w, Qt::LeftButton, {}, pos);
+  QTest::mouseRelease(w, Qt::LeftButton, {}, pos);
+  QTest::mouseDClick(w, Qt::LeftButton, {}, pos);
+  QTest::mouseRelease(w, Qt::LeftButton, {}, pos);
 }
 
 void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
@@ -287,7 +296,7 @@ TEST_F(GridTest, ClicksOpenTheEditorOnlyOnEditableCellsOfAnEditableGrid) {
   m_pList->m_bReadOnly = true;
   Click(1, 2);
   EXPECT_EQ(Editor(), nullptr);
-  QTest::mouseDClick(m_pList->viewport(), Qt::LeftButton, {}, CellCenter(0, 3));
+  DoubleClick(m_pList->viewport(), CellCenter(0, 3));
   EXPECT_EQ(Editor(), nullptr);
 }
 
@@ -349,6 +358,45 @@ TEST_F(GridTest, GridGoingAwayWhileEditingReportsNothing) {
   delete m_pList;
   m_pList = nullptr;
   FlushDeletes();
+  EXPECT_TRUE(m_Ends.empty());
+}
+
+TEST_F(GridTest, EditingACellOutOfViewScrollsItIn) {
+  for (int r = 3; r < 40; ++r) {
+    m_pList->InsertItem(r, std::to_string(r + 1));
+    m_pList->SetItemText(r, 4, "row" + std::to_string(r));
+  }
+  m_Window->resize(200, 200);
+  QCoreApplication::processEvents();
+  CListCellEdit* e = m_pList->EditSubItem(35, 4);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->text(), "row35");
+  const QRect cell = m_pList->visualRect(m_pList->model()->index(35, 4));
+  EXPECT_TRUE(m_pList->viewport()->rect().intersects(cell));
+  EXPECT_EQ(e->geometry().left(), cell.left() + 4);
+  EXPECT_EQ(e->geometry().top(), cell.top());
+  EXPECT_LE(e->geometry().right(), m_pList->viewport()->width());
+}
+
+TEST_F(GridTest, WheelOverTheRowsTakesTheFocusAndEndsTheEdit) {
+  CListCellEdit* e = m_pList->EditSubItem(0, 1);
+  QTest::keyClicks(e, "6");
+  QWheelEvent wheel(CellCenter(1, 1), m_pList->viewport()->mapToGlobal(CellCenter(1, 1)), QPoint(), QPoint(0, -120),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(m_pList->viewport(), &wheel);
+  FlushDeletes();
+  EXPECT_TRUE(m_pList->hasFocus());
+  EXPECT_EQ(Editor(), nullptr);
+  EXPECT_EQ(m_pList->GetItemText(0, 1), "6.000");
+}
+
+TEST_F(GridTest, DoubleClickIsReportedWithItsCell) {
+  std::vector<std::pair<int, int>> cells;
+  QObject::connect(m_pList, &QTableWidget::cellDoubleClicked,
+                   [&cells](int row, int column) { cells.emplace_back(row, column); });
+  DoubleClick(m_pList->viewport(), CellCenter(2, 3));
+  EXPECT_EQ(cells, (std::vector<std::pair<int, int>>{{2, 3}}));
+  EXPECT_EQ(Editor(), nullptr);
   EXPECT_TRUE(m_Ends.empty());
 }
 
