@@ -518,7 +518,7 @@ TEST(HeaderCtrlEx, HeightIsTheStandardHeightTimesTheRatio) {
   EXPECT_EQ(grid.HeaderCtrl().sizeHint().height(), static_cast<int>(standard * 1.8));
 
   CListCtrlMLine table;  // the result tables are tall from the start
-  table.InsertColumn(0, "编号", LVCFMT_CENTER, 40);
+  table.InsertColumn(0, "Ab\nCd", LVCFMT_CENTER, 40);
   EXPECT_FALSE(table.HeaderCtrl().IsOwnerDraw());
   EXPECT_EQ(table.HeaderCtrl().sizeHint().height(), static_cast<int>(table.HeaderCtrl().StandardHeight() * 2.0));
   table.SetHeaderHeight(1.8);
@@ -527,6 +527,19 @@ TEST(HeaderCtrlEx, HeightIsTheStandardHeightTimesTheRatio) {
   table.show();
   EXPECT_TRUE(QTest::qWaitForWindowExposed(&table));
   EXPECT_EQ(table.HeaderCtrl().height(), static_cast<int>(table.HeaderCtrl().StandardHeight() * 1.8));
+
+  // Owner-drawn: a button face with the caption starting 6 pixels down, second line below the first.
+  const QImage img = table.HeaderCtrl().grab().toImage();
+  const QColor face = img.pixelColor(3, 3);
+  int firstInk = -1, lastInk = -1;
+  for (int y = 2; y < img.height() - 2; ++y)  // inside the 2-pixel frame
+    for (int x = 4; x < 36; ++x)
+      if (img.pixelColor(x, y) != face) {
+        if (firstInk < 0) firstInk = y;
+        lastInk = y;
+      }
+  EXPECT_GE(firstInk, 6);
+  EXPECT_GT(lastInk - firstInk, QFontMetrics(table.HeaderCtrl().font()).height());
 }
 
 TEST(ListCtrlMLine, ClickReportsTheFirstSelectedRowOrNone) {
