@@ -742,6 +742,7 @@ TEST(Reference, FailingAndEdgeLists)
 		{"nothing slides or resists", {Piece(0, 0, 1, 0.3, 0, 0), Piece(1, 0, 1, 0.1, 0, 0)}},
 		{"damping stalls", {top, toe}},
 		{"damping twice", {Piece(0, 150, 1, 0.5, 20, 40), Piece(1, 50, 1, -0.2, 10, 40)}},
+		{"creeping to the step limit", {Piece(0, 150, 1, 0.8, 1000, 40), Piece(1, 20, 1, 0.2, 0, 20)}},
 		{"level bases", {Piece(0, 100, 1, 0), Piece(1, 50, 1, 0), Piece(2, 70, 2, 0)}},
 		{"undefined pore pressure", {Piece(0, 100, 1, 0.5), z1, z2}},
 		{"numbers skipped", {Piece(0, 1, 1, 0.1), Piece(0, 2, 1, 0.1), Piece(2, 4, 1, 0.1), Piece(2, 8, 1, 0.1)}},

@@ -144,6 +144,25 @@ TEST(Transfer, UndefinedStartEndsAfterStepLimit)
 	EXPECT_EQ(rows.size(), 2u);
 }
 
+TEST(Transfer, StepLimit)
+{
+	// A stiff upper block (c 1000) whose residual is always negative and passes nothing on: dE
+	// still counts its resistance, so the steps towards the root are far too short and F creeps
+	// down by about 3.3e-5 a step. After 1000 steps F = 1.8258229 with E = 0.01283 (after 999 it
+	// would be 1.8258559, after 1001 1.8257900).
+	const std::vector<CSliceInfo> list = Numbered({Piece(0, 150, 1, 0.8, 1000, 40), Piece(1, 20, 1, 0.2, 0, 20)});
+	CSolution sol;
+	std::vector<CResultListInfo> rows;
+	double Fs = -7;
+	EXPECT_EQ(sol.TransferCalculate2(list, 1, 0, rows, Fs), 112u);
+	EXPECT_EQ(Fs, -7);
+	ASSERT_EQ(rows.size(), 2u);
+	// The rows are those of the last trial, at the 1000th step's factor.
+	EXPECT_NEAR(rows[0].dR / rows[0].R, 1.8258229, 2e-7);
+	EXPECT_NEAR(rows[1].dF, 0.01283, 5e-6);
+	EXPECT_EQ(rows[0].dF, 0);
+}
+
 TEST(Transfer, DampingThatCannotImproveFails)
 {
 	// Level bases (psi 1); the toe slice has negative cohesion, so |E| grows on both sides of the
