@@ -725,6 +725,11 @@ TEST(Reference, FailingAndEdgeLists)
 	CSliceInfo top = Piece(0, 100, 1, 0, 10, 20), toe = Piece(1, 100, 1, 0, -20, 0);
 	top.Ph = 10;
 	toe.Ph = 30;
+	CSliceInfo cycleA = Piece(0, 0, 1, -1, -20, 45), cycleB = Piece(1, 0, 1, -2, 5, 45);
+	cycleA.Ph = 5;
+	cycleA.kP = 1;
+	cycleB.Ph = -10;
+	cycleB.kP = 1;
 	CSliceInfo z1 = Piece(1, 0, 0, 0.2), z2 = Piece(1, 0, 0, 0.2);
 	z1.u = z2.u = 10;
 	const struct
@@ -739,6 +744,7 @@ TEST(Reference, FailingAndEdgeLists)
 		{"worked two slices", TwoSlices()},
 		{"m-alpha vanishes", {Piece(0, 0, 1, -1000, 10, 45), Piece(1, 0, 1, 0)}},
 		{"no fixed point", {level, steep}, true},
+		{"Newton cycle", {cycleA, cycleB}},
 		{"nothing slides or resists", {Piece(0, 0, 1, 0.3, 0, 0), Piece(1, 0, 1, 0.1, 0, 0)}},
 		{"damping stalls", {top, toe}},
 		{"damping twice", {Piece(0, 150, 1, 0.5, 20, 40), Piece(1, 50, 1, -0.2, 10, 40)}},
