@@ -490,6 +490,10 @@ bool CMainFrame::LoadFrame()
     m_pMdiArea->setTabsMovable(true);
     m_pMdiArea->setDocumentMode(true);
     m_pMdiArea->setTabShape(QTabWidget::Rounded);
+    if (auto* tabs = m_pMdiArea->findChild<QTabBar*>()) {
+        tabs->setExpanding(false);
+        tabs->setElideMode(Qt::ElideRight);
+    }
     connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::OnSubWindowActivated);
     // The document menu at the right edge of the tab area.
     m_pDocMenuButton = new QToolButton(m_pMdiArea);
@@ -560,6 +564,16 @@ bool CMainFrame::LoadFrame()
 
 bool CMainFrame::event(QEvent* e)
 {
+    // Files dropped anywhere on the frame open as projects; the main window's own
+    // handling of drops is for dragging panes.
+    if (e->type() == QEvent::DragEnter || e->type() == QEvent::Drop) {
+        auto* d = static_cast<QDropEvent*>(e);
+        if (d->mimeData() && d->mimeData()->hasUrls()) {
+            if (e->type() == QEvent::Drop) dropEvent(d);
+            else dragEnterEvent(static_cast<QDragEnterEvent*>(e));
+            return true;
+        }
+    }
     return QMainWindow::event(e);
 }
 
@@ -939,7 +953,15 @@ void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
 void CMainFrame::dropEvent(QDropEvent* event)
 {
     // Every dropped file opens as a project, whatever its extension.
-    for (const QUrl& url : event->mimeData()->urls())
-        if (url.isLocalFile()) theApp.OpenDocumentFile(url.toLocalFile().toStdString());
+    OpenDroppedFiles(event->mimeData());
     event->acceptProposedAction();
+}
+
+int CMainFrame::OpenDroppedFiles(const QMimeData* mime)
+{
+    int opened = 0;
+    if (!mime) return 0;
+    for (const QUrl& url : mime->urls())
+        if (url.isLocalFile() && theApp.OpenDocumentFile(url.toLocalFile().toStdString())) ++opened;
+    return opened;
 }

@@ -18,6 +18,7 @@ class QAction;
 class QLabel;
 class QMdiArea;
 class QMenu;
+class QMimeData;
 class QStackedWidget;
 class QTabBar;
 class QToolButton;
@@ -142,6 +143,8 @@ public:
     // Recent files list changed: rebuild its part of the application menu.
     void RefreshRecentFiles();
     void OnSettingChange();
+    // Files dropped on the frame: each opens as a project, whatever its extension.
+    int OpenDroppedFiles(const QMimeData* mime);
 
     CRibbonBar m_wndRibbonBar;
     CRibbonStatusBar m_wndStatusBar;

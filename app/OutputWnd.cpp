@@ -255,6 +255,8 @@ void COutputWnd::FillOutput(CMorvastDoc* doc)
     for (const std::string& line : lines) m_listLog.addItem(QString::fromStdString(line));
     m_listLog.setUpdatesEnabled(true);
     m_listLog.scrollToBottom();
+    // Again once the list has laid itself out.
+    QMetaObject::invokeMethod(&m_listLog, [this] { m_listLog.scrollToBottom(); }, Qt::QueuedConnection);
     ShowTab(PAGE_LOG, true);
     ShowTab(PAGE_SLICES, false);
     ShowTab(PAGE_ANCHORS, false);
