@@ -13,7 +13,8 @@
 #include <QVBoxLayout>
 
 #include "app/Resource.h"
-#include "platform/Http.h"
+#include "app/StartView.h"
+#include "platform/HttpGet.h"
 
 namespace {
 
@@ -50,11 +51,9 @@ std::optional<std::string> FindVersionInChunk(std::string_view chunk)
     return CutUtf8(std::string(chunk.substr(v, end - v)), kMaxVersionBytes);
 }
 
-std::optional<std::string> QueryLatestVersion(CHttp& http, const std::string& host)
+std::optional<std::string> QueryLatestVersion(CHttpGet& http, const std::string& host)
 {
-    HttpRequest request;
-    request.url = "http://" + host + "/morvast";
-    const HttpResponse response = http.Get(request);
+    const CHttpResponse response = GetAndWait(http, MakerSiteUrl(host, "/morvast"));
     if (!response.ok) return std::string("未联网成功");
     const std::string_view body(response.body);
     for (std::size_t at = 0; at < body.size(); at += kChunk) {
@@ -108,8 +107,11 @@ void CAboutDlg::OnQuery()
     const std::string host = MakerSiteHost();
     QPointer<CAboutDlg> self = this;
     QThreadPool::globalInstance()->start([host, self] {
-        std::unique_ptr<CHttp> http = CreateHttp();
-        std::optional<std::string> text = QueryLatestVersion(*http, host);
+        std::optional<std::string> text;
+        {
+            std::unique_ptr<CHttpGet> http = CreateHttpGet();
+            text = QueryLatestVersion(*http, host);
+        }
         QObject* app = QCoreApplication::instance();
         if (!app) return;
         QMetaObject::invokeMethod(app, [self, text] {

@@ -9,7 +9,7 @@
 
 class QLabel;
 class QPushButton;
-class CHttp;
+class CHttpGet;
 
 // The version text of one chunk of the version page: from the first "V" to before the
 // next "_", when the chunk holds "边坡计算" after its first character. nullopt otherwise.
@@ -17,7 +17,7 @@ std::optional<std::string> FindVersionInChunk(std::string_view chunk);
 // Reads the version page in 1024-byte chunks and gives the new text of the version line:
 // "最新版本：..." when found, "未联网成功" when the page cannot be read, nullopt when no
 // chunk holds the version.
-std::optional<std::string> QueryLatestVersion(CHttp& http, const std::string& host);
+std::optional<std::string> QueryLatestVersion(CHttpGet& http, const std::string& host);
 
 class CAboutDlg : public QDialog {
     Q_OBJECT

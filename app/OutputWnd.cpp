@@ -106,86 +106,25 @@ CResultTable BuildAnchorTable(const CMorvastDoc& doc)
 
 // ---------------------------------------------------------------------------------------
 
-CListCtrlMLine::CListCtrlMLine(QWidget* parent) : QTableWidget(parent)
+// Fills a result table: the list's columns, header, row height and rows.
+static void FillResultList(CListCtrlMLine& list, const CResultTable& table)
 {
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    verticalHeader()->hide();
-    verticalHeader()->setDefaultSectionSize(20);
-    verticalHeader()->setMinimumSectionSize(20);
-    setShowGrid(true);
-    setAlternatingRowColors(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Base, QColor(210, 234, 244));
-    pal.setColor(QPalette::AlternateBase, QApplication::palette().color(QPalette::Base));
-    setPalette(pal);
-    horizontalHeader()->setDefaultAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    SetHeaderHeight(2.0);
-}
-
-void CListCtrlMLine::SetHeaderHeight(double ratio)
-{
-    m_dHeightRatio = ratio;
-    const int standard = fontMetrics().height() + 6;
-    horizontalHeader()->setFixedHeight(static_cast<int>(standard * ratio));
-}
-
-void CListCtrlMLine::AutoSizeColumns()
-{
-    setUpdatesEnabled(false);
-    for (int c = 0; c < columnCount(); ++c) {
-        const int w0 = columnWidth(c);
-        resizeColumnToContents(c);
-        const int w1 = columnWidth(c);
-        setColumnWidth(c, std::clamp(std::max(w0, w1), 10, 140));
+    list.DeleteAllItems();
+    while (list.GetColumnCount() > 0) list.DeleteColumn(0);
+    list.SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+    for (std::size_t c = 0; c < table.captions.size(); ++c)
+        list.InsertColumn(static_cast<int>(c), table.captions[c], LVCFMT_CENTER, c == 0 ? 40 : 70);
+    list.SetHeaderHeight(1.8);
+    list.SetRowHeight(20);
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        const auto& cells = table.rows[r];
+        const int row = list.InsertItem(static_cast<int>(r), cells.empty() ? std::string() : cells[0]);
+        for (std::size_t c = 1; c < cells.size() && c < table.captions.size(); ++c)
+            list.SetItemText(row, static_cast<int>(c), cells[c]);
+        for (int c = 0; c < list.GetColumnCount(); ++c)
+            if (QTableWidgetItem* it = list.item(row, c)) it->setTextAlignment(Qt::AlignCenter);
     }
-    setUpdatesEnabled(true);
-    viewport()->update();
-}
-
-void CListCtrlMLine::Fill(const CResultTable& table)
-{
-    clear();
-    setRowCount(0);
-    setColumnCount(static_cast<int>(table.captions.size()));
-    QStringList captions;
-    for (const std::string& c : table.captions) captions << QString::fromStdString(c);
-    setHorizontalHeaderLabels(captions);
-    for (int c = 0; c < columnCount(); ++c) setColumnWidth(c, c == 0 ? 40 : 70);
-    SetHeaderHeight(1.8);
-    setRowCount(static_cast<int>(table.rows.size()));
-    for (int r = 0; r < rowCount(); ++r) {
-        const auto& cells = table.rows[static_cast<std::size_t>(r)];
-        for (int c = 0; c < columnCount() && c < static_cast<int>(cells.size()); ++c) {
-            auto* item = new QTableWidgetItem(QString::fromStdString(cells[static_cast<std::size_t>(c)]));
-            item->setTextAlignment(Qt::AlignCenter);
-            setItem(r, c, item);
-        }
-        setRowHeight(r, 20);
-    }
-    AutoSizeColumns();
-}
-
-int CListCtrlMLine::FirstSelectedRow() const
-{
-    int first = -1;
-    for (const QModelIndex& i : selectionModel()->selectedRows())
-        if (first < 0 || i.row() < first) first = i.row();
-    return first;
-}
-
-void CListCtrlMLine::mousePressEvent(QMouseEvent* event)
-{
-    // A click beside the rows removes the selection.
-    if (!indexAt(event->position().toPoint()).isValid()) clearSelection();
-    QTableWidget::mousePressEvent(event);
-}
-
-void CListCtrlMLine::mouseReleaseEvent(QMouseEvent* event)
-{
-    QTableWidget::mouseReleaseEvent(event);
-    emit resultRowClick(FirstSelectedRow());
+    list.AutoSizeColumns();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -209,10 +148,11 @@ bool COutputWnd::Create(const QString& title, QWidget* parent)
     m_tabs.addTab(&m_listSlices, QStringLiteral("条块信息"));
     m_tabs.addTab(&m_listAnchors, QStringLiteral("锚杆信息"));
     setWidget(&m_tabs);
-    connect(&m_listSlices, &CListCtrlMLine::resultRowClick, this,
-            [this](int row) { OnResultRowClick(IDC_OUTPUT_SLICES, row); });
-    connect(&m_listAnchors, &CListCtrlMLine::resultRowClick, this,
-            [this](int row) { OnResultRowClick(IDC_OUTPUT_ANCHORS, row); });
+    m_listSlices.SetDlgCtrlID(IDC_OUTPUT_SLICES);
+    m_listAnchors.SetDlgCtrlID(IDC_OUTPUT_ANCHORS);
+    auto rowClick = [this](int ctrlId, int row) { OnResultRowClick(static_cast<unsigned>(ctrlId), row); };
+    connect(&m_listSlices, &CListCtrlMLine::resultRowClick, this, rowClick);
+    connect(&m_listAnchors, &CListCtrlMLine::resultRowClick, this, rowClick);
     UpdateOutputFonts();
     ShowTab(PAGE_SLICES, false);
     ShowTab(PAGE_ANCHORS, false);
@@ -275,14 +215,14 @@ void COutputWnd::FillSliceTable(CMorvastDoc* doc)
 {
     if (!doc) return;
     m_pShownDoc = doc;
-    m_listSlices.Fill(BuildSliceTable(*doc));
+    FillResultList(m_listSlices, BuildSliceTable(*doc));
 }
 
 void COutputWnd::FillAnchorTable(CMorvastDoc* doc)
 {
     if (!doc) return;
     m_pShownDoc = doc;
-    m_listAnchors.Fill(BuildAnchorTable(*doc));
+    FillResultList(m_listAnchors, BuildAnchorTable(*doc));
 }
 
 void COutputWnd::UpdateOutputFonts()

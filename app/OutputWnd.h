@@ -10,6 +10,8 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
+#include "app/ListCtrlEx.h"
+
 class CMorvastDoc;
 
 // A result table before it reaches the list control: captions and rows of cell texts.
@@ -21,30 +23,6 @@ struct CResultTable {
 // The slice table and the anchor table of a document's result.
 CResultTable BuildSliceTable(const CMorvastDoc& doc);
 CResultTable BuildAnchorTable(const CMorvastDoc& doc);
-
-// Read-only result table that reports row clicks (first selected row, or -1).
-class CListCtrlMLine : public QTableWidget {
-    Q_OBJECT
-public:
-    explicit CListCtrlMLine(QWidget* parent = nullptr);
-    // Header height as a multiple of the standard height.
-    void SetHeaderHeight(double ratio);
-    double HeaderHeightRatio() const { return m_dHeightRatio; }
-    // Columns sized to their contents, never narrower than before, 10 to 140 pixels.
-    void AutoSizeColumns();
-    void Fill(const CResultTable& table);
-    int FirstSelectedRow() const;
-
-signals:
-    void resultRowClick(int row);
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    double m_dHeightRatio = 2.0;
-};
 
 class COutputWnd : public QDockWidget {
     Q_OBJECT

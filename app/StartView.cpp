@@ -1,14 +1,18 @@
 #include "app/StartView.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QMetaObject>
 #include <QPointer>
 #include <QTextBrowser>
 #include <QThreadPool>
 #include <QVBoxLayout>
 
+#include <mutex>
+
 #include "app/MainFrame.h"
-#include "platform/Http.h"
+#include "platform/qt/QtHttpGet.h"
 
 namespace {
 
@@ -66,20 +70,63 @@ p, li { font-size: 13px; line-height: 150%; }
 
 } // namespace
 
+namespace {
+std::mutex g_FactoryMutex;
+HttpGetFactory g_Factory;
+} // namespace
+
+void SetHttpGetFactory(HttpGetFactory factory)
+{
+    std::lock_guard<std::mutex> lock(g_FactoryMutex);
+    g_Factory = std::move(factory);
+}
+
+std::unique_ptr<CHttpGet> CreateHttpGet()
+{
+    HttpGetFactory f;
+    {
+        std::lock_guard<std::mutex> lock(g_FactoryMutex);
+        f = g_Factory;
+    }
+    if (f)
+        if (auto http = f()) return http;
+    return std::make_unique<CQtHttpGet>();
+}
+
+CHttpResponse GetAndWait(CHttpGet& http, const std::string& url, int timeoutMs)
+{
+    auto result = std::make_shared<CHttpResponse>();
+    auto done = std::make_shared<bool>(false);
+    QEventLoop loop;
+    http.Get(url, [result, done, &loop](const CHttpResponse& r) {
+        *result = r;
+        *done = true;
+        loop.quit();
+    });
+    if (!*done) {
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        timer.start(timeoutMs);
+        loop.exec();
+        if (!*done) {
+            result->ok = false;
+            result->error = "timeout";
+        }
+    }
+    return *result;
+}
+
 const std::string& BuiltInStartPage()
 {
     static const std::string page(kStartPage);
     return page;
 }
 
-bool TestSiteReachable(CHttp& http, const std::string& host)
+bool TestSiteReachable(CHttpGet& http, const std::string& host)
 {
-    HttpRequest request;
-    request.url = "http://" + host + "/";
-    request.agent = "Testing";
-    request.bypassCache = true;
-    request.maxBytes = 4096;   // only whether it opens matters
-    return http.Get(request).ok;
+    // Any answer of the server counts; the getter keeps no cache, so it is always fresh.
+    return GetAndWait(http, MakerSiteUrl(host, "/")).ok;
 }
 
 CStartView::CStartView(CDocument* doc, QWidget* parent) : CView(doc, parent)
@@ -103,8 +150,11 @@ void CStartView::OnInitialUpdate()
     const std::string host = MakerSiteHost();
     QPointer<CStartView> self = this;
     QThreadPool::globalInstance()->start([host, self] {
-        std::unique_ptr<CHttp> http = CreateHttp();
-        const bool reachable = TestSiteReachable(*http, host);
+        bool reachable = false;
+        {
+            std::unique_ptr<CHttpGet> http = CreateHttpGet();
+            reachable = TestSiteReachable(*http, host);
+        }
         // Back to the user-interface thread; the view may be gone by then.
         QObject* app = QCoreApplication::instance();
         if (!app) return;

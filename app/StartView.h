@@ -2,17 +2,28 @@
 // The start page: tests on a worker whether the maker's site answers and shows the
 // built-in page describing the program.
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "app/ChildFrame.h"
+#include "platform/HttpGet.h"
 
 class QTextBrowser;
-class CHttp;
+
+// The getter the program's web requests use; each worker makes its own. Without one set,
+// the Qt getter.
+using HttpGetFactory = std::function<std::unique_ptr<CHttpGet>()>;
+void SetHttpGetFactory(HttpGetFactory factory);
+std::unique_ptr<CHttpGet> CreateHttpGet();
+// Asks for `url` and waits for the answer (running the thread's events meanwhile), at
+// most `timeoutMs`; for worker threads.
+CHttpResponse GetAndWait(CHttpGet& http, const std::string& url, int timeoutMs = 15000);
 
 // The built-in start page (UTF-8 XHTML).
 const std::string& BuiltInStartPage();
 // Reachability test of the maker's home page; blocks, so it runs on a worker.
-bool TestSiteReachable(CHttp& http, const std::string& host);
+bool TestSiteReachable(CHttpGet& http, const std::string& host);
 
 class CStartView : public CView {
     Q_OBJECT

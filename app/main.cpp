@@ -9,7 +9,6 @@
 #include "model/ClipData.h"
 #include "platform/Prompts.h"
 #include "platform/qt/QtClipboard.h"
-#include "platform/qt/QtHttp.h"
 #include "platform/qt/QtPrompts.h"
 
 int main(int argc, char* argv[])
@@ -25,7 +24,6 @@ int main(int argc, char* argv[])
     SetAppClipboard(&clipboard);
     CQtPrompts prompts;
     SetPrompts(&prompts);
-    SetHttpFactory([] { return std::make_unique<CQtHttp>(); });
 
     QStringList args = QApplication::arguments();
     if (!args.isEmpty()) args.removeFirst();
@@ -33,7 +31,6 @@ int main(int argc, char* argv[])
     if (theApp.InitInstance(args)) rc = app.exec();
     theApp.ExitInstance();
 
-    SetHttpFactory({});
     SetPrompts(nullptr);
     SetAppClipboard(nullptr);
     return rc;

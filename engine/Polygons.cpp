@@ -33,13 +33,9 @@ unsigned int CMySlide::BuildPolygons(double x1, double x2, double lowY)
         return 116;
 
     std::vector<CPntStr> bottom{CPntStr(x1, lowY), CPntStr(x2, lowY)};
-    std::vector<CPntStr> merged;
-    MergePntsAboveLine(ground, bottom, merged);
-    bottom.swap(merged);
-    for (const auto& [key, soil] : soils) {
-        MergePntsAboveLine(soil.PntList, bottom, merged);
-        bottom.swap(merged);
-    }
+    MergePntsAboveLine(ground, bottom, bottom);
+    for (const auto& [key, soil] : soils)
+        MergePntsAboveLine(soil.PntList, bottom, bottom);
 
     std::vector<CPolygonInfo>& cells = m_PolygonData.PolygonList;
     cells.clear();

@@ -88,16 +88,19 @@ void CMySlide::MakeSlicePoints(std::vector<CSurfPntInfo>& pnts, bool circle) con
     for (size_t i = 0; i < X.size(); ++i)
         a.emplace_back(static_cast<int>(i), X[i]);
 
-    MergeSurfPntsAboveLine(m_GroundData.PntList, a, b);
-    std::swap(a, b);
-    for (const auto& [key, soil] : m_SoilData.SoilMap) {
-        MergeSurfPntsAboveLine(soil.PntList, a, b);
+    // The merge leaves its output alone for a line or list under two points, so such a
+    // line must not swap in what the scratch list held before.
+    auto mergeUnder = [](const std::vector<CPntStr>& line) {
+        if (line.size() < 2 || a.size() < 2)
+            return;
+        MergeSurfPntsAboveLine(line, a, b);
         std::swap(a, b);
-    }
-    if (withWater) {
-        MergeSurfPntsAboveLine(water, a, b);
-        std::swap(a, b);
-    }
+    };
+    mergeUnder(m_GroundData.PntList);
+    for (const auto& [key, soil] : m_SoilData.SoilMap)
+        mergeUnder(soil.PntList);
+    if (withWater)
+        mergeUnder(water);
 
     if (!a.empty()) {
         a.front().Pnt.y -= 0.00001;
@@ -117,6 +120,8 @@ int CMySlide::CalSliceWeight(const std::vector<CSurfPntInfo>& pnts, std::vector<
     thread_local std::vector<CSoilLevelInfo> layers;
     thread_local std::vector<Level> levels;
 
+    if (pnts.size() > 1)
+        slices.reserve(slices.size() + pnts.size() - 1);
     int record = 0;
     for (size_t i = 0; i + 1 < pnts.size(); ++i) {
         const double x1 = pnts[i].Pnt.x, y1 = pnts[i].Pnt.y;
@@ -141,8 +146,14 @@ int CMySlide::CalSliceWeight(const std::vector<CSurfPntInfo>& pnts, std::vector<
         // A base level with the ground counts as under it.
         levels.push_back({ym, kBase});
         levels.push_back({yg, kGround});
-        std::stable_sort(levels.begin(), levels.end(),
-                         [](const Level& a, const Level& b) { return a.y < b.y; });
+        // Stable insertion sort by height: the list is short and the layers come sorted.
+        for (size_t k = 1; k < levels.size(); ++k) {
+            const Level v = levels[k];
+            size_t j = k;
+            for (; j > 0 && v.y < levels[j - 1].y; --j)
+                levels[j] = levels[j - 1];
+            levels[j] = v;
+        }
         size_t s = 0, g = 0;
         for (size_t k = 0; k < levels.size(); ++k) {
             if (levels[k].soil == kBase)

@@ -13,13 +13,14 @@
 #include <QThreadPool>
 #include <gtest/gtest.h>
 
+#include "app/StartView.h"
 #include "platform/Registry.h"
 
 namespace {
 
 QApplication* g_App = nullptr;
 CScriptedPrompts* g_Prompts = nullptr;
-std::shared_ptr<CScriptedHttp> g_Site;
+std::shared_ptr<CScriptedHttpGet> g_Site;
 std::mutex g_SiteMutex;
 int g_RegistryCount = 0;
 
@@ -38,9 +39,9 @@ class AppEnvironment : public ::testing::Environment {
 public:
     void TearDown() override
     {
-        QThreadPool::globalInstance()->waitForDone();
+        if (QCoreApplication::instance()) QThreadPool::globalInstance()->waitForDone();
         SetPrompts(nullptr);
-        SetHttpFactory({});
+        SetHttpGetFactory({});
         delete g_Prompts;
         g_Prompts = nullptr;
         delete g_App;
@@ -59,26 +60,29 @@ QApplication& TestApp()
     static int argc = 1;
     static char name[] = "app_tests";
     static char* argv[] = {name, nullptr};
-    if (!g_App) {
+    static bool ready = false;
+    if (!ready) {
+        ready = true;
         if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
-        qputenv("VELTRIN_WEB_HOST", "site.test");
+        qputenv("VELTRIN_SITE_HOST", "site.test");
         ResetRegistry();
-        g_App = new QApplication(argc, argv);
+        // Another test file of the program may have made the application already.
+        if (!QApplication::instance()) g_App = new QApplication(argc, argv);
         g_Prompts = new CScriptedPrompts;
         SetPrompts(g_Prompts);
         ResetTestSite();
-        SetHttpFactory([]() -> std::unique_ptr<CHttp> {
+        SetHttpGetFactory([]() -> std::unique_ptr<CHttpGet> {
             // Each worker gets a handle on the shared script.
-            struct Forward : CHttp {
-                std::shared_ptr<CScriptedHttp> site;
-                HttpResponse Get(const HttpRequest& r) override { return site->Get(r); }
+            struct Forward : CHttpGet {
+                std::shared_ptr<CScriptedHttpGet> site;
+                void Get(const std::string& url, Done done) override { site->Get(url, std::move(done)); }
             };
             auto f = std::make_unique<Forward>();
             f->site = TestSite();
             return f;
         });
     }
-    return *g_App;
+    return *static_cast<QApplication*>(QCoreApplication::instance());
 }
 
 void ResetRegistry()
@@ -90,10 +94,11 @@ void ResetRegistry()
 CScriptedPrompts& TestPrompts()
 {
     TestApp();
+    SetPrompts(g_Prompts);   // other tests of the program install their own
     return *g_Prompts;
 }
 
-std::shared_ptr<CScriptedHttp> TestSite()
+std::shared_ptr<CScriptedHttpGet> TestSite()
 {
     std::lock_guard<std::mutex> lock(g_SiteMutex);
     return g_Site;
@@ -102,7 +107,7 @@ std::shared_ptr<CScriptedHttp> TestSite()
 void ResetTestSite()
 {
     std::lock_guard<std::mutex> lock(g_SiteMutex);
-    g_Site = std::make_shared<CScriptedHttp>();
+    g_Site = std::make_shared<CScriptedHttpGet>();
 }
 
 std::string TempPath(const std::string& name) { return (TempDir() / name).string(); }

@@ -9,7 +9,7 @@
 #include <QApplication>
 #include <QStringList>
 
-#include "platform/Http.h"
+#include "platform/HttpGet.h"
 #include "platform/Prompts.h"
 
 QApplication& TestApp();
@@ -17,7 +17,7 @@ QApplication& TestApp();
 void ResetRegistry();
 CScriptedPrompts& TestPrompts();
 // The web site every CreateHttp() reaches in the tests: the answers queued here.
-std::shared_ptr<CScriptedHttp> TestSite();
+std::shared_ptr<CScriptedHttpGet> TestSite();
 void ResetTestSite();
 // A temporary folder of the test program.
 std::string TempPath(const std::string& name);

@@ -145,7 +145,7 @@ TEST_F(OutputPane, TablesOrLogByStateAndFlag)
     EXPECT_TRUE(pane.IsTabShown(1));
     EXPECT_FALSE(pane.IsTabShown(2));   // no anchors in the analysed range
     EXPECT_EQ(pane.m_listSlices.rowCount(), 3);
-    EXPECT_EQ(pane.m_listSlices.HeaderHeightRatio(), 1.8);
+    EXPECT_EQ(pane.m_listSlices.HeaderCtrl().m_dHeightRatio, 1.8);
     EXPECT_EQ(pane.m_listSlices.columnWidth(0), 40);
     for (int c = 0; c < pane.m_listSlices.columnCount(); ++c) {
         EXPECT_GE(pane.m_listSlices.columnWidth(c), 10);
@@ -206,7 +206,7 @@ TEST_F(OutputPane, RowClicksHighlightTheRowsSliceOrAnchor)
 
     // Selecting a row in the table reports it.
     pane.m_listSlices.selectRow(1);
-    EXPECT_EQ(pane.m_listSlices.FirstSelectedRow(), 1);
+    EXPECT_EQ(pane.m_listSlices.GetFirstSelectedItem(), 1);
 
     // Once the document is gone nothing is touched.
     open = false;

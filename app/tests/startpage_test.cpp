@@ -40,43 +40,41 @@ TEST(VersionQuery, ReadsThePageInChunks)
 {
     const std::string host = "site.test";
     {
-        CScriptedHttp http;
+        CScriptedHttpGet http;
         http.QueueFailure();
         EXPECT_EQ(QueryLatestVersion(http, host), std::optional<std::string>("未联网成功"));
         ASSERT_EQ(http.Requests().size(), 1u);
-        EXPECT_EQ(http.Requests()[0].url, "http://site.test/morvast");
+        EXPECT_EQ(http.Requests()[0], "http://site.test/morvast");
     }
     {
-        CScriptedHttp http;   // found in the second chunk
-        http.QueueBody(std::string(1024, ' ') + "<h1>边坡计算 Veltrin V2.6_2019</h1>");
+        CScriptedHttpGet http;   // found in the second chunk
+        http.QueuePage(std::string(1024, ' ') + "<h1>边坡计算 Veltrin V2.6_2019</h1>");
         EXPECT_EQ(QueryLatestVersion(http, host), std::optional<std::string>("最新版本：Veltrin V2.6"));
     }
     {
-        CScriptedHttp http;   // keyword split over the chunk boundary
+        CScriptedHttpGet http;   // keyword split over the chunk boundary
         std::string body(1020, ' ');
         body += "边坡计算 Veltrin V2.7_x";
-        http.QueueBody(body);
+        http.QueuePage(body);
         EXPECT_EQ(QueryLatestVersion(http, host), std::nullopt);
     }
     {
-        CScriptedHttp http;
-        http.QueueBody("<html>nothing</html>");
+        CScriptedHttpGet http;
+        http.QueuePage("<html>nothing</html>");
         EXPECT_EQ(QueryLatestVersion(http, host), std::nullopt);
     }
 }
 
-TEST(StartPage, ReachabilityTestAsksForTheHomePageWithoutTheCache)
+TEST(StartPage, ReachabilityTestAsksForTheHomePage)
 {
-    CScriptedHttp http;
-    http.QueueBody("");
+    CScriptedHttpGet http;
+    http.QueuePage("", 404);   // any answer of the server counts
     EXPECT_TRUE(TestSiteReachable(http, "site.test"));
     http.QueueFailure();
     EXPECT_FALSE(TestSiteReachable(http, "site.test"));
     const auto req = http.Requests();
     ASSERT_EQ(req.size(), 2u);
-    EXPECT_EQ(req[0].url, "http://site.test/");
-    EXPECT_EQ(req[0].agent, "Testing");
-    EXPECT_TRUE(req[0].bypassCache);
+    EXPECT_EQ(req[0], "http://site.test/");
 }
 
 class StartPageView : public ::testing::Test {
@@ -99,7 +97,7 @@ protected:
 TEST_F(StartPageView, ShowsTheBuiltInPageWhetherOrNotTheSiteAnswers)
 {
     for (bool reachable : {true, false}) {
-        if (reachable) TestSite()->QueueBody("<html/>");
+        if (reachable) TestSite()->QueuePage("<html/>");
         else TestSite()->QueueFailure();
         CStartDoc doc;
         ASSERT_TRUE(doc.OnNewDocument());
@@ -115,7 +113,7 @@ TEST_F(StartPageView, ShowsTheBuiltInPageWhetherOrNotTheSiteAnswers)
 
 TEST_F(StartPageView, AViewClosedBeforeTheAnswerIsLeftAlone)
 {
-    TestSite()->QueueBody("");
+    TestSite()->QueuePage("");
     CStartDoc doc;
     doc.OnNewDocument();
     {
@@ -150,7 +148,7 @@ TEST_F(StartPageView, AboutBoxQueriesTheLatestVersionOnAWorker)
     };
     for (const Step& s : steps) {
         if (s.fail) TestSite()->QueueFailure();
-        else TestSite()->QueueBody(s.body);
+        else TestSite()->QueuePage(s.body);
         dlg.OnQuery();
         EXPECT_TRUE(dlg.IsQuerying());
         EXPECT_FALSE(dlg.m_pQuery->isEnabled());

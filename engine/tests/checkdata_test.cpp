@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
+#include <set>
 
 #include "model/MySlide.h"
 
@@ -318,4 +320,74 @@ TEST(BuildPolygons, StripsAndBands)
     n.m_SoilData.SoilMap[0].PntList = {{0, 2}};
     EXPECT_EQ(n.BuildPolygons(0, 20, 0), 116u);
     EXPECT_EQ(n.m_PolygonData.PolygonList.size(), 3u);
+}
+
+TEST(BuildPolygons, EmptyLayerLinesLeaveTheStripsOfTheOthers)
+{
+    CMySlide m;
+    m.m_GroundData.PntList = {{0, 10}, {20, 10}};
+    m.m_SoilData.SoilMap[0].PntList = {{0, 2}, {10, 3}, {20, 2}};
+    m.m_SoilData.SoilMap[1].PntList = {};  // trimmed away
+    ASSERT_EQ(m.BuildPolygons(0, 20, 0), 101u);
+    // Layer 0's vertex at x 10 still cuts the strips: two strips of two cells each.
+    const auto& cells = m.m_PolygonData.PolygonList;
+    ASSERT_EQ(cells.size(), 4u);
+    EXPECT_EQ(cells[0].p2, CPntStr(10, 0));
+    EXPECT_EQ(cells[1].p1, CPntStr(0, 2));
+    EXPECT_EQ(cells[1].p2, CPntStr(10, 3));
+    EXPECT_EQ(cells[1].p3, CPntStr(10, 10));
+    EXPECT_EQ(cells[3].p1, CPntStr(10, 3));
+    EXPECT_EQ(cells[3].p2, CPntStr(20, 2));
+}
+
+TEST(CheckData, NonFiniteInputEndsWithACode)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::function<void(CMySlide&, double)> changes[] = {
+        [](CMySlide& m, double v) { m.m_GroundData.PntList1[1].x = v; },
+        [](CMySlide& m, double v) { m.m_GroundData.PntList1[2].y = v; },
+        [](CMySlide& m, double v) { m.m_GroundData.PntList1[0].x = v; },
+        [](CMySlide& m, double v) { m.m_SoilData.SoilMap.at(0).PntList1[0].x = v; },
+        [](CMySlide& m, double v) { m.m_SoilData.SoilMap.at(1).PntList1[1].y = v; },
+        [](CMySlide& m, double v) { m.m_WaterData.PntList1[1].y = v; },
+        [](CMySlide& m, double v) { m.m_SurfaceData.PntList1[1].x = v; },
+        [](CMySlide& m, double v) { m.m_SurfaceData.PntList1[1].y = v; },
+        [](CMySlide& m, double v) { m.m_PntLoadData.LoadList1.at(0).PosX = v; },
+        [](CMySlide& m, double v) { m.m_DistLoadData.LoadList1.at(0).X2 = v; },
+        [](CMySlide& m, double v) { m.m_AnchorData.AnchorMap1.at(0).Angle = v; },
+        [](CMySlide& m, double v) { m.m_AnchorData.AnchorMap1.at(0).Diameter = v; },
+        [](CMySlide& m, double v) { m.m_SoilData.SoilMap.at(0).r = v; },
+        [](CMySlide& m, double v) { m.m_Setting.SeismicFh = v; },
+    };
+    const std::set<unsigned int> checkCodes{101, 106, 107, 108, 115, 116, 117, 118};
+    const std::set<int> sliceCodes{101, 110, 111, 120};
+    int n = 0;
+    for (const auto& change : changes) {
+        for (double v : {nan, inf, -inf}) {
+            SCOPED_TRACE(testing::Message() << "change " << n << " to " << v);
+            CMySlide m;
+            BuildSlope(m);
+            m.m_Setting.SurfaceType = 1;
+            m.m_Setting.Seismic = 1;
+            m.m_WaterData.PntList1 = {{100, 205}, {140, 204}, {180, 205}};
+            m.m_SurfaceData.PntList1 = {{100, 215}, {140, 195}, {180, 215}};
+            m.m_AnchorData.AnchorMap1.at(0).Length = 30;
+            change(m, v);
+            EXPECT_EQ(checkCodes.count(m.CheckData()), 1u);
+
+            std::vector<CSurfPntInfo> pts;
+            for (const CPntStr& p : m.m_SurfaceData.PntList)
+                pts.emplace_back(static_cast<int>(pts.size()), p);
+            m.MakeSlicePoints(pts, false);
+            std::vector<CSliceInfo> slices;
+            std::vector<CAnchorResultInfo> anchors;
+            EXPECT_EQ(sliceCodes.count(m.MakeSliceInfo(pts, slices, anchors, CPntStr(), -1.0)), 1u);
+            std::vector<CThreePntInfo> three(pts.size());
+            for (size_t i = 0; i < pts.size(); ++i)
+                three[i].SurfacePnt = pts[i].Pnt;
+            EXPECT_EQ(m.CalThreePnt(three), 101);
+        }
+        ++n;
+    }
 }

@@ -400,3 +400,35 @@ TEST(Slicing, ManyThreadsAtOnceGiveTheSameSlices)
         t.join();
     EXPECT_EQ(mismatches.load(), 0);
 }
+
+TEST(SlicePoints, EmptyLayerLinesLeaveTheOtherSplitsInPlace)
+{
+    // Layer 1's vertex at x 10 lies above the base and splits the base piece.
+    auto slicePoints = [](bool withEmptyLayers, std::vector<CPntStr> pts) {
+        SlopeModel s(kNoWater);
+        s.m.m_SoilData.SoilMap[1].PntList = {{0, 4}, {10, 5}, {20, 4}};
+        if (withEmptyLayers)
+            s.m.m_SoilData.SoilMap[2].PntList = {{5, 1}};  // a single point: no segment
+        std::vector<CSurfPntInfo> p = Numbered(std::move(pts));
+        s.m.MakeSlicePoints(p, false);
+        return p;
+    };
+    const std::vector<CPntStr> trough{{2, 10}, {6, 2}, {14, 2}, {18, 10}};
+    const std::vector<CSurfPntInfo> p = slicePoints(true, trough);
+    EXPECT_EQ(p, slicePoints(false, trough));
+    // Layer 1 crosses at x 100/21 and 20 - 100/21 (slices 1 and 4 begin there); its vertex at
+    // x 10 splits slice 2 (6..14) into two pieces of one number.
+    const double xs[] = {2, 100.0 / 21, 6, 10, 14, 20 - 100.0 / 21, 18};
+    const int index[] = {0, 1, 2, 2, 3, 4, 5};
+    ASSERT_EQ(p.size(), 7u);
+    for (size_t i = 0; i < p.size(); ++i) {
+        EXPECT_NEAR(p[i].Pnt.x, xs[i], 1e-9) << i;
+        EXPECT_EQ(p[i].index, index[i]) << i;
+    }
+
+    // A list too short to slice stays as it is, whatever was sliced before on this thread.
+    EXPECT_TRUE(slicePoints(true, {}).empty());
+    const std::vector<CSurfPntInfo> one = slicePoints(true, {{3, 9}});
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_NEAR(one[0].Pnt.x, 3, 1e-12);
+}

@@ -80,7 +80,8 @@ TEST(Transfer, CoefficientIsLimited)
 	CSolution sol;
 	for (const Case& k : cases) {
 		SCOPED_TRACE(k.alfFrom);
-		const std::vector<CSliceInfo> list = Numbered({Piece(0, 100, 1, k.alfFrom, 5, 30), Piece(1, 60, 1, k.alfTo, 5, k.fiTo)});
+		const std::vector<CSliceInfo> list =
+			Numbered({Piece(0, 100, 1, k.alfFrom, 5, 30), Piece(1, 60, 1, k.alfTo, 5, k.fiTo)});
 		std::vector<CResultListInfo> rows;
 		double Fs = 0;
 		ASSERT_EQ(sol.TransferCalculate1(1.0, list, 1, 0, rows, Fs), 101u);
@@ -137,7 +138,8 @@ TEST(Transfer, UndefinedStartEndsAfterStepLimit)
 	CSolution sol;
 	std::vector<CResultListInfo> rows;
 	double Fs = -7;
-	EXPECT_EQ(sol.TransferCalculate2(Numbered({Piece(0, 0, 1, 0.3, 0, 0), Piece(1, 0, 1, 0.1, 0, 0)}), 1, 0, rows, Fs), 112u);
+	const std::vector<CSliceInfo> list = Numbered({Piece(0, 0, 1, 0.3, 0, 0), Piece(1, 0, 1, 0.1, 0, 0)});
+	EXPECT_EQ(sol.TransferCalculate2(list, 1, 0, rows, Fs), 112u);
 	EXPECT_EQ(Fs, -7);
 	EXPECT_EQ(rows.size(), 2u);
 }

@@ -1,91 +1,50 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
-#include <filesystem>
 
-#include "platform/Http.h"
-#include "platform/Registry.h"
+#include "platform/HttpGet.h"
 
 namespace {
 
-class MakerSite : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        unsetenv("VELTRIN_WEB_HOST");
-        path = (std::filesystem::temp_directory_path() / ("veltrin_http_" + std::to_string(::getpid()) + ".db")).string();
-        std::filesystem::remove(path);
-        ASSERT_TRUE(store.Open(path));
-    }
-    void TearDown() override
-    {
-        unsetenv("VELTRIN_WEB_HOST");
-        store.Close();
-        std::filesystem::remove(path);
-    }
-    std::string path;
-    CRegistry store;
-};
+TEST(MakerSite, HostSettingTakesOnlyPlainHostNames) {
+  struct Case {
+    const char* host;
+    bool plain;
+  };
+  const Case cases[] = {
+      {"www.example.org", true}, {"127.0.0.1:8080", true}, {"a-b.c", true},
+      {"", false}, {"host/path", false}, {"host name", false}, {"user@host", false},
+      {"host:", false}, {"host:0", false}, {"host:65536", false}, {"host:80x", false},
+      {"-host", false}, {".host", false}, {"host?q=1", false}, {"ho\nst", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsPlainHostName(c.host), c.plain) << c.host;
+  EXPECT_FALSE(IsPlainHostName(std::string(254, 'a')));
 
-TEST_F(MakerSite, HostComesFromTheEnvironmentTheSettingOrTheDefault)
-{
-    EXPECT_EQ(MakerSiteHost(&store), kDefaultWebHost);
-    EXPECT_TRUE(SetMakerSiteHost("www.example.org:8080", &store));
-    EXPECT_EQ(MakerSiteHost(&store), "www.example.org:8080");
-    EXPECT_EQ(MakerSiteUrl("/morvast", &store), "http://www.example.org:8080/morvast");
-    setenv("VELTRIN_WEB_HOST", "env.example", 1);
-    EXPECT_EQ(MakerSiteHost(&store), "env.example");
+  const char* old = std::getenv("VELTRIN_SITE_HOST");
+  const std::string saved = old ? old : "";
+  unsetenv("VELTRIN_SITE_HOST");
+  const std::string builtIn = MakerSiteHost();
+  EXPECT_TRUE(IsPlainHostName(builtIn));
+  setenv("VELTRIN_SITE_HOST", "127.0.0.1:9", 1);
+  EXPECT_EQ(MakerSiteHost(), "127.0.0.1:9");
+  setenv("VELTRIN_SITE_HOST", "evil/path?x", 1);
+  EXPECT_EQ(MakerSiteHost(), builtIn);
+  if (old) setenv("VELTRIN_SITE_HOST", saved.c_str(), 1); else unsetenv("VELTRIN_SITE_HOST");
+
+  EXPECT_EQ(MakerSiteUrl("h.example:81", "/morvast"), "http://h.example:81/morvast");
 }
 
-TEST_F(MakerSite, AHostThatCouldChangeTheRequestIsRefused)
-{
-    for (const char* bad : {"", "evil.example/path", "a b", "user@host", "host?q=1", "h#x"}) {
-        EXPECT_FALSE(SetMakerSiteHost(bad, &store)) << bad;
-        setenv("VELTRIN_WEB_HOST", bad, 1);
-        EXPECT_EQ(MakerSiteHost(&store), kDefaultWebHost) << bad;
-    }
-    // A bad stored value falls back as well.
-    CRegKey key(store);
-    ASSERT_EQ(key.Create(HKEY_CURRENT_USER, kWebKey), RegStatus::Success);
-    ASSERT_EQ(key.SetString("Host", "x/y"), RegStatus::Success);
-    unsetenv("VELTRIN_WEB_HOST");
-    EXPECT_EQ(MakerSiteHost(&store), kDefaultWebHost);
+TEST(ScriptedHttpGet, AnswersInOrderThenFails) {
+  CScriptedHttpGet http;
+  http.QueuePage("page", 404);
+  std::vector<CHttpResponse> got;
+  for (int i = 0; i < 2; ++i) http.Get("http://h/" + std::to_string(i), [&](const CHttpResponse& r) { got.push_back(r); });
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_TRUE(got[0].ok);
+  EXPECT_EQ(got[0].status, 404);
+  EXPECT_EQ(got[0].body, "page");
+  EXPECT_FALSE(got[1].ok);  // nothing queued: no connection
+  EXPECT_EQ(http.Requests(), (std::vector<std::string>{"http://h/0", "http://h/1"}));
 }
 
-TEST(Http, ScriptedAnswersInOrderThenFailures)
-{
-    CScriptedHttp http;
-    http.QueueBody("0123456789");
-    http.QueueFailure("down");
-    HttpRequest r;
-    r.url = "http://a/";
-    r.maxBytes = 4;
-    const HttpResponse first = http.Get(r);
-    EXPECT_TRUE(first.ok);
-    EXPECT_EQ(first.body, "0123");   // cut at the limit
-    const HttpResponse second = http.Get(r);
-    EXPECT_FALSE(second.ok);
-    EXPECT_EQ(second.error, "down");
-    EXPECT_FALSE(http.Get(r).ok);
-    EXPECT_EQ(http.Requests().size(), 3u);
-}
-
-TEST(Http, WithoutAFactoryNothingIsReached)
-{
-    SetHttpFactory({});
-    HttpRequest r;
-    r.url = "http://a/";
-    EXPECT_FALSE(CreateHttp()->Get(r).ok);
-    int made = 0;
-    SetHttpFactory([&made]() -> std::unique_ptr<CHttp> {
-        ++made;
-        return std::make_unique<CScriptedHttp>();
-    });
-    CreateHttp();
-    EXPECT_EQ(made, 1);
-    SetHttpFactory({});
-}
-
-} // namespace
+}  // namespace
