@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QFocusEvent>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -178,6 +179,9 @@ CViewTree::CViewTree(QWidget* parent) : QTreeWidget(parent)
     setRootIsDecorated(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setObjectName(QStringLiteral("InfoTree"));
+    // Long items scroll sideways instead of being cut.
+    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header()->setStretchLastSection(false);
 }
 
 bool CViewTree::viewportEvent(QEvent* event)

@@ -749,7 +749,16 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window)
         m_pLastActive->GetActiveView()->OnActivateView(false);
     m_pLastActive = frame;
     if (frame->GetActiveView()) frame->GetActiveView()->OnActivateView(true);
+    UpdateFrameTitle();
     UpdateCommandUI();
+}
+
+void CMainFrame::UpdateFrameTitle()
+{
+    const QString app = Q(LoadResString(IDR_MAINFRAME));
+    CChildFrame* f = GetActiveChild();
+    if (f && f->property("closing").toBool()) f = nullptr;
+    setWindowTitle(f ? Q(f->GetTitle()) + QStringLiteral(" - ") + app : app);
 }
 
 void CMainFrame::OnChildClosing(CChildFrame* frame)
@@ -757,6 +766,7 @@ void CMainFrame::OnChildClosing(CChildFrame* frame)
     frame->setProperty("closing", true);
     if (auto* doc = dynamic_cast<CMorvastDoc*>(frame->GetDocument())) m_wndOutput.OnDocumentClosed(doc);
     if (m_pLastActive == frame) m_pLastActive = nullptr;
+    QTimer::singleShot(0, this, &CMainFrame::UpdateFrameTitle);
 }
 
 bool CMainFrame::SaveModifiedChild(CChildFrame* frame)
@@ -798,6 +808,7 @@ bool CMainFrame::DoSave(CChildFrame* frame, bool saveAs)
     if (!doc->OnSaveDocument(path)) return false;
     theApp.AddToRecentFileList(path);
     frame->UpdateTitle();
+    UpdateFrameTitle();
     return true;
 }
 

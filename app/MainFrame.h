@@ -143,6 +143,8 @@ public:
     // Recent files list changed: rebuild its part of the application menu.
     void RefreshRecentFiles();
     void OnSettingChange();
+    // Caption: the active document's title before the application title.
+    void UpdateFrameTitle();
     // Files dropped on the frame: each opens as a project, whatever its extension.
     int OpenDroppedFiles(const QMimeData* mime);
 

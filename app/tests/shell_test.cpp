@@ -98,7 +98,9 @@ TEST_F(Shell, StartsWithTheStartPageThenTheCommandLineProject)
     EXPECT_EQ(kids[1]->GetTitle(), "start.vlt");
     EXPECT_EQ(Frame().GetActiveChild(), kids[1]);
     EXPECT_TRUE(TestPrompts().ShownPrompts().empty());
-    EXPECT_EQ(Frame().windowTitle().toStdString(), "Veltrin2.2");
+    EXPECT_EQ(Frame().windowTitle().toStdString(), "start.vlt - Veltrin2.2");
+    Frame().ActivateChild(kids[0]);
+    EXPECT_EQ(Frame().windowTitle().toStdString(), "起始页 - Veltrin2.2");
 }
 
 TEST_F(Shell, AFileThatCannotBeOpenedLeavesTheStartPage)
