@@ -564,6 +564,7 @@ bool CMainFrame::LoadFrame()
 
 bool CMainFrame::event(QEvent* e)
 {
+    if (e->type() == QEvent::ApplicationFontChange) OnSettingChange();
     // Files dropped anywhere on the frame open as projects; the main window's own
     // handling of drops is for dragging panes.
     if (e->type() == QEvent::DragEnter || e->type() == QEvent::Drop) {

@@ -369,6 +369,20 @@ TEST_F(Shell, ClosingAViewEndsItsWorkerFirst)
     EXPECT_EQ(Children().size(), 1u);
 }
 
+TEST_F(Shell, PreviewButtonTogglesThePreview)
+{
+    ASSERT_TRUE(Start());
+    Frame().OnCommand(ID_FILE_NEW);
+    CChildFrame* child = Frame().GetActiveChild();
+    EXPECT_FALSE(Frame().QueryCommandState(ID_FILE_PRINT_PREVIEW).m_bChecked);
+    EXPECT_TRUE(Frame().OnCommand(ID_FILE_PRINT_PREVIEW));
+    EXPECT_TRUE(child->IsPreviewShown());
+    EXPECT_TRUE(Frame().QueryCommandState(ID_FILE_PRINT_PREVIEW).m_bChecked);
+    EXPECT_TRUE(Frame().OnCommand(ID_FILE_PRINT_PREVIEW));
+    EXPECT_FALSE(child->IsPreviewShown());
+    EXPECT_FALSE(Frame().QueryCommandState(ID_FILE_PRINT_PREVIEW).m_bChecked);
+}
+
 TEST_F(Shell, PopupMenusAreRegisteredByName)
 {
     ASSERT_TRUE(Start());
