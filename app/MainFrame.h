@@ -54,6 +54,17 @@ public:
     QToolButton* ApplicationButton() const { return m_pAppButton; }
 
 private:
+    struct Panel {
+        QString caption;
+        QWidget* widget = nullptr;
+        std::vector<unsigned> commands;
+    };
+    struct Category {
+        QString caption;
+        QWidget* page = nullptr;
+        std::vector<Panel> panels;
+    };
+    std::vector<Category> m_Categories;
     QToolButton* m_pAppButton = nullptr;
     QWidget* m_pQuickAccess = nullptr;
     QTabBar* m_pTabs = nullptr;
@@ -115,8 +126,12 @@ public:
     void ActivateChild(CChildFrame* frame);
     // Closes a child, asking to save a modified project first; false when the user kept it.
     bool CloseChild(CChildFrame* frame);
+    // Asks to save a modified project; false when the user keeps it open (cancel or a failed save).
+    bool SaveModifiedChild(CChildFrame* frame);
     // Asks to save every modified project; false when the user cancelled.
     bool SaveAllModified();
+    // Save and save-as of a project; false when nothing was saved.
+    bool DoSave(CChildFrame* frame, bool saveAs);
     QMdiArea* MdiArea() const { return m_pMdiArea; }
 
     // Visual styles (205 to 219): palette, then the profile entry.
@@ -138,6 +153,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QAction* MakeAction(unsigned id, const QString& caption);
@@ -156,4 +172,7 @@ private:
     std::vector<QAction*> m_RecentActions;
     QTimer* m_pIdleTimer = nullptr;
     QPointer<CChildFrame> m_pLastActive;
+    QToolButton* m_pDocMenuButton = nullptr;
+    unsigned m_nOffice2007Style = 215;
+    bool m_bClosingAll = false;
 };

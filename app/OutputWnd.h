@@ -39,6 +39,7 @@ signals:
     void resultRowClick(int row);
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
