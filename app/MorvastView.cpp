@@ -731,7 +731,8 @@ bool CMorvastView::OnCmdMsg(unsigned id)
     }
     // Commands arrive here through the frame, which asks the update rule first; one that
     // comes while its rule disables it (a stale button, a queued shortcut) does nothing.
-    if (!IsCommandEnabled(id))
+    // The query toggle checks the state itself and logs why it refuses.
+    if (id != ID_QUERY_STATUS && !IsCommandEnabled(id))
         return true;
     switch (id) {
     case ID_VIEW_ZOOMALL:

@@ -370,9 +370,15 @@ TEST_F(ViewTest, WheelZoomsAboutTheCursorOnlyInsideTheView)
 
 TEST_F(ViewTest, StatusBarShowsTrueWorldCoordinatesInSketchAndCheckedStates)
 {
+    // The model far from the world origin, so that the working shift is not zero.
     examples::BuildHomogeneousSlope(slide());
+    const CPntStr shift(1234.0, 567.0);
+    auto move = [&](CPntStr& p) { p = CPntStr(p.x + shift.x, p.y + shift.y); };
+    for (CPntStr& p : slide().m_GroundData.PntList1) move(p);
+    for (CPntStr& p : slide().m_SoilData.SoilMap.at(0).PntList1) move(p);
+    for (CPntStr& p : slide().m_SurfaceData.ScanCentreRange1) move(p);
     view->OnCmdMsg(ID_VIEW_ZOOMALL);
-    const CPntStr crest(40, 30);   // a raw ground vertex
+    const CPntStr crest(40 + shift.x, 30 + shift.y);   // a raw ground vertex
     auto readAt = [&](const CPntStr& mapped) {
         int px, py;
         slide().m_Convert.WorldToScreen(mapped, px, py);
@@ -386,7 +392,7 @@ TEST_F(ViewTest, StatusBarShowsTrueWorldCoordinatesInSketchAndCheckedStates)
     ASSERT_TRUE(view->OnCmdMsg(ID_SET_CHECK));
     ASSERT_EQ(slide().m_nState, STATE_CHECKED);
     const CPntStr origin = slide().m_Convert.Origin;
-    ASSERT_TRUE(origin.x != 0.0 || origin.y != 0.0 || true);
+    ASSERT_NE(origin.x, 0.0);
     readAt(CPntStr(crest.x - origin.x, crest.y - origin.y));   // working coordinates
 }
 
@@ -401,8 +407,8 @@ TEST_F(ViewTest, UpdateRulesFollowStateAndStatus)
         int state, status;
         const char* expect;   // one letter per id: 1 enabled, 0 disabled
     } cases[] = {
-        {STATE_SKETCH, CALC_NOT_RUN, "11110100000"},
-        {STATE_SKETCH, CALC_FINISHED, "11110100000"},
+        {STATE_SKETCH, CALC_NOT_RUN, "11111100000"},
+        {STATE_SKETCH, CALC_FINISHED, "11111100000"},
         {STATE_CHECKED, CALC_NOT_RUN, "00001110100"},
         {STATE_CHECKED, CALC_FINISHED, "00001110100"},
         {STATE_QUERY, CALC_FINISHED, "00000000111"},
@@ -570,8 +576,12 @@ TEST_F(ViewTest, QueryToggleIsRefusedWithoutAFinishedCalculation)
     slide().m_ResultData.ShowTable = true;
     slide().m_ResultData.HiSlice = 3;
     slide().m_nState = STATE_SKETCH;
-    view->OnCmdMsg(ID_QUERY_STATUS);   // disabled in sketch state
-    EXPECT_TRUE(slide().CopyMessages().empty());
+    EXPECT_FALSE(Enabled(ID_QUERY_STATUS));
+    view->OnCmdMsg(ID_QUERY_STATUS);
+    EXPECT_EQ(LastLog(), ">>错误：草图状态，不能查询");
+    EXPECT_EQ(slide().m_nState, STATE_SKETCH);
+    EXPECT_FALSE(slide().m_ResultData.ShowTable);
+    EXPECT_EQ(slide().m_ResultData.HiSlice, -1);
 
     view->OnCmdMsg(ID_SET_CHECK);
     slide().m_ResultData.ShowTable = true;
