@@ -1,6 +1,7 @@
 // The drawing view: navigation, tools, states and commands, query and the calculation.
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -300,6 +301,7 @@ TEST_F(ViewTest, ToolButtonsToggleAndTheRightButtonReturnsToTheArrow)
         EXPECT_EQ(Checked(ID_VIEW_ZOOMOUT), s.tool == TOOL_ZOOMOUT);
         EXPECT_EQ(Checked(ID_VIEW_ZOOMPAN), s.tool == TOOL_PAN);
         EXPECT_TRUE(Enabled(ID_VIEW_ZOOMALL));
+        EXPECT_EQ(view->cursor().shape() == Qt::ArrowCursor, s.tool == TOOL_SELECT);
     }
 }
 
@@ -606,6 +608,47 @@ TEST_F(ViewTest, PasteWithoutThePayloadReportsAndStaysInSketch)
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(slide().m_Setting.Direction, 1);   // a refused paste changes no data
     EXPECT_GT(slide().m_Convert.blc, 0.0);
+}
+
+TEST_F(ViewTest, PasteMergesTheGroundTurnsTheDirectionAndFits)
+{
+    // The plug-in's payload with only a ground line sent: little-endian int32 and doubles.
+    std::vector<std::uint8_t> bytes;
+    auto i32 = [&](std::int32_t v) {
+        for (int k = 0; k < 4; ++k)
+            bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * k)));
+    };
+    auto f64 = [&](double v) {
+        std::uint64_t u;
+        std::memcpy(&u, &v, 8);
+        for (int k = 0; k < 8; ++k)
+            bytes.push_back(static_cast<std::uint8_t>(u >> (8 * k)));
+    };
+    i32(3);
+    for (const CPntStr& p : {CPntStr(100, 50), CPntStr(150, 30), CPntStr(300, 20)}) {
+        f64(p.x);
+        f64(p.y);
+    }
+    for (int k = 0; k < 10; ++k)
+        i32(0);   // water, slip surface, layers, loads and anchors not sent
+    const ClipFormat format = clipboard.RegisterFormat("MY_SLOPE_DATA_FORMAT23");
+    ASSERT_TRUE(clipboard.Set(format, bytes.data(), bytes.size()));
+
+    slide().m_Setting.Direction = 0;
+    slide().m_Convert.blc = 123.0;
+    view->OnCmdMsg(ID_DATA_IN);
+    EXPECT_TRUE(prompts.Messages().empty());
+    EXPECT_EQ(slide().m_GroundData.PntList1.size(), 3u);
+    EXPECT_EQ(slide().m_Setting.Direction, 1);
+    EXPECT_EQ(slide().m_nState, STATE_SKETCH);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_FALSE(clipboard.Has(format));
+    EXPECT_EQ(view->treeRebuilds, 1);
+    int x1, y1, x2, y2;   // fitted: the line's ends lie inside the margin
+    slide().m_Convert.WorldToScreen(100, 50, x1, y1);
+    slide().m_Convert.WorldToScreen(300, 20, x2, y2);
+    EXPECT_GE(x1, 19);
+    EXPECT_LE(x2, view->width() - 19);
 }
 
 // ---------------------------------------------------------------------------------------
