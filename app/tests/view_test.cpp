@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPainter>
+#include <QPrinter>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -891,4 +893,26 @@ TEST_F(ViewTest, ActivationRefreshesBothPanes)
     EXPECT_EQ(view->outputRefreshes, 1);
     view->OnActivateView(false);
     EXPECT_EQ(view->treeRebuilds, 1);
+}
+
+TEST_F(ViewTest, PrintDrawsTheModelScaledIntoThePage)
+{
+    examples::BuildHomogeneousSlope(slide());
+    view->OnCmdMsg(ID_VIEW_ZOOMALL);
+    QImage page(320, 900, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPrinter printer;
+    {
+        QPainter painter(&page);
+        view->OnPrint(painter, printer);
+    }
+    int inkedTop = 0, inkedBottom = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (page.pixelColor(x, y) != QColor(Qt::white))
+                ++(y < 240 ? inkedTop : inkedBottom);
+    EXPECT_GT(inkedTop, 20);      // scaled to the page's width, aspect kept
+    EXPECT_EQ(inkedBottom, 0);
+    CCmdUI ui(ID_FILE_PRINT);
+    EXPECT_FALSE(view->OnUpdateCmdUI(ui));   // printing belongs to the child frame
 }
