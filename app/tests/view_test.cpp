@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Dialogs.h"
+#include "app/MainFrame.h"
 #include "app/MorvastView.h"
 #include "app/Resource.h"
 #include "examples/ExampleModels.h"
@@ -915,4 +916,33 @@ TEST_F(ViewTest, PrintDrawsTheModelScaledIntoThePage)
     EXPECT_EQ(inkedBottom, 0);
     CCmdUI ui(ID_FILE_PRINT);
     EXPECT_FALSE(view->OnUpdateCmdUI(ui));   // printing belongs to the child frame
+}
+
+// The real main frame: the status bar, the log of the output pane and the tree.
+TEST(ViewInFrame, PanesAndStatusBarFollowTheView)
+{
+    EnsureApp();
+    CMainFrame frame;
+    ASSERT_TRUE(frame.LoadFrame());
+    ASSERT_EQ(CMainFrame::Get(), &frame);
+    CMorvastDoc doc;
+    examples::BuildHomogeneousSlope(doc.m_Slide);
+    {
+        CMorvastView view(&doc);
+        view.resize(400, 300);
+        view.show();
+        view.OnCmdMsg(ID_VIEW_ZOOMALL);
+        QTest::mouseMove(&view, QPoint(0, 300));
+        const CPntStr w = ClientToWorld(doc.m_Slide.m_Convert, 0, 300);
+        EXPECT_EQ(frame.m_wndStatusBar.PaneText(0).toStdString(), StrFormat("X=%.3f,Y=%.3f", w.x, w.y));
+
+        view.OnCmdMsg(ID_SET_CHECK);
+        QCoreApplication::processEvents();   // the posted refresh
+        ASSERT_GT(frame.m_wndOutput.m_listLog.count(), 0);
+        EXPECT_EQ(frame.m_wndOutput.m_listLog.item(frame.m_wndOutput.m_listLog.count() - 1)->text().toStdString(),
+                  ">>处于可计算分析状态");
+        frame.m_wndInfoView.DeleteAllItems();
+        view.OnActivateView(true);
+        EXPECT_GT(frame.m_wndInfoView.m_wndTree.topLevelItemCount(), 0);
+    }
 }
