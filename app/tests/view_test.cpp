@@ -710,12 +710,48 @@ TEST_F(ViewTest, SecondCalculateWhileRunningIsRefusedAndClosingTheViewStopsTheWo
     EXPECT_FALSE(Enabled(ID_SET_CHECK));
     EXPECT_FALSE(Enabled(ID_QUERY_STATUS));
     EXPECT_FALSE(view->Calc().OnAnalyseCalc());
-    view.reset();   // stops and ends the worker
+    auto interruptions = [&] {
+        int n = 0;
+        for (const std::string& line : slide().CopyMessages())
+            n += line.find("用户中断") != std::string::npos;
+        return n;
+    };
+    view->OnCmdMsg(ID_ANALYSE_STOP);   // returns once the worker has ended
+    EXPECT_FALSE(view->Calc().IsRunning());
     EXPECT_EQ(slide().m_ResultData.CalculateStatus, CALC_FINISHED);
-    bool interrupted = false;
-    for (const std::string& line : slide().CopyMessages())
-        interrupted = interrupted || line.find("用户中断") != std::string::npos;
-    EXPECT_TRUE(interrupted);
+    EXPECT_EQ(interruptions(), 1);
+    EXPECT_FALSE(Enabled(ID_ANALYSE_STOP));
+
+    view->OnCmdMsg(ID_ANALYSE_CALC);
+    ASSERT_TRUE(view->Calc().IsRunning());
+    view.reset();   // closing the view stops and ends the worker first
+    EXPECT_EQ(slide().m_ResultData.CalculateStatus, CALC_FINISHED);
+    EXPECT_EQ(interruptions(), 2);
+}
+
+TEST_F(ViewTest, AViewWithoutADocumentDoesNothing)
+{
+    TestView empty(nullptr);
+    empty.resize(200, 100);
+    for (unsigned id : {ID_SET_PROJ, ID_DATA_IN, ID_DATA_GROUND, ID_DATA_SURFACE, ID_SET_SKETCH, ID_SET_CHECK,
+                        ID_ANALYSE_CALC, ID_ANALYSE_STOP, ID_QUERY_STATUS, ID_QUERY_LIST, ID_QUERY_POINT,
+                        ID_QUERY_SURFACE, ID_QUERY_DATAOUT, ID_QUERY_DRAWOUT}) {
+        CCmdUI ui(id);
+        EXPECT_TRUE(empty.OnUpdateCmdUI(ui));
+        EXPECT_FALSE(ui.m_bEnabled) << id;
+        EXPECT_TRUE(empty.OnCmdMsg(id));
+    }
+    empty.OnCmdMsg(ID_VIEW_ZOOMALL);
+    empty.OnMouseMove({5, 5});
+    empty.OnMouseWheel({5, 5}, 120, true);
+    empty.OnLButtonDown({5, 5});
+    empty.OnLButtonUp({5, 5});
+    empty.OnMButtonDblClk({5, 5});
+    empty.OnCalcProgress(1, 2);
+    empty.OnActivateView(true);
+    EXPECT_EQ(dialogs.opened, 0);
+    EXPECT_EQ(empty.treeRebuilds + empty.outputRefreshes, 0);
+    EXPECT_EQ(empty.RenderModel().pixelColor(10, 10), QColor(Qt::white));
 }
 
 TEST_F(ViewTest, HoverShowsACentreOncePinAddsItOnceAndAnUnusableFsShowsNothing)
