@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPainter>
+#include <QPointer>
 #include <QPrinter>
 #include <QTest>
 #include <QWheelEvent>
@@ -968,8 +969,8 @@ TEST(ViewInFrame, PanesAndStatusBarFollowTheView)
         view.resize(400, 300);
         view.show();
         view.OnCmdMsg(ID_VIEW_ZOOMALL);
-        QTest::mouseMove(&view, QPoint(0, 300));
-        const CPntStr w = ClientToWorld(doc.m_Slide.m_Convert, 0, 300);
+        QTest::mouseMove(&view, QPoint(3, 297));
+        const CPntStr w = ClientToWorld(doc.m_Slide.m_Convert, 3, 297);
         EXPECT_EQ(frame.m_wndStatusBar.PaneText(0).toStdString(), StrFormat("X=%.3f,Y=%.3f", w.x, w.y));
 
         view.OnCmdMsg(ID_SET_CHECK);
@@ -981,4 +982,36 @@ TEST(ViewInFrame, PanesAndStatusBarFollowTheView)
         view.OnActivateView(true);
         EXPECT_GT(frame.m_wndInfoView.m_wndTree.topLevelItemCount(), 0);
     }
+}
+
+// A project child of the main frame: its commands arrive through the frame's routing, and
+// closing the child with a calculation running ends the worker first.
+TEST(ViewInFrame, CommandsReachTheActiveViewAndClosingTheChildEndsTheWorker)
+{
+    EnsureApp();
+    CMainFrame frame;
+    ASSERT_TRUE(frame.LoadFrame());
+    frame.resize(900, 700);
+    frame.show();
+    auto owned = std::make_unique<CMorvastDoc>();
+    CMorvastDoc* doc = owned.get();
+    examples::BuildHomogeneousSlope(doc->m_Slide);
+    examples::SetCentreGrid(doc->m_Slide, 150, 150, 0.2);
+    auto* view = new CMorvastView(doc);
+    CChildFrame* child = frame.AddChild(std::move(owned), view, IDR_MorvastTYPE, "项目1");
+    ASSERT_EQ(frame.GetActiveView(), view);
+
+    EXPECT_FALSE(frame.QueryCommandState(ID_ANALYSE_CALC).m_bEnabled);
+    EXPECT_TRUE(frame.OnCommand(ID_SET_CHECK));
+    ASSERT_EQ(doc->m_Slide.m_nState, STATE_CHECKED);
+    EXPECT_TRUE(frame.QueryCommandState(ID_ANALYSE_CALC).m_bEnabled);
+    EXPECT_FALSE(frame.QueryCommandState(ID_DATA_GROUND).m_bEnabled);
+    EXPECT_TRUE(frame.OnCommand(ID_ANALYSE_CALC));
+    ASSERT_TRUE(view->Calc().IsRunning());
+    EXPECT_TRUE(frame.QueryCommandState(ID_ANALYSE_STOP).m_bEnabled);
+
+    QPointer<CMorvastView> watch(view);
+    delete child;   // the view goes first and stops its worker; then the document
+    EXPECT_TRUE(watch.isNull());
+    QCoreApplication::processEvents();
 }
