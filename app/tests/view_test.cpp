@@ -113,6 +113,8 @@ protected:
     void SetUp() override
     {
         EnsureApp();
+        oldPrompts = &Prompts();
+        oldClipboard = &AppClipboard();
         SetViewDialogs(&dialogs);
         SetPrompts(&prompts);
         SetAppClipboard(&clipboard);
@@ -126,9 +128,10 @@ protected:
     {
         view.reset();
         doc.reset();
+        // What other tests of the program set up stays as it was.
         SetViewDialogs(nullptr);
-        SetPrompts(nullptr);
-        SetAppClipboard(nullptr);
+        SetPrompts(oldPrompts);
+        SetAppClipboard(oldClipboard);
     }
     CMySlide& slide() { return doc->m_Slide; }
     bool Enabled(unsigned id)
@@ -177,6 +180,8 @@ protected:
         ASSERT_EQ(slide().m_ResultData.CalculateStatus, CALC_FINISHED);
     }
 
+    CPrompts* oldPrompts = nullptr;
+    CClipboard* oldClipboard = nullptr;
     ScriptedDialogs dialogs;
     CScriptedPrompts prompts;
     CMemoryClipboard clipboard;
