@@ -361,13 +361,14 @@ TEST_F(ViewTest, LeftClickZoomsWithTheZoomTools)
 TEST_F(ViewTest, WheelZoomsAboutTheCursorOnlyInsideTheView)
 {
     slide().m_Convert = Mapping(1.0, 5.0, 5.0, view->width(), view->height());
-    auto wheel = [&](QPointF pos, int delta) {
-        QWheelEvent e(pos, view->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+    auto wheel = [&](QPointF pos, int delta, int sideways = 0) {
+        QWheelEvent e(pos, view->mapToGlobal(pos), QPoint(), QPoint(sideways, delta), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
         QApplication::sendEvent(view.get(), &e);
     };
     wheel(QPointF(-5, 40), 120);
     wheel(QPointF(40, view->height() + 3), -120);
+    wheel(QPointF(300, 200), 0, 120);   // sideways scrolling is no wheel turn
     EXPECT_DOUBLE_EQ(slide().m_Convert.blc, 1.0);
     EXPECT_DOUBLE_EQ(slide().m_Convert.StartX, 5.0);
 
