@@ -777,6 +777,8 @@ TEST_F(ViewTest, HoverShowsACentreOncePinAddsItOnceAndAnUnusableFsShowsNothing)
     const CScanResultInfo cand = rd.ScanResultList[hit.index];
 
     view->window.Clear();
+    QTest::mouseMove(view.get(), QPoint(static_cast<int>(hit.Pnt.x) + 3, static_cast<int>(hit.Pnt.y)));
+    EXPECT_EQ(view->m_nHoverIndex, -1);   // 3 pixels away is no longer on the centre
     QTest::mouseMove(view.get(), QPoint(static_cast<int>(hit.Pnt.x) + 2, static_cast<int>(hit.Pnt.y) - 2));
     EXPECT_EQ(view->m_nHoverIndex, hit.index);
     auto texts = view->window.CallsOf(DrawOp::TextOut);
