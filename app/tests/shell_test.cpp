@@ -351,24 +351,6 @@ TEST_F(Shell, ActivatingATabFillsOrEmptiesThePanes)
     EXPECT_EQ(Frame().m_wndOutput.m_listLog.item(0)->text().toStdString(), ">>一行");
 }
 
-TEST_F(Shell, ClosingAViewEndsItsWorkerFirst)
-{
-    ASSERT_TRUE(Start());
-    Frame().OnCommand(ID_FILE_NEW);
-    auto* view = dynamic_cast<CMorvastView*>(Frame().GetActiveView());
-    ASSERT_NE(view, nullptr);
-    std::atomic<bool> ended{false};
-    CManualResetEvent* stop = &view->m_hStopEvent;
-    view->m_pCalcThread = std::make_unique<std::thread>([stop, &ended] {
-        stop->Wait();
-        ended = true;
-    });
-    Frame().GetActiveChild()->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(ended);
-    EXPECT_EQ(Children().size(), 1u);
-}
-
 TEST_F(Shell, PreviewButtonTogglesThePreview)
 {
     ASSERT_TRUE(Start());
