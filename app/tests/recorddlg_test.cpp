@@ -199,6 +199,31 @@ TEST_F(RecordDlgTest, ColourColumnTakesTheChosenColour) {
   EXPECT_EQ(grid.GetItemData(0), 0x00ff00u);
 }
 
+TEST_F(RecordDlgTest, TypingMovesFromCellToCellAndOkTakesTheOpenEdit) {
+  CPntloadDlg dlg(ThreeLoads());
+  dlg.show();
+  auto typeIn = [](CListCellEdit* editor, const char* text, Qt::Key key) {
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, key);
+  };
+  typeIn(dlg.m_ListCtrl->EditSubItem(0, 1), "5", Qt::Key_Return);
+  typeIn(dlg.m_ListCtrl->ActiveEditor(), "6", Qt::Key_Right);
+  typeIn(dlg.m_ListCtrl->ActiveEditor(), "-7", Qt::Key_Return);
+  CListCellEdit* last = dlg.m_ListCtrl->ActiveEditor();
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->Row(), 2);
+  EXPECT_EQ(last->Column(), 2);
+  QTest::keyClicks(last, "8");
+  dlg.m_pOkButton->click();
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  EXPECT_EQ(dlg.m_mapLoad.at(0).PosX, 5.0);
+  EXPECT_EQ(dlg.m_mapLoad.at(1).PosX, 6.0);
+  EXPECT_EQ(dlg.m_mapLoad.at(1).Load, 0.0);
+  EXPECT_EQ(dlg.m_mapLoad.at(2).Load, 8.0);
+}
+
 TEST_F(RecordDlgTest, CellLeftAsShownKeepsFullPrecision) {
   auto loads = ThreeLoads();
   loads[0].PosX = 1.23456;
