@@ -527,8 +527,11 @@ TEST_F(RecordDlgTest, ImportFailuresChangeNothing) {
     prompts.QueueOpenFile(c.path);
     dlg.m_pImportButton->click();
     EXPECT_EQ(prompts.Messages(), c.messages);
-    for (const auto& shown : prompts.ShownPrompts())
-      if (shown.kind == CScriptedPrompts::Kind::MessageBox) EXPECT_EQ(shown.caption, AppTitle());
+    for (const auto& shown : prompts.ShownPrompts()) {
+      if (shown.kind == CScriptedPrompts::Kind::MessageBox) {
+        EXPECT_EQ(shown.caption, AppTitle());
+      }
+    }
     EXPECT_EQ(Keys(dlg.m_mapSoil), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(dlg.m_mapSoil.at(0).name, "层1");
   }
