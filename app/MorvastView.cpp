@@ -458,9 +458,14 @@ void CMorvastView::mouseMoveEvent(QMouseEvent* event)
 
 void CMorvastView::wheelEvent(QWheelEvent* event)
 {
-    const CViewPoint pt = PointOf(event->position());
-    OnMouseWheel(pt, event->angleDelta().y(), rect().contains(pt.x, pt.y));
     event->accept();
+    // Only a turn of the vertical wheel is a wheel message; sideways scrolling and the
+    // begin and end notices of a touchpad gesture carry no vertical turn.
+    const int delta = event->angleDelta().y();
+    if (delta == 0)
+        return;
+    const CViewPoint pt = PointOf(event->position());
+    OnMouseWheel(pt, delta, rect().contains(pt.x, pt.y));
 }
 
 void CMorvastView::contextMenuEvent(QContextMenuEvent* event)

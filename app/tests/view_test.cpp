@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPainter>
+#include <QPointer>
 #include <QPrinter>
 #include <QTest>
 #include <QWheelEvent>
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Dialogs.h"
+#include "app/MainFrame.h"
 #include "app/MorvastView.h"
 #include "app/Resource.h"
 #include "examples/ExampleModels.h"
@@ -111,6 +113,8 @@ protected:
     void SetUp() override
     {
         EnsureApp();
+        oldPrompts = &Prompts();
+        oldClipboard = &AppClipboard();
         SetViewDialogs(&dialogs);
         SetPrompts(&prompts);
         SetAppClipboard(&clipboard);
@@ -124,9 +128,10 @@ protected:
     {
         view.reset();
         doc.reset();
+        // What other tests of the program set up stays as it was.
         SetViewDialogs(nullptr);
-        SetPrompts(nullptr);
-        SetAppClipboard(nullptr);
+        SetPrompts(oldPrompts);
+        SetAppClipboard(oldClipboard);
     }
     CMySlide& slide() { return doc->m_Slide; }
     bool Enabled(unsigned id)
@@ -175,6 +180,8 @@ protected:
         ASSERT_EQ(slide().m_ResultData.CalculateStatus, CALC_FINISHED);
     }
 
+    CPrompts* oldPrompts = nullptr;
+    CClipboard* oldClipboard = nullptr;
     ScriptedDialogs dialogs;
     CScriptedPrompts prompts;
     CMemoryClipboard clipboard;
@@ -354,13 +361,14 @@ TEST_F(ViewTest, LeftClickZoomsWithTheZoomTools)
 TEST_F(ViewTest, WheelZoomsAboutTheCursorOnlyInsideTheView)
 {
     slide().m_Convert = Mapping(1.0, 5.0, 5.0, view->width(), view->height());
-    auto wheel = [&](QPointF pos, int delta) {
-        QWheelEvent e(pos, view->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+    auto wheel = [&](QPointF pos, int delta, int sideways = 0) {
+        QWheelEvent e(pos, view->mapToGlobal(pos), QPoint(), QPoint(sideways, delta), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
         QApplication::sendEvent(view.get(), &e);
     };
     wheel(QPointF(-5, 40), 120);
     wheel(QPointF(40, view->height() + 3), -120);
+    wheel(QPointF(300, 200), 0, 120);   // sideways scrolling is no wheel turn
     EXPECT_DOUBLE_EQ(slide().m_Convert.blc, 1.0);
     EXPECT_DOUBLE_EQ(slide().m_Convert.StartX, 5.0);
 
@@ -709,12 +717,48 @@ TEST_F(ViewTest, SecondCalculateWhileRunningIsRefusedAndClosingTheViewStopsTheWo
     EXPECT_FALSE(Enabled(ID_SET_CHECK));
     EXPECT_FALSE(Enabled(ID_QUERY_STATUS));
     EXPECT_FALSE(view->Calc().OnAnalyseCalc());
-    view.reset();   // stops and ends the worker
+    auto interruptions = [&] {
+        int n = 0;
+        for (const std::string& line : slide().CopyMessages())
+            n += line.find("用户中断") != std::string::npos;
+        return n;
+    };
+    view->OnCmdMsg(ID_ANALYSE_STOP);   // returns once the worker has ended
+    EXPECT_FALSE(view->Calc().IsRunning());
     EXPECT_EQ(slide().m_ResultData.CalculateStatus, CALC_FINISHED);
-    bool interrupted = false;
-    for (const std::string& line : slide().CopyMessages())
-        interrupted = interrupted || line.find("用户中断") != std::string::npos;
-    EXPECT_TRUE(interrupted);
+    EXPECT_EQ(interruptions(), 1);
+    EXPECT_FALSE(Enabled(ID_ANALYSE_STOP));
+
+    view->OnCmdMsg(ID_ANALYSE_CALC);
+    ASSERT_TRUE(view->Calc().IsRunning());
+    view.reset();   // closing the view stops and ends the worker first
+    EXPECT_EQ(slide().m_ResultData.CalculateStatus, CALC_FINISHED);
+    EXPECT_EQ(interruptions(), 2);
+}
+
+TEST_F(ViewTest, AViewWithoutADocumentDoesNothing)
+{
+    TestView empty(nullptr);
+    empty.resize(200, 100);
+    for (unsigned id : {ID_SET_PROJ, ID_DATA_IN, ID_DATA_GROUND, ID_DATA_SURFACE, ID_SET_SKETCH, ID_SET_CHECK,
+                        ID_ANALYSE_CALC, ID_ANALYSE_STOP, ID_QUERY_STATUS, ID_QUERY_LIST, ID_QUERY_POINT,
+                        ID_QUERY_SURFACE, ID_QUERY_DATAOUT, ID_QUERY_DRAWOUT}) {
+        CCmdUI ui(id);
+        EXPECT_TRUE(empty.OnUpdateCmdUI(ui));
+        EXPECT_FALSE(ui.m_bEnabled) << id;
+        EXPECT_TRUE(empty.OnCmdMsg(id));
+    }
+    empty.OnCmdMsg(ID_VIEW_ZOOMALL);
+    empty.OnMouseMove({5, 5});
+    empty.OnMouseWheel({5, 5}, 120, true);
+    empty.OnLButtonDown({5, 5});
+    empty.OnLButtonUp({5, 5});
+    empty.OnMButtonDblClk({5, 5});
+    empty.OnCalcProgress(1, 2);
+    empty.OnActivateView(true);
+    EXPECT_EQ(dialogs.opened, 0);
+    EXPECT_EQ(empty.treeRebuilds + empty.outputRefreshes, 0);
+    EXPECT_EQ(empty.RenderModel().pixelColor(10, 10), QColor(Qt::white));
 }
 
 TEST_F(ViewTest, HoverShowsACentreOncePinAddsItOnceAndAnUnusableFsShowsNothing)
@@ -733,6 +777,8 @@ TEST_F(ViewTest, HoverShowsACentreOncePinAddsItOnceAndAnUnusableFsShowsNothing)
     const CScanResultInfo cand = rd.ScanResultList[hit.index];
 
     view->window.Clear();
+    QTest::mouseMove(view.get(), QPoint(static_cast<int>(hit.Pnt.x) + 3, static_cast<int>(hit.Pnt.y)));
+    EXPECT_EQ(view->m_nHoverIndex, -1);   // 3 pixels away is no longer on the centre
     QTest::mouseMove(view.get(), QPoint(static_cast<int>(hit.Pnt.x) + 2, static_cast<int>(hit.Pnt.y) - 2));
     EXPECT_EQ(view->m_nHoverIndex, hit.index);
     auto texts = view->window.CallsOf(DrawOp::TextOut);
@@ -915,4 +961,65 @@ TEST_F(ViewTest, PrintDrawsTheModelScaledIntoThePage)
     EXPECT_EQ(inkedBottom, 0);
     CCmdUI ui(ID_FILE_PRINT);
     EXPECT_FALSE(view->OnUpdateCmdUI(ui));   // printing belongs to the child frame
+}
+
+// The real main frame: the status bar, the log of the output pane and the tree.
+TEST(ViewInFrame, PanesAndStatusBarFollowTheView)
+{
+    EnsureApp();
+    CMainFrame frame;
+    ASSERT_TRUE(frame.LoadFrame());
+    ASSERT_EQ(CMainFrame::Get(), &frame);
+    CMorvastDoc doc;
+    examples::BuildHomogeneousSlope(doc.m_Slide);
+    {
+        CMorvastView view(&doc);
+        view.resize(400, 300);
+        view.show();
+        view.OnCmdMsg(ID_VIEW_ZOOMALL);
+        QTest::mouseMove(&view, QPoint(3, 297));
+        const CPntStr w = ClientToWorld(doc.m_Slide.m_Convert, 3, 297);
+        EXPECT_EQ(frame.m_wndStatusBar.PaneText(0).toStdString(), StrFormat("X=%.3f,Y=%.3f", w.x, w.y));
+
+        view.OnCmdMsg(ID_SET_CHECK);
+        QCoreApplication::processEvents();   // the posted refresh
+        ASSERT_GT(frame.m_wndOutput.m_listLog.count(), 0);
+        EXPECT_EQ(frame.m_wndOutput.m_listLog.item(frame.m_wndOutput.m_listLog.count() - 1)->text().toStdString(),
+                  ">>处于可计算分析状态");
+        frame.m_wndInfoView.DeleteAllItems();
+        view.OnActivateView(true);
+        EXPECT_GT(frame.m_wndInfoView.m_wndTree.topLevelItemCount(), 0);
+    }
+}
+
+// A project child of the main frame: its commands arrive through the frame's routing, and
+// closing the child with a calculation running ends the worker first.
+TEST(ViewInFrame, CommandsReachTheActiveViewAndClosingTheChildEndsTheWorker)
+{
+    EnsureApp();
+    CMainFrame frame;
+    ASSERT_TRUE(frame.LoadFrame());
+    frame.resize(900, 700);
+    frame.show();
+    auto owned = std::make_unique<CMorvastDoc>();
+    CMorvastDoc* doc = owned.get();
+    examples::BuildHomogeneousSlope(doc->m_Slide);
+    examples::SetCentreGrid(doc->m_Slide, 150, 150, 0.2);
+    auto* view = new CMorvastView(doc);
+    CChildFrame* child = frame.AddChild(std::move(owned), view, IDR_MorvastTYPE, "项目1");
+    ASSERT_EQ(frame.GetActiveView(), view);
+
+    EXPECT_FALSE(frame.QueryCommandState(ID_ANALYSE_CALC).m_bEnabled);
+    EXPECT_TRUE(frame.OnCommand(ID_SET_CHECK));
+    ASSERT_EQ(doc->m_Slide.m_nState, STATE_CHECKED);
+    EXPECT_TRUE(frame.QueryCommandState(ID_ANALYSE_CALC).m_bEnabled);
+    EXPECT_FALSE(frame.QueryCommandState(ID_DATA_GROUND).m_bEnabled);
+    EXPECT_TRUE(frame.OnCommand(ID_ANALYSE_CALC));
+    ASSERT_TRUE(view->Calc().IsRunning());
+    EXPECT_TRUE(frame.QueryCommandState(ID_ANALYSE_STOP).m_bEnabled);
+
+    QPointer<CMorvastView> watch(view);
+    delete child;   // the view goes first and stops its worker; then the document
+    EXPECT_TRUE(watch.isNull());
+    QCoreApplication::processEvents();
 }
