@@ -644,8 +644,10 @@ bool CMainFrame::OnCmdMsg(unsigned id)
     case ID_WINDOW_MANAGER: OnWindowManager(); return true;
     case ID_NEXT_PANE: CycleDockPane(true); return true;
     case ID_PREV_PANE: CycleDockPane(false); return true;
-    case ID_FILE_SAVE: return DoSave(GetActiveChild(), false), true;
-    case ID_FILE_SAVE_AS: return DoSave(GetActiveChild(), true), true;
+    case ID_FILE_SAVE:
+    case ID_FILE_SAVE_AS:
+        DoSave(GetActiveChild(), id == ID_FILE_SAVE_AS);
+        return true;
     case ID_FILE_CLOSE:
         if (CChildFrame* f = GetActiveChild()) CloseChild(f);
         return true;
