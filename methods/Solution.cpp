@@ -526,18 +526,22 @@ std::uint32_t CSolution::TransferCalculate2(std::vector<CSliceInfo> SliceList, s
 			Fs = F;
 			return kOk;
 		}
-		// Newton step, halved towards F while it makes |E| worse.
-		const double Fn = F - E / dE;
-		double F1 = Fn, E1 = 0, dE1 = 0;
+		// Newton step; while it makes |E| worse, the trial is drawn towards F with g = 1/2, 1/4, ...
+		// each time, so that its distance from F is divided by 2, then by 4, by 8.
+		double F1 = F - E / dE, E1 = 0, dE1 = 0;
 		ImplicitPass(rows, n, F1, col, E1, dE1);
 		double g = 1;
 		for (int halvings = 0; std::fabs(E1) > std::fabs(E); ++halvings) {
 			if (halvings == 50)
 				return kFail;
 			g = g / 2;
-			F1 = (1 - g) * F + g * Fn;
+			F1 = (1 - g) * F + g * F1;
 			ImplicitPass(rows, n, F1, col, E1, dE1);
 		}
+		// A trial drawn all the way back to F leaves F, E and dE as they were: every further step
+		// would repeat this one, up to the step limit, and end with these rows.
+		if (F1 == F)
+			return kFail;
 		F = F1;
 		E = E1;
 		dE = dE1;

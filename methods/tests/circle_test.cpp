@@ -196,3 +196,29 @@ TEST(Bishop, UndefinedFactorIsFailure)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Bishop, IterationLimitOnATwoCycle)
+{
+	// Two weightless rising slices, the first with negative cohesion, pushed by horizontal loads:
+	// Newton's method settles into a cycle between F = 15.40188 and F = 3.50811 and never converges.
+	// The 100th iteration is evaluated at 3.50811 (the 99th at 15.40188, a 101st would be too).
+	CSliceInfo a = Piece(0, 0, 1, -1, -20, 45), b = Piece(1, 0, 1, -2, 5, 45);
+	a.Ph = 5;
+	a.kP = 1;
+	b.Ph = -10;
+	b.kP = 1;
+	CSolution sol;
+	std::vector<CResultListInfo> rows;
+	ASSERT_EQ(sol.BishopCalculate(Numbered({a, b}), 1, 0, rows), 112u);
+	ASSERT_EQ(rows.size(), 2u);
+	const double t = std::tan(45 * 3.1415926535 / 180);
+	const double F = t * -1 / (rows[0].Msita * std::sqrt(2.0) - 1);
+	EXPECT_NEAR(F, 3.50811, 5e-6);
+	EXPECT_NEAR(t * -2 / (rows[1].Msita * std::sqrt(5.0) - 1), F, 1e-9);
+	EXPECT_EQ(rows[1].T, -5);
+	EXPECT_DOUBLE_EQ(rows[1].dFs, rows[1].R / -5);
+}
+
+} // namespace
