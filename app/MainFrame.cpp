@@ -97,6 +97,8 @@ QPalette StylePalette(unsigned look)
         pal.setColor(QPalette::AlternateBase, QColor(0xE4, 0xE4, 0xE4));
         pal.setColor(QPalette::Highlight, QColor(0xF2, 0x9C, 0x36));
         pal.setColor(QPalette::HighlightedText, Qt::black);
+        for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+            pal.setColor(QPalette::Disabled, role, QColor(0x98, 0x98, 0x98));
         break;
     default: break;
     }
