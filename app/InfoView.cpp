@@ -179,6 +179,10 @@ CViewTree::CViewTree(QWidget* parent) : QTreeWidget(parent)
     setRootIsDecorated(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setObjectName(QStringLiteral("InfoTree"));
+    // The tree keeps dark marks on its light ground whatever the frame's style.
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, Qt::black);
+    setPalette(pal);
     // Long items scroll sideways instead of being cut.
     header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     header()->setStretchLastSection(false);

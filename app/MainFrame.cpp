@@ -97,6 +97,8 @@ QPalette StylePalette(unsigned look)
         pal.setColor(QPalette::AlternateBase, QColor(0xE4, 0xE4, 0xE4));
         pal.setColor(QPalette::Highlight, QColor(0xF2, 0x9C, 0x36));
         pal.setColor(QPalette::HighlightedText, Qt::black);
+        for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+            pal.setColor(QPalette::Disabled, role, QColor(0x98, 0x98, 0x98));
         break;
     default: break;
     }
@@ -644,8 +646,10 @@ bool CMainFrame::OnCmdMsg(unsigned id)
     case ID_WINDOW_MANAGER: OnWindowManager(); return true;
     case ID_NEXT_PANE: CycleDockPane(true); return true;
     case ID_PREV_PANE: CycleDockPane(false); return true;
-    case ID_FILE_SAVE: return DoSave(GetActiveChild(), false), true;
-    case ID_FILE_SAVE_AS: return DoSave(GetActiveChild(), true), true;
+    case ID_FILE_SAVE:
+    case ID_FILE_SAVE_AS:
+        DoSave(GetActiveChild(), id == ID_FILE_SAVE_AS);
+        return true;
     case ID_FILE_CLOSE:
         if (CChildFrame* f = GetActiveChild()) CloseChild(f);
         return true;
