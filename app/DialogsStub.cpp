@@ -1,7 +1,6 @@
 // Stand-in dialogs: every one is cancelled, so the model stays as it was.
 #include "app/Dialogs.h"
 
-int DoSettingDialog(QWidget*, CSetting&) { return IDCANCEL; }
 int DoSoilInfoDialog(QWidget*, std::map<int, CSoilInfo>&, bool, bool) { return IDCANCEL; }
 int DoGroundDialog(QWidget*, std::vector<CPntStr>&) { return IDCANCEL; }
 int DoSoilDialog(QWidget*, std::map<int, CSoilInfo>&) { return IDCANCEL; }
@@ -11,5 +10,3 @@ int DoDistLoadDialog(QWidget*, std::map<int, CDistLoadInfo>&) { return IDCANCEL;
 int DoAnchorDialog(QWidget*, std::map<int, CAnchorInfo>&, double&) { return IDCANCEL; }
 int DoPolySurfaceDialog(QWidget*, std::vector<CPntStr>&) { return IDCANCEL; }
 int DoSearchDialog(QWidget*, int, CSurfaceData&) { return IDCANCEL; }
-int DoDispSurfDialog(QWidget*, int&, double&, double&) { return IDCANCEL; }
-int DoDrawOutDialog(QWidget*, bool&, bool&, bool&) { return IDCANCEL; }
