@@ -647,9 +647,10 @@ bool IsViewCommand(unsigned id)
     case ID_QUERY_STATUS: case ID_QUERY_LIST: case ID_QUERY_DRAWOUT: case ID_QUERY_DATAOUT:
     case ID_QUERY_POINT: case ID_QUERY_SURFACE:
     case ID_VIEW_ZOOMALL: case ID_VIEW_ZOOMIN: case ID_VIEW_ZOOMOUT: case ID_VIEW_ZOOMPAN:
-    case ID_FILE_PRINT: case ID_FILE_PRINT_DIRECT: case ID_FILE_PRINT_PREVIEW:
         return true;
     default:
+        // The print commands go on to the child frame, which prints and previews
+        // through OnPrint.
         return false;
     }
 }
@@ -687,7 +688,6 @@ bool CMorvastView::IsCommandEnabled(unsigned id) const
 {
     switch (id) {
     case ID_VIEW_ZOOMALL: case ID_VIEW_ZOOMIN: case ID_VIEW_ZOOMOUT: case ID_VIEW_ZOOMPAN:
-    case ID_FILE_PRINT: case ID_FILE_PRINT_DIRECT: case ID_FILE_PRINT_PREVIEW:
         return true;
     default:
         break;
@@ -719,19 +719,10 @@ bool CMorvastView::OnCmdMsg(unsigned id)
 {
     if (!IsViewCommand(id))
         return false;
-    if (id == ID_FILE_PRINT_PREVIEW) {
-        // While a preview is shown its frame toggles it off.
-        auto* frame = qobject_cast<CChildFrame*>(parentWidget());
-        for (QWidget* w = parentWidget(); !frame && w; w = w->parentWidget())
-            frame = qobject_cast<CChildFrame*>(w);
-        if (!frame || frame->IsPreviewShown())
-            return false;
-        frame->ShowPrintPreview();
-        return true;
-    }
     // Commands arrive here through the frame, which asks the update rule first; one that
     // comes while its rule disables it (a stale button, a queued shortcut) does nothing.
-    if (!IsCommandEnabled(id))
+    // The query toggle checks the state itself and logs why it refuses.
+    if (id != ID_QUERY_STATUS && !IsCommandEnabled(id))
         return true;
     switch (id) {
     case ID_VIEW_ZOOMALL:
@@ -744,8 +735,6 @@ bool CMorvastView::OnCmdMsg(unsigned id)
     case ID_VIEW_ZOOMIN: OnToolCommand(TOOL_ZOOMIN); return true;
     case ID_VIEW_ZOOMOUT: OnToolCommand(TOOL_ZOOMOUT); return true;
     case ID_VIEW_ZOOMPAN: OnToolCommand(TOOL_PAN); return true;
-    case ID_FILE_PRINT: OnFilePrint(false); return true;
-    case ID_FILE_PRINT_DIRECT: OnFilePrint(true); return true;
     default: break;
     }
     if (!GetDocument())

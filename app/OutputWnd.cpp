@@ -106,7 +106,7 @@ CResultTable BuildAnchorTable(const CMorvastDoc& doc)
 
 // ---------------------------------------------------------------------------------------
 
-CListCtrlMLine::CListCtrlMLine(QWidget* parent) : QTableWidget(parent)
+CPaneResultList::CPaneResultList(QWidget* parent) : QTableWidget(parent)
 {
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -124,14 +124,14 @@ CListCtrlMLine::CListCtrlMLine(QWidget* parent) : QTableWidget(parent)
     SetHeaderHeight(2.0);
 }
 
-void CListCtrlMLine::SetHeaderHeight(double ratio)
+void CPaneResultList::SetHeaderHeight(double ratio)
 {
     m_dHeightRatio = ratio;
     const int standard = fontMetrics().height() + 6;
     horizontalHeader()->setFixedHeight(static_cast<int>(standard * ratio));
 }
 
-void CListCtrlMLine::AutoSizeColumns()
+void CPaneResultList::AutoSizeColumns()
 {
     setUpdatesEnabled(false);
     for (int c = 0; c < columnCount(); ++c) {
@@ -144,7 +144,7 @@ void CListCtrlMLine::AutoSizeColumns()
     viewport()->update();
 }
 
-void CListCtrlMLine::Fill(const CResultTable& table)
+void CPaneResultList::Fill(const CResultTable& table)
 {
     clear();
     setRowCount(0);
@@ -167,7 +167,7 @@ void CListCtrlMLine::Fill(const CResultTable& table)
     AutoSizeColumns();
 }
 
-int CListCtrlMLine::FirstSelectedRow() const
+int CPaneResultList::FirstSelectedRow() const
 {
     int first = -1;
     for (const QModelIndex& i : selectionModel()->selectedRows())
@@ -175,14 +175,14 @@ int CListCtrlMLine::FirstSelectedRow() const
     return first;
 }
 
-void CListCtrlMLine::mousePressEvent(QMouseEvent* event)
+void CPaneResultList::mousePressEvent(QMouseEvent* event)
 {
     // A click beside the rows removes the selection.
     if (!indexAt(event->position().toPoint()).isValid()) clearSelection();
     QTableWidget::mousePressEvent(event);
 }
 
-void CListCtrlMLine::mouseReleaseEvent(QMouseEvent* event)
+void CPaneResultList::mouseReleaseEvent(QMouseEvent* event)
 {
     QTableWidget::mouseReleaseEvent(event);
     emit resultRowClick(FirstSelectedRow());
@@ -209,9 +209,9 @@ bool COutputWnd::Create(const QString& title, QWidget* parent)
     m_tabs.addTab(&m_listSlices, QStringLiteral("条块信息"));
     m_tabs.addTab(&m_listAnchors, QStringLiteral("锚杆信息"));
     setWidget(&m_tabs);
-    connect(&m_listSlices, &CListCtrlMLine::resultRowClick, this,
+    connect(&m_listSlices, &CPaneResultList::resultRowClick, this,
             [this](int row) { OnResultRowClick(IDC_OUTPUT_SLICES, row); });
-    connect(&m_listAnchors, &CListCtrlMLine::resultRowClick, this,
+    connect(&m_listAnchors, &CPaneResultList::resultRowClick, this,
             [this](int row) { OnResultRowClick(IDC_OUTPUT_ANCHORS, row); });
     UpdateOutputFonts();
     ShowTab(PAGE_SLICES, false);

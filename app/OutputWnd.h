@@ -23,10 +23,10 @@ CResultTable BuildSliceTable(const CMorvastDoc& doc);
 CResultTable BuildAnchorTable(const CMorvastDoc& doc);
 
 // Read-only result table that reports row clicks (first selected row, or -1).
-class CListCtrlMLine : public QTableWidget {
+class CPaneResultList : public QTableWidget {
     Q_OBJECT
 public:
-    explicit CListCtrlMLine(QWidget* parent = nullptr);
+    explicit CPaneResultList(QWidget* parent = nullptr);
     // Header height as a multiple of the standard height.
     void SetHeaderHeight(double ratio);
     double HeaderHeightRatio() const { return m_dHeightRatio; }
@@ -73,8 +73,8 @@ public:
 
     QTabWidget m_tabs;
     QListWidget m_listLog;
-    CListCtrlMLine m_listSlices;
-    CListCtrlMLine m_listAnchors;
+    CPaneResultList m_listSlices;
+    CPaneResultList m_listAnchors;
     CMorvastDoc* m_pShownDoc = nullptr;
 
 private:

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <random>
@@ -151,9 +152,11 @@ public:
         Cell(text, style, false, first, merge);
     }
     // Fixed-point number; a value that is no finite number becomes a text cell, since the
-    // spreadsheet takes no "nan" or "inf" as a number.
+    // spreadsheet takes no "nan" or "inf" as a number. A negated zero shows as 0.
     void Num(double value, int decimals, const char* style, bool first = false, int merge = 0)
     {
+        if (value == 0.0)
+            value = 0.0;
         if (std::isfinite(value))
             Cell(FormatFixed(value, decimals), style, true, first, merge);
         else

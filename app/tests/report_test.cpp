@@ -1,6 +1,7 @@
 #include "app/Report.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QDomDocument>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -224,7 +226,7 @@ private:
 
 TEST_F(ReportTest, FileIsUtf16LeWithByteOrderMarkAndLineFeedsAlone)
 {
-    slide.m_Setting.PrjName = "边坡\r\n一";
+    slide.m_Setting.PrjName = "边坡\r\n一\x01\xff";
     const std::vector<std::uint8_t> bytes = ReportBytes(slide, kNow);
     ASSERT_GE(bytes.size(), 6u);
     EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 6),
@@ -237,9 +239,10 @@ TEST_F(ReportTest, FileIsUtf16LeWithByteOrderMarkAndLineFeedsAlone)
     EXPECT_EQ(units.find(u'\0'), std::u16string::npos);
     EXPECT_EQ(Utf16ToUtf8(units), ReportText(slide, kNow));
     EXPECT_EQ(units.substr(units.size() - 12), u"</Workbook>\n");
-    // The name's line break survives as a character reference.
+    // The name's line break survives as a character reference; what XML cannot hold
+    // becomes U+FFFD.
     const std::vector<Row> rows = Rows();
-    EXPECT_EQ(rows[1][0].text, "项目名称：边坡\r\n一");
+    EXPECT_EQ(rows[1][0].text, "项目名称：边坡\r\n一\uFFFD\uFFFD");
 }
 
 TEST_F(ReportTest, HeaderLinesAndOneWorksheet)
@@ -563,6 +566,7 @@ TEST_F(ReportTest, SliceValuesLeverArmsAndAnchorForces)
     EXPECT_EQ(second[8].text, "0");
     EXPECT_EQ(second[8].type, "Number");
     EXPECT_EQ(second[11].text, "0");
+    EXPECT_EQ(second[14].text, "0.000");   // -AnchorFt of a slice without anchor force
     EXPECT_NE(text.find("    <Cell ss:StyleID=\"s23\"><Data ss:Type=\"Number\">0</Data></Cell>\n"), std::string::npos);
 
     // A base of no length gives no number the spreadsheet would refuse.
@@ -881,6 +885,29 @@ TEST_F(ReportFileTest, FailureLeavesTheTargetAndNoPartialFile)
         EXPECT_EQ(prompts.Messages().size(), 1u);
         EXPECT_EQ(Entries(), (std::vector<std::string>{"old.xls", "sub.xls"}));
     }
+}
+
+TEST_F(ReportFileTest, WriteErrorLeavesTheOldReport)
+{
+    const fs::path file = dir / "old.xls";
+    {
+        std::ofstream old(file, std::ios::binary);
+        old << "old";
+    }
+    // A file-size limit makes the write fail part-way, as a full disk would.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool ok = ExportReport(slide, file.string(), prompts, kNow);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(prompts.Messages().size(), 1u);
+    EXPECT_EQ(Read(file), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"old.xls"}));
 }
 
 TEST_F(ReportFileTest, ExportCommandAsksForTheFileOnlyAfterAFinishedRun)

@@ -1,6 +1,7 @@
 // The drawing view: navigation, tools, states and commands, query and the calculation.
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -9,6 +10,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPainter>
+#include <QPrinter>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -300,6 +303,7 @@ TEST_F(ViewTest, ToolButtonsToggleAndTheRightButtonReturnsToTheArrow)
         EXPECT_EQ(Checked(ID_VIEW_ZOOMOUT), s.tool == TOOL_ZOOMOUT);
         EXPECT_EQ(Checked(ID_VIEW_ZOOMPAN), s.tool == TOOL_PAN);
         EXPECT_TRUE(Enabled(ID_VIEW_ZOOMALL));
+        EXPECT_EQ(view->cursor().shape() == Qt::ArrowCursor, s.tool == TOOL_SELECT);
     }
 }
 
@@ -370,9 +374,15 @@ TEST_F(ViewTest, WheelZoomsAboutTheCursorOnlyInsideTheView)
 
 TEST_F(ViewTest, StatusBarShowsTrueWorldCoordinatesInSketchAndCheckedStates)
 {
+    // The model far from the world origin, so that the working shift is not zero.
     examples::BuildHomogeneousSlope(slide());
+    const CPntStr shift(1234.0, 567.0);
+    auto move = [&](CPntStr& p) { p = CPntStr(p.x + shift.x, p.y + shift.y); };
+    for (CPntStr& p : slide().m_GroundData.PntList1) move(p);
+    for (CPntStr& p : slide().m_SoilData.SoilMap.at(0).PntList1) move(p);
+    for (CPntStr& p : slide().m_SurfaceData.ScanCentreRange1) move(p);
     view->OnCmdMsg(ID_VIEW_ZOOMALL);
-    const CPntStr crest(40, 30);   // a raw ground vertex
+    const CPntStr crest(40 + shift.x, 30 + shift.y);   // a raw ground vertex
     auto readAt = [&](const CPntStr& mapped) {
         int px, py;
         slide().m_Convert.WorldToScreen(mapped, px, py);
@@ -386,7 +396,7 @@ TEST_F(ViewTest, StatusBarShowsTrueWorldCoordinatesInSketchAndCheckedStates)
     ASSERT_TRUE(view->OnCmdMsg(ID_SET_CHECK));
     ASSERT_EQ(slide().m_nState, STATE_CHECKED);
     const CPntStr origin = slide().m_Convert.Origin;
-    ASSERT_TRUE(origin.x != 0.0 || origin.y != 0.0 || true);
+    ASSERT_NE(origin.x, 0.0);
     readAt(CPntStr(crest.x - origin.x, crest.y - origin.y));   // working coordinates
 }
 
@@ -401,8 +411,8 @@ TEST_F(ViewTest, UpdateRulesFollowStateAndStatus)
         int state, status;
         const char* expect;   // one letter per id: 1 enabled, 0 disabled
     } cases[] = {
-        {STATE_SKETCH, CALC_NOT_RUN, "11110100000"},
-        {STATE_SKETCH, CALC_FINISHED, "11110100000"},
+        {STATE_SKETCH, CALC_NOT_RUN, "11111100000"},
+        {STATE_SKETCH, CALC_FINISHED, "11111100000"},
         {STATE_CHECKED, CALC_NOT_RUN, "00001110100"},
         {STATE_CHECKED, CALC_FINISHED, "00001110100"},
         {STATE_QUERY, CALC_FINISHED, "00000000111"},
@@ -570,8 +580,12 @@ TEST_F(ViewTest, QueryToggleIsRefusedWithoutAFinishedCalculation)
     slide().m_ResultData.ShowTable = true;
     slide().m_ResultData.HiSlice = 3;
     slide().m_nState = STATE_SKETCH;
-    view->OnCmdMsg(ID_QUERY_STATUS);   // disabled in sketch state
-    EXPECT_TRUE(slide().CopyMessages().empty());
+    EXPECT_FALSE(Enabled(ID_QUERY_STATUS));
+    view->OnCmdMsg(ID_QUERY_STATUS);
+    EXPECT_EQ(LastLog(), ">>错误：草图状态，不能查询");
+    EXPECT_EQ(slide().m_nState, STATE_SKETCH);
+    EXPECT_FALSE(slide().m_ResultData.ShowTable);
+    EXPECT_EQ(slide().m_ResultData.HiSlice, -1);
 
     view->OnCmdMsg(ID_SET_CHECK);
     slide().m_ResultData.ShowTable = true;
@@ -596,6 +610,47 @@ TEST_F(ViewTest, PasteWithoutThePayloadReportsAndStaysInSketch)
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(slide().m_Setting.Direction, 1);   // a refused paste changes no data
     EXPECT_GT(slide().m_Convert.blc, 0.0);
+}
+
+TEST_F(ViewTest, PasteMergesTheGroundTurnsTheDirectionAndFits)
+{
+    // The plug-in's payload with only a ground line sent: little-endian int32 and doubles.
+    std::vector<std::uint8_t> bytes;
+    auto i32 = [&](std::int32_t v) {
+        for (int k = 0; k < 4; ++k)
+            bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * k)));
+    };
+    auto f64 = [&](double v) {
+        std::uint64_t u;
+        std::memcpy(&u, &v, 8);
+        for (int k = 0; k < 8; ++k)
+            bytes.push_back(static_cast<std::uint8_t>(u >> (8 * k)));
+    };
+    i32(3);
+    for (const CPntStr& p : {CPntStr(100, 50), CPntStr(150, 30), CPntStr(300, 20)}) {
+        f64(p.x);
+        f64(p.y);
+    }
+    for (int k = 0; k < 10; ++k)
+        i32(0);   // water, slip surface, layers, loads and anchors not sent
+    const ClipFormat format = clipboard.RegisterFormat("MY_SLOPE_DATA_FORMAT23");
+    ASSERT_TRUE(clipboard.Set(format, bytes.data(), bytes.size()));
+
+    slide().m_Setting.Direction = 0;
+    slide().m_Convert.blc = 123.0;
+    view->OnCmdMsg(ID_DATA_IN);
+    EXPECT_TRUE(prompts.Messages().empty());
+    EXPECT_EQ(slide().m_GroundData.PntList1.size(), 3u);
+    EXPECT_EQ(slide().m_Setting.Direction, 1);
+    EXPECT_EQ(slide().m_nState, STATE_SKETCH);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_FALSE(clipboard.Has(format));
+    EXPECT_EQ(view->treeRebuilds, 1);
+    int x1, y1, x2, y2;   // fitted: the line's ends lie inside the margin
+    slide().m_Convert.WorldToScreen(100, 50, x1, y1);
+    slide().m_Convert.WorldToScreen(300, 20, x2, y2);
+    EXPECT_GE(x1, 19);
+    EXPECT_LE(x2, view->width() - 19);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -838,4 +893,26 @@ TEST_F(ViewTest, ActivationRefreshesBothPanes)
     EXPECT_EQ(view->outputRefreshes, 1);
     view->OnActivateView(false);
     EXPECT_EQ(view->treeRebuilds, 1);
+}
+
+TEST_F(ViewTest, PrintDrawsTheModelScaledIntoThePage)
+{
+    examples::BuildHomogeneousSlope(slide());
+    view->OnCmdMsg(ID_VIEW_ZOOMALL);
+    QImage page(320, 900, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPrinter printer;
+    {
+        QPainter painter(&page);
+        view->OnPrint(painter, printer);
+    }
+    int inkedTop = 0, inkedBottom = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (page.pixelColor(x, y) != QColor(Qt::white))
+                ++(y < 240 ? inkedTop : inkedBottom);
+    EXPECT_GT(inkedTop, 20);      // scaled to the page's width, aspect kept
+    EXPECT_EQ(inkedBottom, 0);
+    CCmdUI ui(ID_FILE_PRINT);
+    EXPECT_FALSE(view->OnUpdateCmdUI(ui));   // printing belongs to the child frame
 }
