@@ -1,4 +1,2 @@
 // Stand-in dialogs: every one is cancelled, so the model stays as it was.
 #include "app/Dialogs.h"
-
-int DoSearchDialog(QWidget*, int, CSurfaceData&) { return IDCANCEL; }
