@@ -419,10 +419,13 @@ bool CSettingDlg::ReadCombos()
     const int search = IndexOf(kSearchModes, m_pGetSurface->currentText(), 0);
 
     // The edits in the order of the data exchange; the first refusal stops the reading.
+    // A disabled edit cannot be corrected by the user, so its value is not held to its range
+    // (it is not used with the current choices).
     double forceFs = ForceFs, fh = SeismicFh, fv = SeismicFv;
     int sliceNum = SliceNum;
-    if (!DdxReadDouble(m_pForceFs, forceFs, &InputRange::ForceFs)
-        || !DdxReadInt(m_pSliceNum, sliceNum, &InputRange::SliceNum)
+    auto rangeIf = [](const QLineEdit* e, const auto& r) { return e->isEnabled() ? &r : nullptr; };
+    if (!DdxReadDouble(m_pForceFs, forceFs, rangeIf(m_pForceFs, InputRange::ForceFs))
+        || !DdxReadInt(m_pSliceNum, sliceNum, rangeIf(m_pSliceNum, InputRange::SliceNum))
         || !DdxReadDouble(m_pSeismicFh, fh) || !DdxReadDouble(m_pSeismicFv, fv))
         return false;
 

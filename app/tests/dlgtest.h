@@ -29,7 +29,9 @@ inline void EnsureApp()
     static char* argv[] = {name, nullptr};
     if (qgetenv("QT_QPA_PLATFORM").isEmpty())
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QApplication(argc, argv);
+    // Kept until the program ends; held here so that it is never reported as lost.
+    static QApplication* app = nullptr;
+    app = new QApplication(argc, argv);
 }
 
 // Application, scripted prompts and an empty registry store for each test.

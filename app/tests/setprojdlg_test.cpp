@@ -216,6 +216,31 @@ TEST_F(SettingDlgTest, EntriesOutOfRangeAreRefused)
     EXPECT_DOUBLE_EQ(d->ForceFs, 10.0);
 }
 
+TEST_F(SettingDlgTest, DisabledEntriesAreNotHeldToTheirRange)
+{
+    // A file may bring values that the dialog would not accept; while their edit is disabled
+    // they do not block OK, and come back as they were.
+    CSetting s;
+    s.ForceFs = 20.0;     // unused with the stability factor
+    s.SurfaceType = 1;
+    s.SliceNum = 1000;    // unused with the broken-line surface
+    auto d = Open(s);
+    ASSERT_FALSE(d->m_pForceFs->isEnabled());
+    ASSERT_FALSE(d->m_pSliceNum->isEnabled());
+    d->m_pOk->click();
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    EXPECT_TRUE(prompts.Messages().empty());
+    EXPECT_DOUBLE_EQ(d->ForceFs, 20.0);
+    EXPECT_EQ(d->SliceNum, 1000);
+
+    // Once the edit is offered again, its range holds.
+    auto e = Open(s);
+    e->m_pPurposeForce->click();
+    e->m_pOk->click();
+    EXPECT_NE(e->result(), QDialog::Accepted);
+    EXPECT_EQ(prompts.Messages().size(), 1u);
+}
+
 TEST_F(SettingDlgTest, RefusalNamesTheRange)
 {
     CSetting s;
@@ -226,9 +251,9 @@ TEST_F(SettingDlgTest, RefusalNamesTheRange)
     ASSERT_EQ(prompts.Messages().size(), 1u);
     EXPECT_NE(prompts.Messages()[0].find("0.01"), std::string::npos);
     EXPECT_NE(prompts.Messages()[0].find("10"), std::string::npos);
-    d->m_pForceFs->setText("1.3");
-    d->m_pSliceNum->setText("4");
-    d->m_pOk->click();
+    auto circle = Open();
+    circle->m_pSliceNum->setText("4");
+    circle->m_pOk->click();
     ASSERT_EQ(prompts.Messages().size(), 2u);
     EXPECT_NE(prompts.Messages()[1].find("500"), std::string::npos);
 }
