@@ -176,6 +176,8 @@ CSettingDlg::CSettingDlg(QWidget* parent) : QDialog(parent)
     m_pLeft->setIconSize(QSize(32, 32));
     m_pRight->setIconSize(QSize(32, 32));
     m_pPicture->setFixedSize(48, 48);
+    for (QLineEdit* e : {m_pForceFs, m_pSliceNum})
+        e->setMinimumWidth(60);
 
     // Each pair of radio buttons is a group of its own.
     auto group = [this](QRadioButton* a, QRadioButton* b) {

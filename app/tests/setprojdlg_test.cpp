@@ -136,6 +136,16 @@ TEST_F(SettingDlgTest, ChosenEntriesAreTakenOnOk)
     EXPECT_DOUBLE_EQ(s.UnliftFactor, 4.0);   // not the dialog's
 }
 
+TEST_F(SettingDlgTest, UnknownSearchModeIsTakenAsTheFirst)
+{
+    CSetting s;
+    s.GetSurface = 9;
+    auto d = Open(s);
+    EXPECT_EQ(d->m_pGetSurface->currentIndex(), -1);
+    d->m_pOk->click();
+    EXPECT_EQ(d->GetSurface, 0);
+}
+
 TEST_F(SettingDlgTest, SeismicLevelsPresetTheCoefficients)
 {
     auto d = Open();
