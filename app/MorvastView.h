@@ -44,8 +44,6 @@ void ZoomInAt(CConvert& convert, int px, int py);
 void ZoomOutAt(CConvert& convert, int px, int py);
 // Moves the drawing so that the world point under `from` ends under `to`.
 void PanBy(CConvert& convert, CViewPoint from, CViewPoint to);
-// Fits the extents into ScreenW x ScreenH with a 20-pixel margin.
-void FitExtents(CConvert& convert);
 
 // Qt events carrying the worker's posted messages to the view.
 class CViewMessageEvent : public QEvent {

@@ -56,7 +56,12 @@ bool WriteExample(const ExampleProject& example, const std::string& path)
             CMorvastDoc doc(&registry);
             doc.OnNewDocument();
             example.build(doc.m_Slide);
+            // Saved fitted to a typical drawing area, as after the fit command.
+            CConvert& map = doc.m_Slide.m_Convert;
+            map.ScreenW = 960;
+            map.ScreenH = 400;
             doc.m_Slide.UpdateExtents();
+            FitExtents(map);
             ok = CheckModel(doc.m_Slide) == 101 && doc.OnSaveDocument(path);
         }
     }
