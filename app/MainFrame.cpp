@@ -551,7 +551,9 @@ bool CMainFrame::LoadFrame()
     m_wndOutput.setWindowIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
     m_wndOutput.m_fnIsOpen = [this](const CMorvastDoc* doc) { return FindView(doc) != nullptr; };
     m_wndOutput.m_fnInvalidate = [this](CMorvastDoc* doc) {
-        if (CView* v = FindView(doc)) v->update();
+        // The drawing view paints its model again only when invalidated.
+        if (auto* v = dynamic_cast<CMorvastView*>(FindView(doc))) v->Invalidate();
+        else if (CView* other = FindView(doc)) other->update();
     };
 
     OnApplicationLook(theApp.m_nVisualStyle);

@@ -1023,3 +1023,36 @@ TEST(ViewInFrame, CommandsReachTheActiveViewAndClosingTheChildEndsTheWorker)
     EXPECT_TRUE(watch.isNull());
     QCoreApplication::processEvents();
 }
+
+// A click on a row of the output pane's slice table redraws the document's view with the
+// highlight: the view paints its model again, not the last picture.
+TEST(ViewInFrame, RowClickInTheOutputPaneRepaintsTheView)
+{
+    EnsureApp();
+    CMainFrame frame;
+    ASSERT_TRUE(frame.LoadFrame());
+    frame.resize(900, 700);
+    frame.show();
+    auto owned = std::make_unique<CMorvastDoc>();
+    CMorvastDoc* doc = owned.get();
+    examples::BuildHomogeneousSlope(doc->m_Slide);
+    auto* view = new CMorvastView(doc);
+    CChildFrame* child = frame.AddChild(std::move(owned), view, IDR_MorvastTYPE, "项目1");
+    CResultData& rd = doc->m_Slide.m_ResultData;
+    CResultListInfo a, b;
+    a.SliceNum = 4;
+    b.SliceNum = 6;
+    rd.ResultList = {a, b};
+    doc->m_Slide.m_nState = STATE_QUERY;
+    rd.ShowTable = true;
+    frame.m_wndOutput.FillOutput(doc);
+    QCoreApplication::processEvents();
+    view->repaint();
+    ASSERT_TRUE(view->isVisible());
+    ASSERT_FALSE(view->IsInvalid());
+
+    frame.m_wndOutput.OnResultRowClick(IDC_OUTPUT_SLICES, 1);
+    EXPECT_EQ(rd.HiSlice, 6);
+    EXPECT_TRUE(view->IsInvalid());
+    delete child;
+}
