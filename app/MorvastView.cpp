@@ -956,7 +956,9 @@ void CMorvastView::OnQueryStatus()
     CResultData& rd = s.m_ResultData;
     if (s.m_nState == STATE_SKETCH) {
         s.AppendMessage(">>错误：草图状态，不能查询");
-    } else if (CalcStatus() != CALC_FINISHED) {
+    } else if (s.m_nState != STATE_QUERY && CalcStatus() != CALC_FINISHED) {
+        // Leaving the query state needs no result: a project opened in it without one
+        // would otherwise keep every edit out of reach.
         s.AppendMessage(">>错误：数据未计算，不能查询");
     } else if (s.m_nState != STATE_QUERY) {
         SetState(STATE_QUERY);

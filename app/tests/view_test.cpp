@@ -608,6 +608,25 @@ TEST_F(ViewTest, QueryToggleIsRefusedWithoutAFinishedCalculation)
     EXPECT_EQ(view->outputRefreshes, outputs + 1);
 }
 
+// A project opened in query state without a finished calculation (a file written
+// elsewhere) still leaves the query state, so editing and checking stay reachable.
+TEST_F(ViewTest, QueryStateWithoutAFinishedCalculationCanBeLeft)
+{
+    examples::BuildHomogeneousSlope(slide());
+    ASSERT_TRUE(view->OnCmdMsg(ID_SET_CHECK));
+    slide().m_nState = STATE_QUERY;
+    slide().m_Convert.status = STATE_QUERY;
+    slide().m_ResultData.CalculateStatus = CALC_NOT_RUN;
+    ASSERT_TRUE(Enabled(ID_QUERY_STATUS));
+    EXPECT_FALSE(Enabled(ID_SET_SKETCH));
+    view->OnCmdMsg(ID_QUERY_STATUS);
+    EXPECT_EQ(slide().m_nState, STATE_CHECKED);
+    EXPECT_EQ(slide().m_Convert.status, STATE_CHECKED);
+    EXPECT_EQ(LastLog(), ">>离开查询状态");
+    EXPECT_TRUE(Enabled(ID_SET_SKETCH));
+    EXPECT_EQ(slide().m_ResultData.CalculateStatus, CALC_NOT_RUN);
+}
+
 TEST_F(ViewTest, PasteWithoutThePayloadReportsAndStaysInSketch)
 {
     examples::BuildHomogeneousSlope(slide());
