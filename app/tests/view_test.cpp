@@ -1075,3 +1075,46 @@ TEST(ViewInFrame, RowClickInTheOutputPaneRepaintsTheView)
     EXPECT_TRUE(view->IsInvalid());
     delete child;
 }
+
+// A project is never written while its calculation runs: the save command waits for the
+// run's end, and saving on the way out (closing the tab) ends the run first.
+TEST(ViewInFrame, NoSaveWhileTheCalculationRuns)
+{
+    EnsureApp();
+    CPrompts* oldPrompts = &Prompts();
+    CScriptedPrompts prompts;
+    SetPrompts(&prompts);
+    {
+        CMainFrame frame;
+        ASSERT_TRUE(frame.LoadFrame());
+        frame.show();
+        auto owned = std::make_unique<CMorvastDoc>();
+        CMorvastDoc* doc = owned.get();
+        examples::BuildHomogeneousSlope(doc->m_Slide);
+        examples::SetCentreGrid(doc->m_Slide, 150, 150, 0.2);
+        auto* view = new CMorvastView(doc);
+        CChildFrame* child = frame.AddChild(std::move(owned), view, IDR_MorvastTYPE, "项目1");
+        ASSERT_TRUE(frame.OnCommand(ID_SET_CHECK));
+        EXPECT_TRUE(frame.QueryCommandState(ID_FILE_SAVE).m_bEnabled);
+        ASSERT_TRUE(frame.OnCommand(ID_ANALYSE_CALC));
+        ASSERT_TRUE(view->Calc().IsRunning());
+        EXPECT_FALSE(frame.QueryCommandState(ID_FILE_SAVE).m_bEnabled);
+        EXPECT_FALSE(frame.QueryCommandState(ID_FILE_SAVE_AS).m_bEnabled);
+        EXPECT_FALSE(frame.OnCommand(ID_FILE_SAVE));
+        EXPECT_TRUE(prompts.ShownPrompts().empty());
+
+        const std::string path = QDir::tempPath().toStdString() + "/view_test_running.vlt";
+        std::remove(path.c_str());
+        prompts.QueueButton(IDYES);
+        prompts.QueueSaveFile(path);
+        ASSERT_TRUE(frame.SaveModifiedChild(child));
+        EXPECT_FALSE(view->Calc().IsRunning());
+        EXPECT_EQ(doc->m_Slide.m_ResultData.CalculateStatus, CALC_FINISHED);
+        EXPECT_FALSE(doc->IsModified());
+        EXPECT_TRUE(QFile::exists(QString::fromStdString(path)));
+        EXPECT_TRUE(frame.QueryCommandState(ID_FILE_SAVE).m_bEnabled);
+        delete child;
+        std::remove(path.c_str());
+    }
+    SetPrompts(oldPrompts);
+}
