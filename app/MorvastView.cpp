@@ -17,6 +17,7 @@
 
 #include "app/Dialogs.h"
 #include "app/MainFrame.h"
+#include "app/MorvastApp.h"
 #include "app/Report.h"
 #include "app/Resource.h"
 #include "engine/ErrorText.h"
@@ -459,11 +460,9 @@ void CMorvastView::contextMenuEvent(QContextMenuEvent* event)
     event->accept();
     if (event->reason() != QContextMenuEvent::Keyboard)
         return;
-    // Popup menu 119: the view handles none of its commands, so they show disabled.
-    QMenu menu(this);
-    for (const char* text : {"剪切", "复制", "粘贴"})
-        menu.addAction(QString::fromUtf8(text))->setEnabled(false);
-    menu.exec(event->globalPos());
+    // The edit popup through the application's context-menu manager: the view handles none
+    // of its commands, so they show disabled.
+    theApp.ShowPopupMenu(theApp.PopupMenuId(LoadResString(IDS_EDIT_MENU)), event->globalPos(), this);
 }
 
 void CMorvastView::OnLButtonDown(CViewPoint pt)

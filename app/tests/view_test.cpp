@@ -9,6 +9,8 @@
 #include <thread>
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QDir>
 #include <QPainter>
 #include <QPointer>
@@ -20,6 +22,7 @@
 
 #include "app/Dialogs.h"
 #include "app/MainFrame.h"
+#include "app/MorvastApp.h"
 #include "app/MorvastView.h"
 #include "app/Resource.h"
 #include "examples/ExampleModels.h"
@@ -344,6 +347,37 @@ TEST_F(ViewTest, ButtonsPanOnlyWithTheirTools)
         }
         EXPECT_EQ(view->m_bDragging, 0);
     }
+}
+
+// A keyboard request shows the edit popup, whose commands the view leaves disabled; the
+// mouse opens no menu.
+TEST_F(ViewTest, OnlyTheKeyboardOpensTheEditPopup)
+{
+    theApp.PreLoadState();
+    auto popups = [] {
+        std::vector<QMenu*> out;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible())
+                out.push_back(m);
+        return out;
+    };
+    QContextMenuEvent mouse(QContextMenuEvent::Mouse, QPoint(20, 20), view->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(view.get(), &mouse);
+    EXPECT_TRUE(popups().empty());
+
+    QContextMenuEvent keys(QContextMenuEvent::Keyboard, QPoint(20, 20), view->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(view.get(), &keys);   // returns at once: the popup is not modal
+    const auto shown = popups();
+    ASSERT_EQ(shown.size(), 1u);
+    const auto actions = shown[0]->actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_TRUE(actions[0]->text().startsWith(QStringLiteral("剪切")));
+    EXPECT_TRUE(actions[1]->text().startsWith(QStringLiteral("复制")));
+    EXPECT_TRUE(actions[2]->text().startsWith(QStringLiteral("粘贴")));
+    for (QAction* a : actions)
+        EXPECT_FALSE(a->isEnabled());
+    shown[0]->close();
+    QCoreApplication::processEvents();
 }
 
 TEST_F(ViewTest, LeftClickZoomsWithTheZoomTools)
