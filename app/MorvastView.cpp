@@ -348,8 +348,13 @@ bool CMorvastView::event(QEvent* event)
 
 void CMorvastView::OnOutputMessage()
 {
-    if (GetDocument())
-        RefreshOutputPane();
+    if (!GetDocument())
+        return;
+    // The pane shows the active project: a run in a background tab is shown again when its
+    // tab is activated.
+    if (CMainFrame* f = CMainFrame::Get(); f && f->GetActiveView() && f->GetActiveView() != this)
+        return;
+    RefreshOutputPane();
 }
 
 void CMorvastView::OnCalcProgress(int done, int total)

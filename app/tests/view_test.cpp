@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QListWidget>
 #include <QMenu>
 #include <QDir>
 #include <QPainter>
@@ -1151,4 +1152,44 @@ TEST(ViewInFrame, NoSaveWhileTheCalculationRuns)
         std::remove(path.c_str());
     }
     SetPrompts(oldPrompts);
+}
+
+// The worker's refresh messages of a project in a background tab leave the output pane on
+// the active project.
+TEST(ViewInFrame, ABackgroundCalculationKeepsTheOutputPaneOnTheActiveProject)
+{
+    EnsureApp();
+    CMainFrame frame;
+    ASSERT_TRUE(frame.LoadFrame());
+    frame.show();
+    auto ownedA = std::make_unique<CMorvastDoc>();
+    CMorvastDoc* a = ownedA.get();
+    examples::BuildHomogeneousSlope(a->m_Slide);
+    examples::SetCentreGrid(a->m_Slide, 6, 6, 1.0);
+    auto* viewA = new CMorvastView(a);
+    CChildFrame* childA = frame.AddChild(std::move(ownedA), viewA, IDR_MorvastTYPE, "项目1");
+    ASSERT_TRUE(frame.OnCommand(ID_SET_CHECK));
+    ASSERT_TRUE(frame.OnCommand(ID_ANALYSE_CALC));
+
+    auto ownedB = std::make_unique<CMorvastDoc>();
+    CMorvastDoc* b = ownedB.get();
+    b->m_Slide.AppendMessage(">>项目2的记录");
+    CChildFrame* childB = frame.AddChild(std::move(ownedB), new CMorvastView(b), IDR_MorvastTYPE, "项目2");
+    ASSERT_EQ(frame.GetActiveChild(), childB);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (viewA->Calc().IsRunning() && std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(viewA->Calc().IsRunning());
+    QCoreApplication::processEvents();
+    QListWidget& log = frame.m_wndOutput.m_listLog;
+    ASSERT_GT(log.count(), 0);
+    EXPECT_EQ(log.item(log.count() - 1)->text().toStdString(), ">>项目2的记录");
+
+    frame.ActivateChild(childA);   // back on the first project: its whole log
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log.count(), static_cast<int>(a->m_Slide.CopyMessages().size()));
+    delete childB;
+    delete childA;
 }
