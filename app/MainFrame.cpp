@@ -105,6 +105,13 @@ QPalette StylePalette(unsigned look)
     return pal;
 }
 
+// The drawing view of a child whose calculation is running; null otherwise.
+CMorvastView* RunningView(CChildFrame* frame)
+{
+    auto* view = frame ? dynamic_cast<CMorvastView*>(frame->GetActiveView()) : nullptr;
+    return view && view->Calc().IsRunning() ? view : nullptr;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -551,7 +558,9 @@ bool CMainFrame::LoadFrame()
     m_wndOutput.setWindowIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
     m_wndOutput.m_fnIsOpen = [this](const CMorvastDoc* doc) { return FindView(doc) != nullptr; };
     m_wndOutput.m_fnInvalidate = [this](CMorvastDoc* doc) {
-        if (CView* v = FindView(doc)) v->update();
+        // The drawing view paints its model again only when invalidated.
+        if (auto* v = dynamic_cast<CMorvastView*>(FindView(doc))) v->Invalidate();
+        else if (CView* other = FindView(doc)) other->update();
     };
 
     OnApplicationLook(theApp.m_nVisualStyle);
@@ -677,7 +686,8 @@ bool CMainFrame::OnUpdateCmdUI(CCmdUI& ui)
     case ID_FILE_SAVE_AS: {
         CChildFrame* f = GetActiveChild();
         if (!f || !dynamic_cast<CMorvastDoc*>(f->GetDocument())) return false;
-        ui.Enable();
+        // The worker is still writing the results.
+        ui.Enable(!RunningView(f));
         return true;
     }
     case ID_FILE_CLOSE:
@@ -810,6 +820,9 @@ bool CMainFrame::DoSave(CChildFrame* frame, bool saveAs)
         options.filter = std::string(kProjectFileType) + "|*.vlt||";
         if (!Prompts().SaveFileDialog(options, path) || path.empty()) return false;
     }
+    // Saving on the way out (closing, the windows dialog) ends a running calculation first,
+    // as closing does: the file is never written while the worker writes the results.
+    if (CMorvastView* view = RunningView(frame)) view->StopWorker();
     if (!doc->OnSaveDocument(path)) return false;
     theApp.AddToRecentFileList(path);
     frame->UpdateTitle();

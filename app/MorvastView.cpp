@@ -17,6 +17,7 @@
 
 #include "app/Dialogs.h"
 #include "app/MainFrame.h"
+#include "app/MorvastApp.h"
 #include "app/Report.h"
 #include "app/Resource.h"
 #include "engine/ErrorText.h"
@@ -347,8 +348,13 @@ bool CMorvastView::event(QEvent* event)
 
 void CMorvastView::OnOutputMessage()
 {
-    if (GetDocument())
-        RefreshOutputPane();
+    if (!GetDocument())
+        return;
+    // The pane shows the active project: a run in a background tab is shown again when its
+    // tab is activated.
+    if (CMainFrame* f = CMainFrame::Get(); f && f->GetActiveView() && f->GetActiveView() != this)
+        return;
+    RefreshOutputPane();
 }
 
 void CMorvastView::OnCalcProgress(int done, int total)
@@ -459,11 +465,9 @@ void CMorvastView::contextMenuEvent(QContextMenuEvent* event)
     event->accept();
     if (event->reason() != QContextMenuEvent::Keyboard)
         return;
-    // Popup menu 119: the view handles none of its commands, so they show disabled.
-    QMenu menu(this);
-    for (const char* text : {"剪切", "复制", "粘贴"})
-        menu.addAction(QString::fromUtf8(text))->setEnabled(false);
-    menu.exec(event->globalPos());
+    // The edit popup through the application's context-menu manager: the view handles none
+    // of its commands, so they show disabled.
+    theApp.ShowPopupMenu(theApp.PopupMenuId(LoadResString(IDS_EDIT_MENU)), event->globalPos(), this);
 }
 
 void CMorvastView::OnLButtonDown(CViewPoint pt)
@@ -956,7 +960,9 @@ void CMorvastView::OnQueryStatus()
     CResultData& rd = s.m_ResultData;
     if (s.m_nState == STATE_SKETCH) {
         s.AppendMessage(">>错误：草图状态，不能查询");
-    } else if (CalcStatus() != CALC_FINISHED) {
+    } else if (s.m_nState != STATE_QUERY && CalcStatus() != CALC_FINISHED) {
+        // Leaving the query state needs no result: a project opened in it without one
+        // would otherwise keep every edit out of reach.
         s.AppendMessage(">>错误：数据未计算，不能查询");
     } else if (s.m_nState != STATE_QUERY) {
         SetState(STATE_QUERY);

@@ -21,7 +21,8 @@ struct SliceColumn {
     double (*value)(const CResultListInfo&);
 };
 
-std::string Fixed(double v) { return StrFormat("%.3f", v); }
+// A zero shows as 0.000 whatever its sign (a reversed force of 0 is no negative number).
+std::string Fixed(double v) { return StrFormat("%.3f", v == 0.0 ? 0.0 : v); }
 
 } // namespace
 

@@ -92,6 +92,7 @@ TEST_F(Output, SliceRowsNumberThePositionAndFormatThreeDecimals)
     EXPECT_EQ(t.rows[1][6], "0.000");   // no base length: no pressure
     EXPECT_EQ(t.rows[0][7], "1.000");
     EXPECT_EQ(t.rows[0][8], "2.500");   // anchor force along the surface, sign reversed
+    EXPECT_EQ(t.rows[1][8], "0.000");   // a reversed zero is no negative number
     for (const auto& row : t.rows) EXPECT_EQ(row.size(), t.captions.size());
 }
 
@@ -111,6 +112,8 @@ TEST_F(Output, AnchorTableHasElevenColumns)
     EXPECT_EQ(t.rows[0][1], "6.500");
     EXPECT_EQ(t.rows[0][9], "-3.000");
     EXPECT_EQ(t.rows[0][10], "-12.000");
+    doc->m_Slide.m_ResultData.AnchorResultList[0].AnchorFt = 0.0;
+    EXPECT_EQ(BuildAnchorTable(*doc).rows[0][10], "0.000");
 }
 
 class OutputPane : public Output {

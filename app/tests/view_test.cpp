@@ -9,6 +9,9 @@
 #include <thread>
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QListWidget>
+#include <QMenu>
 #include <QDir>
 #include <QPainter>
 #include <QPointer>
@@ -20,6 +23,7 @@
 
 #include "app/Dialogs.h"
 #include "app/MainFrame.h"
+#include "app/MorvastApp.h"
 #include "app/MorvastView.h"
 #include "app/Resource.h"
 #include "examples/ExampleModels.h"
@@ -346,6 +350,37 @@ TEST_F(ViewTest, ButtonsPanOnlyWithTheirTools)
     }
 }
 
+// A keyboard request shows the edit popup, whose commands the view leaves disabled; the
+// mouse opens no menu.
+TEST_F(ViewTest, OnlyTheKeyboardOpensTheEditPopup)
+{
+    theApp.PreLoadState();
+    auto popups = [] {
+        std::vector<QMenu*> out;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible())
+                out.push_back(m);
+        return out;
+    };
+    QContextMenuEvent mouse(QContextMenuEvent::Mouse, QPoint(20, 20), view->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(view.get(), &mouse);
+    EXPECT_TRUE(popups().empty());
+
+    QContextMenuEvent keys(QContextMenuEvent::Keyboard, QPoint(20, 20), view->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(view.get(), &keys);   // returns at once: the popup is not modal
+    const auto shown = popups();
+    ASSERT_EQ(shown.size(), 1u);
+    const auto actions = shown[0]->actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_TRUE(actions[0]->text().startsWith(QStringLiteral("剪切")));
+    EXPECT_TRUE(actions[1]->text().startsWith(QStringLiteral("复制")));
+    EXPECT_TRUE(actions[2]->text().startsWith(QStringLiteral("粘贴")));
+    for (QAction* a : actions)
+        EXPECT_FALSE(a->isEnabled());
+    shown[0]->close();
+    QCoreApplication::processEvents();
+}
+
 TEST_F(ViewTest, LeftClickZoomsWithTheZoomTools)
 {
     slide().m_Convert = Mapping(1.0, 0.0, 0.0);
@@ -606,6 +641,25 @@ TEST_F(ViewTest, QueryToggleIsRefusedWithoutAFinishedCalculation)
     EXPECT_EQ(slide().m_ResultData.HiSlice, -1);
     EXPECT_EQ(view->treeRebuilds, trees + 1);
     EXPECT_EQ(view->outputRefreshes, outputs + 1);
+}
+
+// A project opened in query state without a finished calculation (a file written
+// elsewhere) still leaves the query state, so editing and checking stay reachable.
+TEST_F(ViewTest, QueryStateWithoutAFinishedCalculationCanBeLeft)
+{
+    examples::BuildHomogeneousSlope(slide());
+    ASSERT_TRUE(view->OnCmdMsg(ID_SET_CHECK));
+    slide().m_nState = STATE_QUERY;
+    slide().m_Convert.status = STATE_QUERY;
+    slide().m_ResultData.CalculateStatus = CALC_NOT_RUN;
+    ASSERT_TRUE(Enabled(ID_QUERY_STATUS));
+    EXPECT_FALSE(Enabled(ID_SET_SKETCH));
+    view->OnCmdMsg(ID_QUERY_STATUS);
+    EXPECT_EQ(slide().m_nState, STATE_CHECKED);
+    EXPECT_EQ(slide().m_Convert.status, STATE_CHECKED);
+    EXPECT_EQ(LastLog(), ">>离开查询状态");
+    EXPECT_TRUE(Enabled(ID_SET_SKETCH));
+    EXPECT_EQ(slide().m_ResultData.CalculateStatus, CALC_NOT_RUN);
 }
 
 TEST_F(ViewTest, PasteWithoutThePayloadReportsAndStaysInSketch)
@@ -1022,4 +1076,120 @@ TEST(ViewInFrame, CommandsReachTheActiveViewAndClosingTheChildEndsTheWorker)
     delete child;   // the view goes first and stops its worker; then the document
     EXPECT_TRUE(watch.isNull());
     QCoreApplication::processEvents();
+}
+
+// A click on a row of the output pane's slice table redraws the document's view with the
+// highlight: the view paints its model again, not the last picture.
+TEST(ViewInFrame, RowClickInTheOutputPaneRepaintsTheView)
+{
+    EnsureApp();
+    CMainFrame frame;
+    ASSERT_TRUE(frame.LoadFrame());
+    frame.resize(900, 700);
+    frame.show();
+    auto owned = std::make_unique<CMorvastDoc>();
+    CMorvastDoc* doc = owned.get();
+    examples::BuildHomogeneousSlope(doc->m_Slide);
+    auto* view = new CMorvastView(doc);
+    CChildFrame* child = frame.AddChild(std::move(owned), view, IDR_MorvastTYPE, "项目1");
+    CResultData& rd = doc->m_Slide.m_ResultData;
+    CResultListInfo a, b;
+    a.SliceNum = 4;
+    b.SliceNum = 6;
+    rd.ResultList = {a, b};
+    doc->m_Slide.m_nState = STATE_QUERY;
+    rd.ShowTable = true;
+    frame.m_wndOutput.FillOutput(doc);
+    QCoreApplication::processEvents();
+    view->repaint();
+    ASSERT_TRUE(view->isVisible());
+    ASSERT_FALSE(view->IsInvalid());
+
+    frame.m_wndOutput.OnResultRowClick(IDC_OUTPUT_SLICES, 1);
+    EXPECT_EQ(rd.HiSlice, 6);
+    EXPECT_TRUE(view->IsInvalid());
+    delete child;
+}
+
+// A project is never written while its calculation runs: the save command waits for the
+// run's end, and saving on the way out (closing the tab) ends the run first.
+TEST(ViewInFrame, NoSaveWhileTheCalculationRuns)
+{
+    EnsureApp();
+    CPrompts* oldPrompts = &Prompts();
+    CScriptedPrompts prompts;
+    SetPrompts(&prompts);
+    {
+        CMainFrame frame;
+        ASSERT_TRUE(frame.LoadFrame());
+        frame.show();
+        auto owned = std::make_unique<CMorvastDoc>();
+        CMorvastDoc* doc = owned.get();
+        examples::BuildHomogeneousSlope(doc->m_Slide);
+        examples::SetCentreGrid(doc->m_Slide, 150, 150, 0.2);
+        auto* view = new CMorvastView(doc);
+        CChildFrame* child = frame.AddChild(std::move(owned), view, IDR_MorvastTYPE, "项目1");
+        ASSERT_TRUE(frame.OnCommand(ID_SET_CHECK));
+        EXPECT_TRUE(frame.QueryCommandState(ID_FILE_SAVE).m_bEnabled);
+        ASSERT_TRUE(frame.OnCommand(ID_ANALYSE_CALC));
+        ASSERT_TRUE(view->Calc().IsRunning());
+        EXPECT_FALSE(frame.QueryCommandState(ID_FILE_SAVE).m_bEnabled);
+        EXPECT_FALSE(frame.QueryCommandState(ID_FILE_SAVE_AS).m_bEnabled);
+        EXPECT_FALSE(frame.OnCommand(ID_FILE_SAVE));
+        EXPECT_TRUE(prompts.ShownPrompts().empty());
+
+        const std::string path = QDir::tempPath().toStdString() + "/view_test_running.vlt";
+        std::remove(path.c_str());
+        prompts.QueueButton(IDYES);
+        prompts.QueueSaveFile(path);
+        ASSERT_TRUE(frame.SaveModifiedChild(child));
+        EXPECT_FALSE(view->Calc().IsRunning());
+        EXPECT_EQ(doc->m_Slide.m_ResultData.CalculateStatus, CALC_FINISHED);
+        EXPECT_FALSE(doc->IsModified());
+        EXPECT_TRUE(QFile::exists(QString::fromStdString(path)));
+        EXPECT_TRUE(frame.QueryCommandState(ID_FILE_SAVE).m_bEnabled);
+        delete child;
+        std::remove(path.c_str());
+    }
+    SetPrompts(oldPrompts);
+}
+
+// The worker's refresh messages of a project in a background tab leave the output pane on
+// the active project.
+TEST(ViewInFrame, ABackgroundCalculationKeepsTheOutputPaneOnTheActiveProject)
+{
+    EnsureApp();
+    CMainFrame frame;
+    ASSERT_TRUE(frame.LoadFrame());
+    frame.show();
+    auto ownedA = std::make_unique<CMorvastDoc>();
+    CMorvastDoc* a = ownedA.get();
+    examples::BuildHomogeneousSlope(a->m_Slide);
+    examples::SetCentreGrid(a->m_Slide, 6, 6, 1.0);
+    auto* viewA = new CMorvastView(a);
+    CChildFrame* childA = frame.AddChild(std::move(ownedA), viewA, IDR_MorvastTYPE, "项目1");
+    ASSERT_TRUE(frame.OnCommand(ID_SET_CHECK));
+    ASSERT_TRUE(frame.OnCommand(ID_ANALYSE_CALC));
+
+    auto ownedB = std::make_unique<CMorvastDoc>();
+    CMorvastDoc* b = ownedB.get();
+    b->m_Slide.AppendMessage(">>项目2的记录");
+    CChildFrame* childB = frame.AddChild(std::move(ownedB), new CMorvastView(b), IDR_MorvastTYPE, "项目2");
+    ASSERT_EQ(frame.GetActiveChild(), childB);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (viewA->Calc().IsRunning() && std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(viewA->Calc().IsRunning());
+    QCoreApplication::processEvents();
+    QListWidget& log = frame.m_wndOutput.m_listLog;
+    ASSERT_GT(log.count(), 0);
+    EXPECT_EQ(log.item(log.count() - 1)->text().toStdString(), ">>项目2的记录");
+
+    frame.ActivateChild(childA);   // back on the first project: its whole log
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log.count(), static_cast<int>(a->m_Slide.CopyMessages().size()));
+    delete childB;
+    delete childA;
 }
