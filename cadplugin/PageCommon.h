@@ -17,8 +17,8 @@ namespace quillet {
 
 class CDocData;
 
-// The host asks a palette window whether it keeps the keyboard focus with this event; a
-// page answers it by accepting it (QCoreApplication::sendEvent returns true).
+// The host asks a palette window whether it keeps the keyboard focus by sending it this
+// event ignored; a page that keeps the focus accepts it.
 inline constexpr QEvent::Type kKeepFocusEvent = static_cast<QEvent::Type>(0x7101);
 
 // Everything the pages reach outside themselves. Unset members are skipped: a missing
