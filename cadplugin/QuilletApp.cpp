@@ -133,7 +133,13 @@ int CQuilletApp::On_kUnloadAppMsg()
     m_PaletteSet = nullptr;
     m_Palette = nullptr;
     m_DocData.reset();
-    m_Services = CPageServices{};
+    // What the load wired goes; what was given from outside stays for the next load.
+    m_Services.ActiveData = nullptr;
+    m_Services.Print = nullptr;
+    if (m_OwnClipboard && m_Services.Clipboard == m_OwnClipboard.get())
+        m_Services.Clipboard = nullptr;
+    if (m_OwnPrompts && m_Services.Prompt == m_OwnPrompts.get())
+        m_Services.Prompt = nullptr;
     m_OwnClipboard.reset();
     m_OwnPrompts.reset();
     m_Host = nullptr;

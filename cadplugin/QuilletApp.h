@@ -76,6 +76,9 @@ public:
     CDocReactor* Reactor() const { return m_Reactor.get(); }
     CMyPaletteSet* PaletteSet() const { return m_PaletteSet.data(); }
     CMyPalette* Palette() const { return m_Palette.data(); }
+    // What the pages call. Members set before the load (pickers, import, prompts, registry,
+    // clipboard) are kept across unload and load; the load adds the active drawing, the
+    // command line and, when none was given, a clipboard and prompts of its own.
     CPageServices& Services() { return m_Services; }
 
     // Address opened by the home-page menu item; the maker's home page unless set.

@@ -116,6 +116,9 @@ TEST_F(QuilletAppTest, UnloadRemovesTheCommandTheReactorAndThePalette)
     EXPECT_FALSE(host.Docs().HasReactor(reactor));
     EXPECT_FALSE(set);
     EXPECT_EQ(MenuLines().size(), 3u);  // menu items stay
+    EXPECT_FALSE(app.Services().ActiveData);
+    EXPECT_EQ(app.Services().Registry, &temp.store);  // given from outside: kept
+    EXPECT_EQ(app.Services().Prompt, &prompts);
     host.Docs().Create("B");  // nothing of the plug-in hears of it any more
 }
 
