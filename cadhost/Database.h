@@ -1,6 +1,7 @@
 #pragma once
 // Drawing database: the layer and text-style tables and the model space, in drawing order.
 
+#include <concepts>
 #include <map>
 #include <memory>
 #include <string>
@@ -60,7 +61,8 @@ class Database {
   // Appends to model space; a layer named by the entity that is missing is not created.
   ObjectId Append(std::unique_ptr<Entity> entity);
   template <class T>
-  ObjectId Append(const T& entity) { return Append(std::make_unique<T>(entity)); }
+    requires std::derived_from<T, Entity>
+  ObjectId Append(const T& entity) { return Append(std::unique_ptr<Entity>(std::make_unique<T>(entity))); }
   bool Erase(ObjectId id);
   Entity* Get(ObjectId id);
   const Entity* Get(ObjectId id) const;
