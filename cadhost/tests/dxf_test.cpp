@@ -193,3 +193,22 @@ TEST(Spline, LengthAndPointsAtDistance)
     EXPECT_NEAR(f.Length(), 11.0, 1e-12);
     EXPECT_NEAR(f.PointAtDist(8.0).y, 7.0, 1e-12);
 }
+
+#include "cadhost/Geometry.h"
+
+TEST(Geometry, PicksTheNearestEntityWithinTheToleranceAndFindsTheExtents)
+{
+    Database db = Sample();
+    Point3d lo, hi;
+    ASSERT_TRUE(Extents(db, lo, hi));
+    EXPECT_NEAR(hi.x, 11.0, 1e-9);  // the arc's rightmost point, 1 + 10
+    EXPECT_NEAR(lo.x, -6.5, 1e-3);  // the circle's leftmost point, as drawn in chords
+    // On the circle of centre (-4, 4) and radius 2.5.
+    const ObjectId circle = db.ModelSpace()[4];
+    EXPECT_EQ(NearestEntity(db, {-4, 6.45, 0}, 0.1), circle);
+    EXPECT_EQ(NearestEntity(db, {-4, 4, 0}, 0.1), kNullId);  // the centre is not on it
+    EXPECT_EQ(NearestEntity(db, {100, 100, 0}, 1.0), kNullId);
+    EXPECT_EQ(NearestEntity(Database(), {0, 0, 0}, 1.0), kNullId);
+    EXPECT_EQ(ColorIndexToRgb(1), 0xFF0000u);
+    EXPECT_EQ(ColorIndexToRgb(256), 0xFFFFFFu);
+}
