@@ -9,6 +9,8 @@
 #include "cadplugin/DataPage.h"
 #include "cadplugin/DocData.h"
 #include "cadplugin/PaletteSet.h"
+#include "cadplugin/Picking.h"
+#include "cadplugin/ResultImport.h"
 #include "platform/Clipboard.h"
 #include "platform/HttpGet.h"
 #include "platform/qt/QtClipboard.h"
@@ -86,6 +88,23 @@ void CQuilletApp::WireServices()
 {
     m_Services.ActiveData = [this] { return ActiveDocData(); };
     m_Services.Print = [this](std::string_view text) { Print(text); };
+    m_WiredInput = !m_Services.CheckWorldUcs && !m_Services.PickEntity && !m_Services.PickPoints &&
+                   !m_Services.ImportDrawing;
+    if (m_WiredInput) {
+        m_Services.CheckWorldUcs = [this] { return m_Host && CheckWorldUcs(*m_Host, m_Services.Prompts()); };
+        m_Services.PickEntity = [this](CDocData& data, int base, int index) {
+            if (m_Host)
+                quillet::PickEntity(data, *m_Host, base, index);
+        };
+        m_Services.PickPoints = [this](CDocData& data, int base, int index) {
+            if (m_Host)
+                quillet::PickPoints(data, *m_Host, base, index);
+        };
+        m_Services.ImportDrawing = [this] {
+            if (m_Host && m_Services.Clipboard)
+                quillet::ImportDrawing(*m_Host, *m_Services.Clipboard, m_Services.Prompts());
+        };
+    }
     if (!m_Services.Clipboard) {
         if (HaveWidgets())
             m_OwnClipboard = std::make_unique<CQtClipboard>();
@@ -136,6 +155,13 @@ int CQuilletApp::On_kUnloadAppMsg()
     // What the load wired goes; what was given from outside stays for the next load.
     m_Services.ActiveData = nullptr;
     m_Services.Print = nullptr;
+    if (m_WiredInput) {
+        m_Services.CheckWorldUcs = nullptr;
+        m_Services.PickEntity = nullptr;
+        m_Services.PickPoints = nullptr;
+        m_Services.ImportDrawing = nullptr;
+        m_WiredInput = false;
+    }
     if (m_OwnClipboard && m_Services.Clipboard == m_OwnClipboard.get())
         m_Services.Clipboard = nullptr;
     if (m_OwnPrompts && m_Services.Prompt == m_OwnPrompts.get())

@@ -101,6 +101,7 @@ private:
     std::unique_ptr<CClipboard> m_OwnClipboard;
     std::unique_ptr<CPrompts> m_OwnPrompts;
     std::string m_HomePage;
+    bool m_WiredInput = false;  // the load wired the picking and the import
 };
 
 // The plug-in's one application object.

@@ -5,6 +5,7 @@
 
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPushButton>
 
 #include <filesystem>
 #include <fstream>
@@ -242,6 +243,55 @@ TEST_F(QuilletAppTest, SettingsApplyReachesTheActiveDrawingAndTheRegistry)
     ASSERT_TRUE(settings->OnApply());
     EXPECT_EQ(app.DocData(a)->SoilNum, 12);
     EXPECT_EQ(temp.Dword("SoilNum"), 12u);
+}
+
+class QuilletAppInput : public QuilletAppTest
+{
+protected:
+    void SetUp() override
+    {
+        QuilletAppTest::SetUp();
+        app.Services().Clipboard = &clipboard;
+        host.Docs().Create("slope.dxf");
+        Load();
+        host.Commands().Run("vtn");
+    }
+    CDataDlg* Page() { return app.Palette()->ChildDlg()->DataPage(); }
+    CMemoryClipboard clipboard;
+};
+
+TEST_F(QuilletAppInput, PickButtonPicksFromTheActiveDrawing)
+{
+    cadhost::Line l;
+    l.Start = {10, 5, 0};
+    l.End = {0, 0, 0};
+    const cadhost::ObjectId id = host.Docs().Active()->Db().Append(l);
+    Page()->Tree()->setCurrentItem(Page()->FindItem(ITEM_GROUND));
+    editor.QueueEntity(id, {5, 2.5, 0});
+    Page()->Button(IDC_PICK_ENTITY)->click();
+    const CDocData* data = app.ActiveDocData();
+    ASSERT_EQ(data->m_GroundData.PntList.size(), 2u);
+    EXPECT_EQ(data->m_GroundData.PntList[0].x, 0.0);
+    EXPECT_EQ(CMutiTreeCtrl::GetItemCheckState(Page()->FindItem(ITEM_GROUND)), STATE_TICKED);
+    EXPECT_EQ(CMutiTreeCtrl::GetItemImage(Page()->FindItem(ITEM_GROUND)), IMAGE_DATA);
+}
+
+TEST_F(QuilletAppInput, NoPickOutsideTheWorldCoordinateSystem)
+{
+    editor.SetVar("WORLDUCS", cadhost::SysVar(0));
+    Page()->Tree()->setCurrentItem(Page()->FindItem(ITEM_POINT_LOAD + 1));
+    editor.QueuePoint({1, 1, 0});
+    Page()->Button(IDC_PICK_POINTS)->click();
+    EXPECT_EQ(prompts.Messages().size(), 1u);
+    EXPECT_EQ(editor.Pending(), 1u);  // nothing was asked
+    EXPECT_TRUE(app.ActiveDocData()->m_PntLoadData.LoadList.empty());
+}
+
+TEST_F(QuilletAppInput, ImportWithoutTheResultOnTheClipboardShowsTheVersionMessage)
+{
+    Page()->Button(IDC_IMPORT)->click();
+    ASSERT_EQ(prompts.Messages().size(), 1u);
+    EXPECT_EQ(prompts.Messages()[0], "错误！请核对软件版本");
 }
 
 TEST(PluginObject, LoadsRegistersAndUnloadsThroughTheHostsLoader)
