@@ -1,0 +1,128 @@
+#include "cadhost/Plugin.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/Registry.h"
+#include "platform/Text.h"
+
+namespace cadhost {
+
+namespace {
+
+std::string Join(std::string_view a, std::string_view b)
+{
+    std::string out(a);
+    if (!out.empty()) out += '\\';
+    out += b;
+    return out;
+}
+
+void FindProductKeys(CRegistry& registry, const std::string& key, int depth, std::vector<std::string>& out)
+{
+    for (const std::string& sub : registry.SubKeys(HKEY_CURRENT_USER, key)) {
+        if (SameName(sub, "Applications")) {
+            out.push_back(key);
+            continue;
+        }
+        if (depth > 0) FindProductKeys(registry, Join(key, sub), depth - 1, out);
+    }
+}
+
+}  // namespace
+
+std::vector<PluginRegistration> RegisteredPlugins(CRegistry& registry, std::string_view productKey)
+{
+    std::vector<PluginRegistration> out;
+    const std::string apps = Join(productKey, "Applications");
+    for (const std::string& name : registry.SubKeys(HKEY_CURRENT_USER, apps)) {
+        const std::string key = Join(apps, name);
+        PluginRegistration reg;
+        reg.Name = name;
+        std::uint32_t type = 0, value = 0, size = sizeof(value);
+        if (registry.QueryValue(HKEY_CURRENT_USER, key, "LOADCTRLS", &type, &value, &size) == RegStatus::Success &&
+            type == REG_DWORD && size == sizeof(value))
+            reg.LoadCtrls = value;
+        std::uint32_t needed = 0;
+        if (registry.QueryValue(HKEY_CURRENT_USER, key, "LOADER", &type, nullptr, &needed) == RegStatus::Success &&
+            type == REG_SZ && needed > 0 && needed < (1u << 20)) {
+            std::vector<std::uint8_t> bytes(needed);
+            std::uint32_t got = needed;
+            if (registry.QueryValue(HKEY_CURRENT_USER, key, "LOADER", &type, bytes.data(), &got) == RegStatus::Success)
+                reg.Loader = Utf16LeBytesToUtf8(bytes.data(), got);
+        }
+        out.push_back(std::move(reg));
+    }
+    return out;
+}
+
+std::vector<std::string> ProductKeysWithApplications(CRegistry& registry)
+{
+    std::vector<std::string> out;
+    FindProductKeys(registry, "SOFTWARE", 5, out);
+    return out;
+}
+
+PluginLoader::~PluginLoader()
+{
+    UnloadAll();
+}
+
+bool PluginLoader::Load(const std::string& path, std::string& error)
+{
+    if (std::any_of(m_Loaded.begin(), m_Loaded.end(), [&](const Loaded& l) { return l.Path == path; })) {
+        error = "already loaded: " + path;
+        return false;
+    }
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = dlerror();
+        error = why ? why : ("cannot open " + path);
+        return false;
+    }
+    void* sym = dlsym(handle, kEntryPointName);
+    if (!sym) {
+        error = path + ": no entry point " + kEntryPointName;
+        dlclose(handle);
+        return false;
+    }
+    EntryPointFn entry;
+    std::memcpy(&entry, &sym, sizeof(entry));
+    if (entry(AppMsg::Init, &m_Host) == 0) {
+        error = path + ": the plug-in refused to load";
+        dlclose(handle);
+        return false;
+    }
+    m_Loaded.push_back({path, handle, entry});
+    return true;
+}
+
+int PluginLoader::LoadRegistered(const std::vector<PluginRegistration>& registrations)
+{
+    int count = 0;
+    for (const PluginRegistration& reg : registrations) {
+        if (!(reg.LoadCtrls & kLoadOnStartup) || reg.Loader.empty()) continue;
+        if (std::any_of(m_Loaded.begin(), m_Loaded.end(), [&](const Loaded& l) { return l.Path == reg.Loader; }))
+            continue;
+        std::string error;
+        if (Load(reg.Loader, error))
+            ++count;
+        else
+            m_Host.Ed().Print("\n" + reg.Name + ": " + error + "\n");
+    }
+    return count;
+}
+
+void PluginLoader::UnloadAll()
+{
+    while (!m_Loaded.empty()) {
+        Loaded l = m_Loaded.back();
+        m_Loaded.pop_back();
+        l.Entry(AppMsg::Unload, &m_Host);
+        dlclose(l.Handle);
+    }
+}
+
+}  // namespace cadhost
