@@ -5,6 +5,7 @@
 
 #include "engine/geometry/Circle.h"
 #include "engine/geometry/Polyline.h"
+#include "model/DrawHelpers.h"
 #include "platform/DrawContext.h"
 #include "platform/Sqlite.h"
 
@@ -76,43 +77,10 @@ constexpr COLORREF kCross = RGB(247, 200, 243);
 // Grid counts beyond this draw no grid lines (values from files are not range-checked).
 constexpr int kMaxGridLines = 10000;
 
-// Selects a new pen for one figure and deletes it afterwards.
-class ScopedPen {
-public:
-    ScopedPen(CDrawContext& dc, int style, int width, COLORREF color)
-        : m_Dc(dc), m_Pen(dc.CreatePen(style, width, color)), m_Old(dc.SelectObject(m_Pen)) {}
-    ~ScopedPen()
-    {
-        m_Dc.SelectObject(m_Old);
-        m_Dc.DeleteObject(m_Pen);
-    }
-    ScopedPen(const ScopedPen&) = delete;
-    ScopedPen& operator=(const ScopedPen&) = delete;
-
-private:
-    CDrawContext& m_Dc;
-    DrawHandle m_Pen;
-    DrawHandle m_Old;
-};
-
-PixelPnt ToPixel(const CConvert& cv, const CPntStr& p)
-{
-    PixelPnt px;
-    cv.WorldToScreen(p, px.x, px.y);
-    return px;
-}
-
-void MoveTo(CDrawContext& dc, const CConvert& cv, const CPntStr& p)
-{
-    const PixelPnt px = ToPixel(cv, p);
-    dc.MoveTo(px.x, px.y);
-}
-
-void LineTo(CDrawContext& dc, const CConvert& cv, const CPntStr& p)
-{
-    const PixelPnt px = ToPixel(cv, p);
-    dc.LineTo(px.x, px.y);
-}
+using modeldraw::LineTo;
+using modeldraw::MoveTo;
+using modeldraw::ScopedPen;
+using modeldraw::ToPixel;
 
 void DrawLine(CDrawContext& dc, const CConvert& cv, const std::vector<CPntStr>& line, int style,
               int width, COLORREF color)
