@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "model/GroundData.h"
 #include "model/TableIo.h"
 
 namespace {
@@ -19,11 +20,7 @@ void Widen(const CPntStr& p, CPntStr& LB, CPntStr& RT)
         RT.y = p.y;
 }
 
-void Shift(CPntStr& p, double dx, double dy)
-{
-    p.x -= dx;
-    p.y -= dy;
-}
+using linedata::Shift;
 }  // namespace
 
 CAnchorInfo::CAnchorInfo()

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/geometry/Polyline.h"
+#include "model/GroundData.h"
 #include "model/PntLoadData.h"
 #include "model/TableIo.h"
 
@@ -138,10 +139,8 @@ void CDistLoadData::OffsetWork(double dx, double dy)
     }
     for (auto* list : {&MidArrowList, &SideArrowList}) {
         for (auto& a : *list) {
-            a.FormPnt.x -= dx;
-            a.FormPnt.y -= dy;
-            a.ToPnt.x -= dx;
-            a.ToPnt.y -= dy;
+            linedata::Shift(a.FormPnt, dx, dy);
+            linedata::Shift(a.ToPnt, dx, dy);
         }
     }
 }

@@ -6,6 +6,18 @@
 
 namespace linedata {
 
+void Shift(CPntStr& p, double dx, double dy)
+{
+    p.x -= dx;
+    p.y -= dy;
+}
+
+void Shift(std::vector<CPntStr>& line, double dx, double dy)
+{
+    for (CPntStr& p : line)
+        Shift(p, dx, dy);
+}
+
 void DrawLine(CDrawContext& dc, const CConvert& convert, const std::vector<CPntStr>& line,
               int penStyle, int penWidth, COLORREF color)
 {
@@ -86,10 +98,7 @@ void CGroundData::DrawSketch(CDrawContext& dc, CConvert convert) const
 
 void CGroundData::OffsetWork(double dx, double dy)
 {
-    for (CPntStr& p : PntList) {
-        p.x -= dx;
-        p.y -= dy;
-    }
+    linedata::Shift(PntList, dx, dy);
 }
 
 bool CGroundData::SaveToDb(CSqliteDb& db) const

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/geometry/Polyline.h"
+#include "model/GroundData.h"
 #include "model/TableIo.h"
 #include "platform/Pixel.h"
 
@@ -84,10 +85,8 @@ void CPntLoadData::OffsetWork(double dx, double dy)
     for (auto& [key, load] : LoadList)
         load.PosX -= dx;
     for (auto& a : ArrowList) {
-        a.FormPnt.x -= dx;
-        a.FormPnt.y -= dy;
-        a.ToPnt.x -= dx;
-        a.ToPnt.y -= dy;
+        linedata::Shift(a.FormPnt, dx, dy);
+        linedata::Shift(a.ToPnt, dx, dy);
     }
 }
 

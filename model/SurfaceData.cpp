@@ -6,6 +6,7 @@
 #include "engine/geometry/Circle.h"
 #include "engine/geometry/Polyline.h"
 #include "model/DrawHelpers.h"
+#include "model/GroundData.h"
 #include "platform/DrawContext.h"
 #include "platform/Sqlite.h"
 
@@ -56,17 +57,7 @@ void Widen(const CPntStr& p, CPntStr& lo, CPntStr& hi)
     if (p.y > hi.y) hi.y = p.y;
 }
 
-void Shift(CPntStr& p, double dx, double dy)
-{
-    p.x -= dx;
-    p.y -= dy;
-}
-
-void Shift(std::vector<CPntStr>& line, double dx, double dy)
-{
-    for (CPntStr& p : line)
-        Shift(p, dx, dy);
-}
+using linedata::Shift;
 
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kCyan = RGB(0, 255, 255);
