@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "model/DrawHelpers.h"
 #include "model/TableIo.h"
 
 namespace linedata {
@@ -23,18 +24,10 @@ void DrawLine(CDrawContext& dc, const CConvert& convert, const std::vector<CPntS
 {
     if (line.empty())
         return;
-    const DrawHandle pen = dc.CreatePen(penStyle, penWidth, color);
-    const DrawHandle old = dc.SelectObject(pen);
-    int x = 0;
-    int y = 0;
-    convert.WorldToScreen(line.front(), x, y);
-    dc.MoveTo(x, y);
-    for (std::size_t i = 1; i < line.size(); ++i) {
-        convert.WorldToScreen(line[i], x, y);
-        dc.LineTo(x, y);
-    }
-    dc.SelectObject(old);
-    dc.DeleteObject(pen);
+    modeldraw::ScopedPen pen(dc, penStyle, penWidth, color);
+    modeldraw::MoveTo(dc, convert, line.front());
+    for (std::size_t i = 1; i < line.size(); ++i)
+        modeldraw::LineTo(dc, convert, line[i]);
 }
 
 bool Save(CSqliteDb& db, const char* createSql, const char* table,

@@ -73,16 +73,7 @@ using modeldraw::MoveTo;
 using modeldraw::ScopedPen;
 using modeldraw::ToPixel;
 
-void DrawLine(CDrawContext& dc, const CConvert& cv, const std::vector<CPntStr>& line, int style,
-              int width, COLORREF color)
-{
-    if (line.empty())
-        return;
-    ScopedPen pen(dc, style, width, color);
-    MoveTo(dc, cv, line.front());
-    for (std::size_t i = 1; i < line.size(); ++i)
-        LineTo(dc, cv, line[i]);
-}
+using linedata::DrawLine;
 
 // Dashed arc from the radial through start to the radial through end, then the
 // solid radii to the centre.
