@@ -145,33 +145,16 @@ void CDistLoadData::OffsetWork(double dx, double dy)
     }
 }
 
-namespace {
-void DrawLines(CDrawContext& dc, const CConvert& convert, const std::vector<CLoadArrow>& lines)
-{
-    for (const CLoadArrow& a : lines) {
-        const DrawHandle pen = dc.CreatePen(PS_SOLID, 1, static_cast<COLORREF>(a.color));
-        const DrawHandle old = dc.SelectObject(pen);
-        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        convert.WorldToScreen(a.FormPnt, x1, y1);
-        convert.WorldToScreen(a.ToPnt, x2, y2);
-        dc.MoveTo(x1, y1);
-        dc.LineTo(x2, y2);
-        dc.SelectObject(old);
-        dc.DeleteObject(pen);
-    }
-}
-}  // namespace
-
 void CDistLoadData::DrawSketch(CDrawContext& dc, CConvert convert) const
 {
     loaddata::DrawArrowList(dc, convert, MidArrowList1, 1);
-    DrawLines(dc, convert, SideArrowList1);
+    loaddata::DrawArrowList(dc, convert, SideArrowList1, 1, false);
 }
 
 void CDistLoadData::DrawWork(CDrawContext& dc, CConvert convert) const
 {
     loaddata::DrawArrowList(dc, convert, MidArrowList, 1);
-    DrawLines(dc, convert, SideArrowList);
+    loaddata::DrawArrowList(dc, convert, SideArrowList, 1, false);
 }
 
 bool CDistLoadData::SaveToDb(CSqliteDb& db) const

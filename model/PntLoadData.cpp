@@ -110,7 +110,7 @@ void DrawArrow(CDrawContext& dc, int x1, int y1, int x2, int y2)
 
 namespace loaddata {
 void DrawArrowList(CDrawContext& dc, const CConvert& convert, const std::vector<CLoadArrow>& arrows,
-                   int penWidth)
+                   int penWidth, bool head)
 {
     for (const CLoadArrow& a : arrows) {
         const DrawHandle pen = dc.CreatePen(PS_SOLID, penWidth, static_cast<COLORREF>(a.color));
@@ -118,7 +118,12 @@ void DrawArrowList(CDrawContext& dc, const CConvert& convert, const std::vector<
         int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
         convert.WorldToScreen(a.FormPnt, x1, y1);
         convert.WorldToScreen(a.ToPnt, x2, y2);
-        DrawArrow(dc, x1, y1, x2, y2);
+        if (head) {
+            DrawArrow(dc, x1, y1, x2, y2);
+        } else {
+            dc.MoveTo(x1, y1);
+            dc.LineTo(x2, y2);
+        }
         dc.SelectObject(old);
         dc.DeleteObject(pen);
     }
