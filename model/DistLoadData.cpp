@@ -162,38 +162,24 @@ bool CDistLoadData::SaveToDb(CSqliteDb& db) const
     CSqliteTransaction tx(db);
     if (!tx.Begun())
         return false;
-    if (!db.Exec("create table if not exists DistLoadList(id integer primary key,load_id integer,"
-                 "data_type integetr,PosX1 real,PosX2 real,Load1 real,Load2 real,Angle real,"
-                 "color integer);"))
+    if (!tableio::SaveRecords(db,
+                              "create table if not exists DistLoadList(id integer primary key,load_id integer,"
+                              "data_type integetr,PosX1 real,PosX2 real,Load1 real,Load2 real,Angle real,"
+                              "color integer);",
+                              "DistLoadList",
+                              "insert into DistLoadList(id,load_id,data_type,PosX1,PosX2,Load1,Load2,"
+                              "Angle,color) values(@id,@load_id,@data_type,@PosX1,@PosX2,@Load1,@Load2,"
+                              "@Angle,@color)",
+                              "@load_id", LoadList1, LoadList,
+                              [](CSqliteStmt& st, const CDistLoadInfo& load) {
+                                  st.BindDouble("@PosX1", load.X1);
+                                  st.BindDouble("@PosX2", load.X2);
+                                  st.BindDouble("@Load1", load.Load1);
+                                  st.BindDouble("@Load2", load.Load2);
+                                  st.BindDouble("@Angle", load.Angle);
+                                  st.BindInt64("@color", load.color);
+                              }))
         return false;
-    if (!db.Exec("delete from DistLoadList;"))
-        return false;
-    {
-        CSqliteStmt st;
-        if (!st.Prepare(db, "insert into DistLoadList(id,load_id,data_type,PosX1,PosX2,Load1,Load2,"
-                            "Angle,color) values(@id,@load_id,@data_type,@PosX1,@PosX2,@Load1,@Load2,"
-                            "@Angle,@color)"))
-            return false;
-        int id = 1;
-        for (int kind : {DATA_KIND_RAW, DATA_KIND_WORK}) {
-            for (const auto& [key, load] : kind == DATA_KIND_RAW ? LoadList1 : LoadList) {
-                tableio::NextRow(st);
-                st.BindInt("@id", id++);
-                st.BindInt("@load_id", key);
-                st.BindInt("@data_type", kind);
-                st.BindDouble("@PosX1", load.X1);
-                st.BindDouble("@PosX2", load.X2);
-                st.BindDouble("@Load1", load.Load1);
-                st.BindDouble("@Load2", load.Load2);
-                st.BindDouble("@Angle", load.Angle);
-                st.BindInt64("@color", load.color);
-                if (!tableio::WriteRow(st))
-                    return false;
-            }
-        }
-        if (!st.Finalize())
-            return false;
-    }
     if (!loaddata::SaveArrowTable(db,
                                   "create table if not exists DistLoadArrowList(id integer primary key,"
                                   "data_type varchar(20),FormPntX real,FormPntY real,ToPntX real,"

@@ -188,34 +188,20 @@ bool CPntLoadData::SaveToDb(CSqliteDb& db) const
     CSqliteTransaction tx(db);
     if (!tx.Begun())
         return false;
-    if (!db.Exec("create table if not exists PntLoadList(id integer primary key,load_id integer,"
-                 "data_type integer,PosX real,Load real,Angle real,color integer);"))
+    if (!tableio::SaveRecords(db,
+                              "create table if not exists PntLoadList(id integer primary key,load_id integer,"
+                              "data_type integer,PosX real,Load real,Angle real,color integer);",
+                              "PntLoadList",
+                              "insert into PntLoadList(id,load_id,data_type,PosX,Load,Angle,color) "
+                              "values(@id,@load_id,@data_type,@PosX,@Load,@Angle,@color)",
+                              "@load_id", LoadList1, LoadList,
+                              [](CSqliteStmt& st, const CPntLoadInfo& load) {
+                                  st.BindDouble("@PosX", load.PosX);
+                                  st.BindDouble("@Load", load.Load);
+                                  st.BindDouble("@Angle", load.Angle);
+                                  st.BindInt64("@color", load.color);
+                              }))
         return false;
-    if (!db.Exec("delete from PntLoadList;"))
-        return false;
-    {
-        CSqliteStmt st;
-        if (!st.Prepare(db, "insert into PntLoadList(id,load_id,data_type,PosX,Load,Angle,color) "
-                            "values(@id,@load_id,@data_type,@PosX,@Load,@Angle,@color)"))
-            return false;
-        int id = 1;
-        for (int kind : {DATA_KIND_RAW, DATA_KIND_WORK}) {
-            for (const auto& [key, load] : kind == DATA_KIND_RAW ? LoadList1 : LoadList) {
-                tableio::NextRow(st);
-                st.BindInt("@id", id++);
-                st.BindInt("@load_id", key);
-                st.BindInt("@data_type", kind);
-                st.BindDouble("@PosX", load.PosX);
-                st.BindDouble("@Load", load.Load);
-                st.BindDouble("@Angle", load.Angle);
-                st.BindInt64("@color", load.color);
-                if (!tableio::WriteRow(st))
-                    return false;
-            }
-        }
-        if (!st.Finalize())
-            return false;
-    }
     if (!loaddata::SaveArrowTable(db,
                     "create table if not exists PntLoadArrowList(id integer primary key,"
                     "data_type integer,FormPntX real,FormPntY real,ToPntX real,ToPntY real,"
