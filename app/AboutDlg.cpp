@@ -1,17 +1,14 @@
 #include "app/AboutDlg.h"
 
-#include <QCoreApplication>
 #include <QFont>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMetaObject>
-#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
+#include "app/Background.h"
 #include "app/Resource.h"
 #include "app/StartView.h"
 #include "platform/HttpGet.h"
@@ -105,19 +102,13 @@ void CAboutDlg::OnQuery()
     m_pQuery->setEnabled(false);
     setCursor(Qt::BusyCursor);
     const std::string host = MakerSiteHost();
-    QPointer<CAboutDlg> self = this;
-    QThreadPool::globalInstance()->start([host, self] {
-        std::optional<std::string> text;
-        {
+    RunInBackground(
+        this,
+        [host] {
             std::unique_ptr<CHttpGet> http = CreateHttpGet();
-            text = QueryLatestVersion(*http, host);
-        }
-        QObject* app = QCoreApplication::instance();
-        if (!app) return;
-        QMetaObject::invokeMethod(app, [self, text] {
-            if (self) self->OnQueryDone(text);
-        }, Qt::QueuedConnection);
-    });
+            return QueryLatestVersion(*http, host);
+        },
+        [](CAboutDlg& dlg, const std::optional<std::string>& text) { dlg.OnQueryDone(text); });
 }
 
 void CAboutDlg::OnQueryDone(std::optional<std::string> text)

@@ -12,9 +12,9 @@
 #include <exception>
 #include <functional>
 #include <mutex>
-#include <random>
 
 #include "model/MySlide.h"
+#include "platform/FilePath.h"
 #include "platform/Prompts.h"
 #include "platform/Text.h"
 
@@ -645,32 +645,6 @@ void WriteResults(CSheetWriter& w, const CMySlide& slide, const ResultCopy& r)
 // ---------------------------------------------------------------------------------------
 // Files
 
-std::string DirName(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseName(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// A symbolic link is replaced at its target, not by a file of its own.
-std::string ResolveTarget(const std::string& path)
-{
-    struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char buf[PATH_MAX];
-        if (realpath(path.c_str(), buf))
-            return buf;
-    }
-    return path;
-}
-
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t size)
 {
     while (size > 0) {
@@ -700,17 +674,8 @@ bool ReplaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes
     if (exists && access(target.c_str(), W_OK) != 0)
         return false;
 
-    std::random_device rd;
-    std::mt19937_64 gen(rd());
-    const std::string stem = DirName(target) + "/." + BaseName(target) + ".";
     std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temp = stem + StrFormat("%08llx", static_cast<unsigned long long>(gen() & 0xffffffffULL)) + ".tmp";
-        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
+    const int fd = OpenTempBeside(target, temp);
     if (fd < 0)
         return false;
     bool ok = WriteAll(fd, bytes.data(), bytes.size());

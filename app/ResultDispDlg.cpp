@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/Dialogs.h"
+#include "app/DlgLayout.h"
 #include "app/SetProjDlg.h"
 #include "model/RegDefaults.h"
 #include "platform/Text.h"
@@ -89,12 +90,7 @@ CDispSurfDlg::CDispSurfDlg(QWidget* parent) : QDialog(parent)
     range->addWidget(m_pUpper);
     range->addWidget(m_pSpinUpper);
     range->addStretch();
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_pDefaults);
-    buttons->addWidget(m_pSetDefault);
-    buttons->addStretch();
-    buttons->addWidget(m_pOk);
-    buttons->addWidget(m_pCancel);
+    auto* buttons = DefaultsButtonRow(m_pDefaults, m_pSetDefault, m_pOk, m_pCancel);
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(m_pAll);
     lay->addLayout(range);

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/Dialogs.h"
+#include "app/DlgLayout.h"
 #include "app/ListCtrlEx.h"
 #include "model/InputRanges.h"
 #include "model/RegDefaults.h"
@@ -239,12 +240,7 @@ CSearchDlg::CSearchDlg(QWidget* parent) : QDialog(parent)
     m_pOk->setDefault(true);
     m_pList->setMinimumSize(260, 190);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_pDefaults);
-    buttons->addWidget(m_pSetDefault);
-    buttons->addStretch();
-    buttons->addWidget(m_pOk);
-    buttons->addWidget(m_pCancel);
+    auto* buttons = DefaultsButtonRow(m_pDefaults, m_pSetDefault, m_pOk, m_pCancel);
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(m_pTitle);
     lay->addWidget(m_pList, 1);

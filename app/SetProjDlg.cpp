@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "app/Dialogs.h"
+#include "app/DlgLayout.h"
 #include "model/RegDefaults.h"
 #include "platform/Prompts.h"
 #include "platform/Text.h"
@@ -241,12 +242,7 @@ CSettingDlg::CSettingDlg(QWidget* parent) : QDialog(parent)
     ld->addWidget(m_pRight);
     ld->addWidget(m_pPicture);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_pDefaults);
-    buttons->addWidget(m_pSetDefault);
-    buttons->addStretch();
-    buttons->addWidget(m_pOk);
-    buttons->addWidget(m_pCancel);
+    auto* buttons = DefaultsButtonRow(m_pDefaults, m_pSetDefault, m_pOk, m_pCancel);
 
     auto* grid = new QGridLayout;
     grid->addWidget(purpose, 0, 0);

@@ -1,16 +1,13 @@
 #include "app/StartView.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
-#include <QMetaObject>
-#include <QPointer>
 #include <QTextBrowser>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <mutex>
 
+#include "app/Background.h"
 #include "app/MainFrame.h"
 #include "platform/qt/QtHttpGet.h"
 
@@ -148,20 +145,14 @@ void CStartView::LoadBuiltInPage()
 void CStartView::OnInitialUpdate()
 {
     const std::string host = MakerSiteHost();
-    QPointer<CStartView> self = this;
-    QThreadPool::globalInstance()->start([host, self] {
-        bool reachable = false;
-        {
+    // The answer comes back on the user-interface thread; the view may be gone by then.
+    RunInBackground(
+        this,
+        [host] {
             std::unique_ptr<CHttpGet> http = CreateHttpGet();
-            reachable = TestSiteReachable(*http, host);
-        }
-        // Back to the user-interface thread; the view may be gone by then.
-        QObject* app = QCoreApplication::instance();
-        if (!app) return;
-        QMetaObject::invokeMethod(app, [self, reachable] {
-            if (self) self->OnSiteTested(reachable);
-        }, Qt::QueuedConnection);
-    });
+            return TestSiteReachable(*http, host);
+        },
+        [](CStartView& view, bool reachable) { view.OnSiteTested(reachable); });
 }
 
 void CStartView::OnSiteTested(bool reachable)

@@ -55,11 +55,20 @@ public:
 
 } // namespace
 
+QApplication& EnsureApp()
+{
+    if (!QApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "app_tests";
+        static char* argv[] = {name, nullptr};
+        if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+        g_App = new QApplication(argc, argv);
+    }
+    return *static_cast<QApplication*>(QCoreApplication::instance());
+}
+
 QApplication& TestApp()
 {
-    static int argc = 1;
-    static char name[] = "app_tests";
-    static char* argv[] = {name, nullptr};
     static bool ready = false;
     if (!ready) {
         ready = true;
@@ -67,7 +76,7 @@ QApplication& TestApp()
         qputenv("VELTRIN_SITE_HOST", "site.test");
         ResetRegistry();
         // Another test file of the program may have made the application already.
-        if (!QApplication::instance()) g_App = new QApplication(argc, argv);
+        EnsureApp();
         g_Prompts = new CScriptedPrompts;
         SetPrompts(g_Prompts);
         ResetTestSite();

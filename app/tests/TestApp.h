@@ -12,6 +12,10 @@
 #include "platform/HttpGet.h"
 #include "platform/Prompts.h"
 
+// The one QApplication of the test program, made on first use (offscreen unless a platform
+// is set) and deleted after the last test. Nothing else is set up.
+QApplication& EnsureApp();
+// The application with the registry store, prompts and web site below.
 QApplication& TestApp();
 // A fresh, empty registry store for the next test.
 void ResetRegistry();

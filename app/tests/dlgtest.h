@@ -18,28 +18,16 @@
 #include "platform/Registry.h"
 #include "platform/Text.h"
 
-namespace dlgtest {
+#include "TestApp.h"
 
-inline void EnsureApp()
-{
-    if (QApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "app_tests";
-    static char* argv[] = {name, nullptr};
-    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Kept until the program ends; held here so that it is never reported as lost.
-    static QApplication* app = nullptr;
-    app = new QApplication(argc, argv);
-}
+namespace dlgtest {
 
 // Application, scripted prompts and an empty registry store for each test.
 class DialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        EnsureApp();
+        ::EnsureApp();
         SetPrompts(&prompts);
         char tmpl[] = "/tmp/veltrin-dlg-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);

@@ -17,28 +17,9 @@
 
 #include "platform/Prompts.h"
 
+#include "TestApp.h"
+
 namespace {
-
-// One QApplication for the test program; made here only when nobody has made one.
-QApplication* g_OwnApp = nullptr;
-
-class AppEnvironment : public ::testing::Environment {
- public:
-  void TearDown() override {
-    delete g_OwnApp;
-    g_OwnApp = nullptr;
-  }
-};
-[[maybe_unused]] ::testing::Environment* const g_Env = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
-
-void EnsureApp() {
-  if (QApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "app_tests";
-  static char* argv[] = {name, nullptr};
-  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
-  g_OwnApp = new QApplication(argc, argv);
-}
 
 // Typed text, characters outside ASCII included.
 void Type(QWidget* w, const QString& text) {

@@ -22,34 +22,13 @@
 #include "platform/Prompts.h"
 #include "platform/Sqlite.h"
 
+#include "GridDlgTest.h"
+#include "TestApp.h"
+
 namespace {
 
-// One QApplication for the test program; made here only when nobody has made one.
-QApplication* g_OwnApp = nullptr;
-
-class AppEnvironment : public ::testing::Environment {
- public:
-  void TearDown() override {
-    delete g_OwnApp;
-    g_OwnApp = nullptr;
-  }
-};
-[[maybe_unused]] ::testing::Environment* const g_Env = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
-
-void EnsureApp() {
-  if (QApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "app_tests";
-  static char* argv[] = {name, nullptr};
-  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
-  g_OwnApp = new QApplication(argc, argv);
-}
-
-std::vector<std::string> Column(const CListCtrl& grid, int col) {
-  std::vector<std::string> v;
-  for (int r = 0; r < grid.GetItemCount(); ++r) v.push_back(grid.GetItemText(r, col));
-  return v;
-}
+using griddlgtest::Column;
+using griddlgtest::RunModal;
 
 std::vector<int> Keys(const auto& map) {
   std::vector<int> v;
@@ -65,27 +44,7 @@ void DoubleClick(QWidget* w, QPoint pos) {
   QTest::mouseRelease(w, Qt::LeftButton, {}, pos);
 }
 
-// Runs a modal entry point and answers it from `script` once it is up; a dialog the script
-// leaves open is cancelled, so no test can hang.
-int RunModal(const std::function<int()>& open, const std::function<void(QDialog&)>& script) {
-  QTimer::singleShot(0, [script] {
-    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    ASSERT_NE(dlg, nullptr);
-    script(*dlg);
-    if (dlg->isVisible()) dlg->reject();
-  });
-  return open();
-}
-
-class RecordDlgTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    EnsureApp();
-    SetPrompts(&prompts);
-  }
-  void TearDown() override { SetPrompts(nullptr); }
-  CScriptedPrompts prompts;
-};
+class RecordDlgTest : public griddlgtest::PromptedTest {};
 
 std::map<int, CPntLoadInfo> ThreeLoads() {
   std::map<int, CPntLoadInfo> loads;

@@ -34,18 +34,16 @@
 #include "platform/RecordingDC.h"
 #include "platform/Text.h"
 
+#include "TestApp.h"
+
 namespace {
 
-void EnsureApp()
+// The shared application, with a registry store of these tests unless one is set.
+void EnsureViewApp()
 {
     static std::string registry = QDir::tempPath().toStdString() + "/view_test_registry.db";
     setenv("VELTRIN_REGISTRY", registry.c_str(), 0);
-    if (!QApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "view_test";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-    }
+    EnsureApp();
 }
 
 // A view whose panes, status bar and window drawing are recorded.
@@ -116,7 +114,7 @@ class ViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        EnsureApp();
+        EnsureViewApp();
         oldPrompts = &Prompts();
         oldClipboard = &AppClipboard();
         SetViewDialogs(&dialogs);
@@ -1020,7 +1018,7 @@ TEST_F(ViewTest, PrintDrawsTheModelScaledIntoThePage)
 // The real main frame: the status bar, the log of the output pane and the tree.
 TEST(ViewInFrame, PanesAndStatusBarFollowTheView)
 {
-    EnsureApp();
+    EnsureViewApp();
     CMainFrame frame;
     ASSERT_TRUE(frame.LoadFrame());
     ASSERT_EQ(CMainFrame::Get(), &frame);
@@ -1050,7 +1048,7 @@ TEST(ViewInFrame, PanesAndStatusBarFollowTheView)
 // closing the child with a calculation running ends the worker first.
 TEST(ViewInFrame, CommandsReachTheActiveViewAndClosingTheChildEndsTheWorker)
 {
-    EnsureApp();
+    EnsureViewApp();
     CMainFrame frame;
     ASSERT_TRUE(frame.LoadFrame());
     frame.resize(900, 700);

@@ -14,6 +14,8 @@
 #include "platform/Registry.h"
 #include "platform/Text.h"
 
+#include "OsgrinFixture.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -46,23 +48,9 @@ class EnvGuard {
   std::optional<std::string> m_Old;
 };
 
-class OsgrinTest : public ::testing::Test {
+class OsgrinTest : public OsgrinFixture {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("veltrin_osgrin_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    ASSERT_TRUE(store.Open((dir / "registry.db").string()));
-    settings.folder = kFolder;
-    settings.system64 = true;
-    settings.desktopDir = (dir / "desk").string();
-    settings.siteHost = "127.0.0.1:9";
-  }
-  void TearDown() override {
-    store.Close();
-    fs::remove_all(dir);
-  }
+  OsgrinTest() : OsgrinFixture("veltrin_osgrin_", kFolder, true) {}
   COsgrin Core() { return COsgrin(store, prompts, http, settings); }
 
   // The REG_SZ value as UTF-8; nullopt when missing, not REG_SZ or not ended by one zero.
@@ -88,12 +76,6 @@ class OsgrinTest : public ::testing::Test {
     EXPECT_EQ(shown.size(), 1u);
     return shown.empty() ? CScriptedPrompts::Shown{} : shown.back();
   }
-
-  fs::path dir;
-  CRegistry store;
-  CScriptedPrompts prompts;
-  CScriptedHttpGet http;
-  COsgrinSettings settings;
 };
 
 const std::string k2007En = "SOFTWARE\\Autodesk\\AutoCAD\\R17.0\\ACAD-5001:409";

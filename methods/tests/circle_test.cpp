@@ -1,3 +1,4 @@
+#include "methods/tests/ExpectColumn.h"
 #include "methods/tests/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -5,15 +6,6 @@
 #include <cmath>
 
 namespace {
-
-// Checks a column against printed values, to the last printed digit.
-void ExpectColumn(const std::vector<CResultListInfo>& rows, double CResultListInfo::*field,
-	std::vector<double> want, double tol = 5e-5)
-{
-	ASSERT_EQ(rows.size(), want.size());
-	for (std::size_t i = 0; i < want.size(); ++i)
-		EXPECT_NEAR(rows[i].*field, want[i], tol) << "row " << i;
-}
 
 TEST(Fellenius, WorkedTwoSlices)
 {

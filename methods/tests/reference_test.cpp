@@ -519,15 +519,7 @@ private:
 				list.push_back(p);
 			}
 		}
-		if (mirror) {
-			std::reverse(list.begin(), list.end());
-			const int last = list.front().SliceNum;
-			for (CSliceInfo& p : list) {
-				p.SliceNum = last - p.SliceNum;
-				p.Ph = -p.Ph;
-			}
-		}
-		return Numbered(list);
+		return Numbered(mirror ? Mirrored(list) : list);
 	}
 
 	std::mt19937_64 rng_;

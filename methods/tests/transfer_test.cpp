@@ -1,3 +1,4 @@
+#include "methods/tests/ExpectColumn.h"
 #include "methods/tests/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -5,14 +6,6 @@
 #include <cmath>
 
 namespace {
-
-void ExpectColumn(const std::vector<CResultListInfo>& rows, double CResultListInfo::*field,
-	std::vector<double> want, double tol = 5e-5)
-{
-	ASSERT_EQ(rows.size(), want.size());
-	for (std::size_t i = 0; i < want.size(); ++i)
-		EXPECT_NEAR(rows[i].*field, want[i], tol) << "row " << i;
-}
 
 TEST(Transfer, Preparation)
 {

@@ -19,6 +19,8 @@
 #include "platform/Registry.h"
 #include "platform/Text.h"
 
+#include "../OsgrinFixture.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -34,34 +36,18 @@ QApplication& App() {
   return *app;
 }
 
-class OsgrinDlgTest : public ::testing::Test {
+class OsgrinDlgTest : public OsgrinFixture {
  protected:
+  OsgrinDlgTest() : OsgrinFixture("veltrin_osgrin_dlg_", "/opt/veltrin", false) {}
   void SetUp() override {
     App();
-    dir = fs::temp_directory_path() /
-          ("veltrin_osgrin_dlg_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    ASSERT_TRUE(store.Open((dir / "registry.db").string()));
-    settings.folder = "/opt/veltrin";
-    settings.system64 = true;
-    settings.desktopDir = (dir / "desk").string();
-    settings.siteHost = "127.0.0.1:9";
-  }
-  void TearDown() override {
-    store.Close();
-    fs::remove_all(dir);
+    OsgrinFixture::SetUp();
   }
   QPushButton* Button(QWidget& w, const char* name) {
     auto* b = w.findChild<QPushButton*>(name);
     EXPECT_NE(b, nullptr) << name;
     return b;
   }
-
-  fs::path dir;
-  CRegistry store;
-  CScriptedPrompts prompts;
-  CScriptedHttpGet http;
-  COsgrinSettings settings;
 };
 
 TEST_F(OsgrinDlgTest, ShowsTheControlsAndTheInstalledVersions) {

@@ -1,2 +1,0 @@
-// Stand-in dialogs: every one is cancelled, so the model stays as it was.
-#include "app/Dialogs.h"
