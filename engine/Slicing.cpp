@@ -24,11 +24,92 @@ double WaterYAt(const std::vector<CPntStr>& water, double x)
     return x <= water.front().x ? water.front().y : water.back().y;
 }
 
+// GetPolylineY for x values that mostly grow, as the slices of one surface do: on a line
+// sorted by x a moving index skips the vertices left of x, so the answer comes from the
+// few vertices near x. The result is exactly GetPolylineY's, for any order of calls.
+class LineWalker
+{
+public:
+    explicit LineWalker(const std::vector<CPntStr>* line = nullptr) { Reset(line); }
+
+    void Reset(const std::vector<CPntStr>* line)
+    {
+        m_line = line;
+        m_k = 0;
+        m_lastX = -HUGE_VAL;
+        m_sorted = line != nullptr;
+        for (size_t i = 0; m_sorted && i + 1 < line->size(); ++i)
+            m_sorted = (*line)[i].x <= (*line)[i + 1].x;
+    }
+
+    bool YAt(double x, double& y)
+    {
+        const std::vector<CPntStr>& line = *m_line;
+        const size_t n = line.size();
+        if (!m_sorted || std::isnan(x))
+            return GetPolylineY(line, x, y);
+        if (n < 2)
+            return false;
+        if (x < m_lastX)
+            m_k = 0;
+        m_lastX = x;
+        // Vertices this far left of x can neither match it nor end a segment holding it.
+        const double left = x - 0.001;
+        while (m_k < n && line[m_k].x < left)
+            ++m_k;
+        // The first vertex at x, as the full scan finds it.
+        for (size_t i = m_k; i < n && line[i].x <= x + 0.001; ++i) {
+            if (std::fabs(x - line[i].x) <= 0.0001) {
+                y = line[i].y;
+                return true;
+            }
+        }
+        // Only the segment whose ends bracket x can hold it strictly inside.
+        size_t j = m_k;
+        while (j < n && line[j].x < x)
+            ++j;
+        if (j == 0 || j == n)
+            return false;
+        const CPntStr& p = line[j - 1];
+        const CPntStr& q = line[j];
+        if (x - p.x > 0.0001 && q.x - x > 0.0001) {
+            y = p.y + (q.y - p.y) / (q.x - p.x) * (x - p.x);
+            return true;
+        }
+        return false;
+    }
+
+    // Water line: continued horizontally beyond its ends.
+    double WaterYAt(double x)
+    {
+        double y = 0.0;
+        if (YAt(x, y))
+            return y;
+        const std::vector<CPntStr>& line = *m_line;
+        return x <= line.front().x ? line.front().y : line.back().y;
+    }
+
+private:
+    const std::vector<CPntStr>* m_line = nullptr;
+    size_t m_k = 0;
+    double m_lastX = 0.0;
+    bool m_sorted = false;
+};
+
+// A layer line of the model and its walker.
+struct LayerLine
+{
+    int key;
+    const CSoilInfo* soil;
+    LineWalker walker;
+};
+
 // One height in the column above a slice's mid x.
 struct Level
 {
     double y;
     int soil;  // layer key, or one of the markers below
+    const CSoilInfo* info;  // the layer of that key; none for a marker
 };
 constexpr int kGround = -1000001;
 constexpr int kBase = -1000002;
@@ -117,8 +198,13 @@ int CMySlide::CalSliceWeight(const std::vector<CSurfPntInfo>& pnts, std::vector<
     const bool withWater = WaterTakesPart(water);
     const auto& soils = m_SoilData.SoilMap;
 
-    thread_local std::vector<CSoilLevelInfo> layers;
+    thread_local std::vector<LayerLine> lines;
     thread_local std::vector<Level> levels;
+    lines.clear();
+    for (const auto& [key, soil] : soils)
+        lines.push_back({key, &soil, LineWalker(&soil.PntList)});
+    LineWalker groundAt(&ground);
+    LineWalker waterAt(withWater ? &water : nullptr);
 
     if (pnts.size() > 1)
         slices.reserve(slices.size() + pnts.size() - 1);
@@ -131,23 +217,40 @@ int CMySlide::CalSliceWeight(const std::vector<CSurfPntInfo>& pnts, std::vector<
         const double alf = m_Setting.Direction == 0 ? (y2 - y1) / B : (y1 - y2) / B;
         const double ym = (y1 + y2) / 2;
 
-        layers.clear();
-        m_SoilData.GetLayersAtX(xm, layers);
-        if (layers.empty())
+        // The layers at xm by height, equal heights in key order, a height that is not a
+        // number last: the order CSoilData::GetLayersAtX gives.
+        levels.clear();
+        for (LayerLine& l : lines) {
+            double y = 0.0;
+            if (!l.walker.YAt(xm, y))
+                continue;
+            const Level v{y, l.key, l.soil};
+            auto before = [&v](const Level& w) {
+                const bool nv = std::isnan(v.y), nw = std::isnan(w.y);
+                if (nv != nw)
+                    return nw;
+                if (!nv && v.y != w.y)
+                    return v.y < w.y;
+                return v.soil < w.soil;
+            };
+            size_t j = levels.size();
+            levels.push_back(v);
+            for (; j > 0 && before(levels[j - 1]); --j)
+                levels[j] = levels[j - 1];
+            levels[j] = v;
+        }
+        if (levels.empty())
             return 110;
         double yg = 0.0;
-        if (!GetPolylineY(ground, xm, yg))
+        if (!groundAt.YAt(xm, yg))
             return 120;
-        const double yw = withWater ? WaterYAt(water, xm) : 0.0;
+        const double yw = withWater ? waterAt.WaterYAt(xm) : 0.0;
 
-        levels.clear();
-        for (const CSoilLevelInfo& l : layers)
-            levels.push_back({l.y, l.soil_id});
         // A base level with the ground counts as under it.
-        levels.push_back({ym, kBase});
-        levels.push_back({yg, kGround});
+        levels.push_back({ym, kBase, nullptr});
+        levels.push_back({yg, kGround, nullptr});
         // Stable insertion sort by height: the list is short and the layers come sorted.
-        for (size_t k = 1; k < levels.size(); ++k) {
+        for (size_t k = levels.size() - 2; k < levels.size(); ++k) {
             const Level v = levels[k];
             size_t j = k;
             for (; j > 0 && v.y < levels[j - 1].y; --j)
@@ -165,18 +268,22 @@ int CMySlide::CalSliceWeight(const std::vector<CSurfPntInfo>& pnts, std::vector<
             return 111;
 
         // Layer of each level: a band belongs to the layer of the level at its foot.
+        auto takeLayer = [](Level& to, const Level& from) {
+            to.soil = from.soil;
+            to.info = from.info;
+        };
         if (s > 0) {
-            levels[s].soil = levels[s - 1].soil;
+            takeLayer(levels[s], levels[s - 1]);
         } else {
             const size_t above = (s + 1 == g) ? g + 1 : s + 1;
-            levels[s].soil = levels[above].soil;
+            takeLayer(levels[s], levels[above]);
         }
-        levels[g].soil = levels[g - 1].soil;
+        takeLayer(levels[g], levels[g - 1]);
         // A base on a layer boundary belongs to the upper layer.
         if (s + 1 < levels.size() && levels[s + 1].y - ym < 0.00001)
-            levels[s].soil = levels[s + 1].soil;
+            takeLayer(levels[s], levels[s + 1]);
 
-        const CSoilInfo& baseSoil = soils.at(levels[s].soil);
+        const CSoilInfo& baseSoil = *levels[s].info;
         double c = baseSoil.c, fi = baseSoil.fi, u = 0.0;
         if (withWater && yw > ym) {
             c = baseSoil.csat;
@@ -186,7 +293,7 @@ int CMySlide::CalSliceWeight(const std::vector<CSurfPntInfo>& pnts, std::vector<
 
         double W = 0.0;
         for (size_t k = s; k < g; ++k) {
-            const CSoilInfo& soil = soils.at(levels[k].soil);
+            const CSoilInfo& soil = *levels[k].info;
             const double lo = levels[k].y, hi = levels[k + 1].y;
             if (!withWater)
                 W += (hi - lo) * B * soil.r;
