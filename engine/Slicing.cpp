@@ -96,6 +96,58 @@ private:
     bool m_sorted = false;
 };
 
+bool SortedByX(const std::vector<CPntStr>& line)
+{
+    for (size_t i = 0; i + 1 < line.size(); ++i)
+        if (!(line[i].x <= line[i + 1].x))
+            return false;
+    return true;
+}
+
+bool SortedByX(const std::vector<CSurfPntInfo>& pnts)
+{
+    for (size_t i = 0; i + 1 < pnts.size(); ++i)
+        if (!(pnts[i].Pnt.x <= pnts[i + 1].Pnt.x))
+            return false;
+    return true;
+}
+
+// MergeSurfPntsAboveLine(line, pnts, out). When both lists are sorted by x the points
+// added under the line's vertices come in x order too, so a moving index finds each
+// vertex's segment and one merge pass stands in for the stable sort: the same list.
+void MergeUnderLine(const std::vector<CPntStr>& line, const std::vector<CSurfPntInfo>& pnts,
+                    std::vector<CSurfPntInfo>& out)
+{
+    if (!SortedByX(line) || !SortedByX(pnts)) {
+        MergeSurfPntsAboveLine(line, pnts, out);
+        return;
+    }
+    out.clear();
+    const size_t n = pnts.size();
+    size_t k = 0;     // first point not left of the vertex
+    size_t next = 0;  // points copied to out so far
+    for (const CPntStr& v : line) {
+        const double x = v.x;
+        while (k < n && pnts[k].Pnt.x < x)
+            ++k;
+        if (k == 0 || k == n)
+            continue;
+        const CPntStr& p = pnts[k - 1].Pnt;
+        const CPntStr& q = pnts[k].Pnt;
+        if (!(p.x + 0.00001 < x && x < q.x - 0.00001))
+            continue;
+        const double y = p.y + (q.y - p.y) / (q.x - p.x) * (x - p.x);
+        if (!(v.y > y - 0.0001))
+            continue;
+        // After every point at the same x: the added points follow the list's own.
+        while (next < n && !(x < pnts[next].Pnt.x))
+            out.push_back(pnts[next++]);
+        out.emplace_back(pnts[k - 1].index, CPntStr(x, y));
+    }
+    out.insert(out.end(), pnts.begin() + static_cast<std::ptrdiff_t>(next), pnts.end());
+    UniquePnts(out);
+}
+
 // A layer line of the model and its walker.
 struct LayerLine
 {
@@ -174,7 +226,7 @@ void CMySlide::MakeSlicePoints(std::vector<CSurfPntInfo>& pnts, bool circle) con
     auto mergeUnder = [](const std::vector<CPntStr>& line) {
         if (line.size() < 2 || a.size() < 2)
             return;
-        MergeSurfPntsAboveLine(line, a, b);
+        MergeUnderLine(line, a, b);
         std::swap(a, b);
     };
     mergeUnder(m_GroundData.PntList);
