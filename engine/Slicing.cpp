@@ -257,6 +257,9 @@ int CMySlide::CalSliceWeight(const std::vector<CSurfPntInfo>& pnts, std::vector<
         lines.push_back({key, &soil, LineWalker(&soil.PntList)});
     LineWalker groundAt(&ground);
     LineWalker waterAt(withWater ? &water : nullptr);
+    // Room for every layer, the base and the ground; filled afresh for each slice.
+    levels.resize(lines.size() + 2);
+    Level* const lv = levels.data();
 
     if (pnts.size() > 1)
         slices.reserve(slices.size() + pnts.size() - 1);
@@ -271,7 +274,7 @@ int CMySlide::CalSliceWeight(const std::vector<CSurfPntInfo>& pnts, std::vector<
 
         // The layers at xm by height, equal heights in key order, a height that is not a
         // number last: the order CSoilData::GetLayersAtX gives.
-        levels.clear();
+        size_t m = 0;
         for (LayerLine& l : lines) {
             double y = 0.0;
             if (!l.walker.YAt(xm, y))
@@ -285,37 +288,31 @@ int CMySlide::CalSliceWeight(const std::vector<CSurfPntInfo>& pnts, std::vector<
                     return v.y < w.y;
                 return v.soil < w.soil;
             };
-            size_t j = levels.size();
-            levels.push_back(v);
-            for (; j > 0 && before(levels[j - 1]); --j)
-                levels[j] = levels[j - 1];
-            levels[j] = v;
+            size_t j = m++;
+            for (; j > 0 && before(lv[j - 1]); --j)
+                lv[j] = lv[j - 1];
+            lv[j] = v;
         }
-        if (levels.empty())
+        if (m == 0)
             return 110;
         double yg = 0.0;
         if (!groundAt.YAt(xm, yg))
             return 120;
         const double yw = withWater ? waterAt.WaterYAt(xm) : 0.0;
 
-        // A base level with the ground counts as under it.
-        levels.push_back({ym, kBase, nullptr});
-        levels.push_back({yg, kGround, nullptr});
-        // Stable insertion sort by height: the list is short and the layers come sorted.
-        for (size_t k = levels.size() - 2; k < levels.size(); ++k) {
-            const Level v = levels[k];
-            size_t j = k;
-            for (; j > 0 && v.y < levels[j - 1].y; --j)
-                levels[j] = levels[j - 1];
-            levels[j] = v;
-        }
-        size_t s = 0, g = 0;
-        for (size_t k = 0; k < levels.size(); ++k) {
-            if (levels[k].soil == kBase)
-                s = k;
-            else if (levels[k].soil == kGround)
-                g = k;
-        }
+        // The base, then the ground, put in by height after the levels of the same height:
+        // a base level with the ground counts as under it.
+        auto insertByHeight = [lv, &m](const Level& v) {
+            size_t j = m++;
+            for (; j > 0 && v.y < lv[j - 1].y; --j)
+                lv[j] = lv[j - 1];
+            lv[j] = v;
+            return j;
+        };
+        size_t s = insertByHeight({ym, kBase, nullptr});
+        const size_t g = insertByHeight({yg, kGround, nullptr});
+        if (g <= s)
+            ++s;
         if (s > g)
             return 111;
 
@@ -325,17 +322,17 @@ int CMySlide::CalSliceWeight(const std::vector<CSurfPntInfo>& pnts, std::vector<
             to.info = from.info;
         };
         if (s > 0) {
-            takeLayer(levels[s], levels[s - 1]);
+            takeLayer(lv[s], lv[s - 1]);
         } else {
             const size_t above = (s + 1 == g) ? g + 1 : s + 1;
-            takeLayer(levels[s], levels[above]);
+            takeLayer(lv[s], lv[above]);
         }
-        takeLayer(levels[g], levels[g - 1]);
+        takeLayer(lv[g], lv[g - 1]);
         // A base on a layer boundary belongs to the upper layer.
-        if (s + 1 < levels.size() && levels[s + 1].y - ym < 0.00001)
-            takeLayer(levels[s], levels[s + 1]);
+        if (s + 1 < m && lv[s + 1].y - ym < 0.00001)
+            takeLayer(lv[s], lv[s + 1]);
 
-        const CSoilInfo& baseSoil = *levels[s].info;
+        const CSoilInfo& baseSoil = *lv[s].info;
         double c = baseSoil.c, fi = baseSoil.fi, u = 0.0;
         if (withWater && yw > ym) {
             c = baseSoil.csat;
@@ -345,8 +342,8 @@ int CMySlide::CalSliceWeight(const std::vector<CSurfPntInfo>& pnts, std::vector<
 
         double W = 0.0;
         for (size_t k = s; k < g; ++k) {
-            const CSoilInfo& soil = *levels[k].info;
-            const double lo = levels[k].y, hi = levels[k + 1].y;
+            const CSoilInfo& soil = *lv[k].info;
+            const double lo = lv[k].y, hi = lv[k + 1].y;
             if (!withWater)
                 W += (hi - lo) * B * soil.r;
             else if (hi <= yw)
@@ -357,7 +354,7 @@ int CMySlide::CalSliceWeight(const std::vector<CSurfPntInfo>& pnts, std::vector<
                 W += (hi - lo) * B * soil.r;
         }
 
-        CSliceInfo slice;
+        CSliceInfo& slice = slices.emplace_back();
         slice.index = record++;
         slice.SliceNum = pnts[i].index;
         slice.W = W;
@@ -371,7 +368,6 @@ int CMySlide::CalSliceWeight(const std::vector<CSurfPntInfo>& pnts, std::vector<
         slice.c = c;
         slice.fi = fi;
         slice.alf = alf;
-        slices.push_back(slice);
     }
     return 101;
 }
