@@ -123,9 +123,15 @@ void MergeUnderLine(const std::vector<CPntStr>& line, const std::vector<CSurfPnt
         return;
     }
     out.clear();
+    // Each point goes in unless it is the same point as the last one kept, as UniquePnts does.
+    auto put = [&out](const CSurfPntInfo& p) {
+        if (out.empty() || !(std::fabs(out.back().Pnt.x - p.Pnt.x) < 0.0001 &&
+                             std::fabs(out.back().Pnt.y - p.Pnt.y) < 0.0001))
+            out.push_back(p);
+    };
     const size_t n = pnts.size();
     size_t k = 0;     // first point not left of the vertex
-    size_t next = 0;  // points copied to out so far
+    size_t next = 0;  // points taken from the list so far
     for (const CPntStr& v : line) {
         const double x = v.x;
         while (k < n && pnts[k].Pnt.x < x)
@@ -141,11 +147,11 @@ void MergeUnderLine(const std::vector<CPntStr>& line, const std::vector<CSurfPnt
             continue;
         // After every point at the same x: the added points follow the list's own.
         while (next < n && !(x < pnts[next].Pnt.x))
-            out.push_back(pnts[next++]);
-        out.emplace_back(pnts[k - 1].index, CPntStr(x, y));
+            put(pnts[next++]);
+        put(CSurfPntInfo(pnts[k - 1].index, CPntStr(x, y)));
     }
-    out.insert(out.end(), pnts.begin() + static_cast<std::ptrdiff_t>(next), pnts.end());
-    UniquePnts(out);
+    while (next < n)
+        put(pnts[next++]);
 }
 
 // A layer line of the model and its walker.
