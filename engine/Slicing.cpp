@@ -30,48 +30,51 @@ double WaterYAt(const std::vector<CPntStr>& water, double x)
 class LineWalker
 {
 public:
-    explicit LineWalker(const std::vector<CPntStr>* line = nullptr) { Reset(line); }
-
-    void Reset(const std::vector<CPntStr>* line)
+    explicit LineWalker(const std::vector<CPntStr>* line = nullptr) : m_line(line)
     {
-        m_line = line;
-        m_k = 0;
-        m_lastX = -HUGE_VAL;
-        m_sorted = line != nullptr;
-        for (size_t i = 0; m_sorted && i + 1 < line->size(); ++i)
-            m_sorted = (*line)[i].x <= (*line)[i + 1].x;
+        if (line == nullptr)
+            return;
+        m_p = line->data();
+        m_n = line->size();
+        m_sorted = true;
+        for (size_t i = 0; m_sorted && i + 1 < m_n; ++i)
+            m_sorted = m_p[i].x <= m_p[i + 1].x;
     }
 
     bool YAt(double x, double& y)
     {
-        const std::vector<CPntStr>& line = *m_line;
-        const size_t n = line.size();
-        if (!m_sorted || std::isnan(x))
-            return GetPolylineY(line, x, y);
+        if (!m_sorted)
+            return GetPolylineY(*m_line, x, y);
+        const CPntStr* const v = m_p;
+        const size_t n = m_n;
         if (n < 2)
             return false;
-        if (x < m_lastX)
+        // Back to the start when x goes back (or is not a number: then nothing is found).
+        if (!(x >= m_lastX))
             m_k = 0;
         m_lastX = x;
         // Vertices this far left of x can neither match it nor end a segment holding it.
         const double left = x - 0.001;
-        while (m_k < n && line[m_k].x < left)
-            ++m_k;
+        size_t k = m_k;
+        while (k < n && v[k].x < left)
+            ++k;
+        m_k = k;
         // The first vertex at x, as the full scan finds it.
-        for (size_t i = m_k; i < n && line[i].x <= x + 0.001; ++i) {
-            if (std::fabs(x - line[i].x) <= 0.0001) {
-                y = line[i].y;
+        const double right = x + 0.001;
+        for (size_t i = k; i < n && v[i].x <= right; ++i) {
+            if (std::fabs(x - v[i].x) <= 0.0001) {
+                y = v[i].y;
                 return true;
             }
         }
         // Only the segment whose ends bracket x can hold it strictly inside.
-        size_t j = m_k;
-        while (j < n && line[j].x < x)
+        size_t j = k;
+        while (j < n && v[j].x < x)
             ++j;
         if (j == 0 || j == n)
             return false;
-        const CPntStr& p = line[j - 1];
-        const CPntStr& q = line[j];
+        const CPntStr& p = v[j - 1];
+        const CPntStr& q = v[j];
         if (x - p.x > 0.0001 && q.x - x > 0.0001) {
             y = p.y + (q.y - p.y) / (q.x - p.x) * (x - p.x);
             return true;
@@ -85,14 +88,15 @@ public:
         double y = 0.0;
         if (YAt(x, y))
             return y;
-        const std::vector<CPntStr>& line = *m_line;
-        return x <= line.front().x ? line.front().y : line.back().y;
+        return x <= m_p[0].x ? m_p[0].y : m_p[m_n - 1].y;
     }
 
 private:
     const std::vector<CPntStr>* m_line = nullptr;
+    const CPntStr* m_p = nullptr;
+    size_t m_n = 0;
     size_t m_k = 0;
-    double m_lastX = 0.0;
+    double m_lastX = -HUGE_VAL;
     bool m_sorted = false;
 };
 
