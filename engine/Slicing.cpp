@@ -116,6 +116,36 @@ bool SortedByX(const std::vector<CSurfPntInfo>& pnts)
     return true;
 }
 
+// CalPolylineCross(a, b, out) for two lines sorted by x: the segments of B that can meet
+// A's segment move along with it, so two moving indices stand in for the searches.
+void CrossLines(const std::vector<CPntStr>& a, const std::vector<CPntStr>& b, std::vector<CPntStr>& out)
+{
+    if (!SortedByX(a) || !SortedByX(b)) {
+        CalPolylineCross(a, b, out);
+        return;
+    }
+    out.clear();
+    if (a.size() < 2 || b.size() < 2)
+        return;
+    const size_t m = b.size();
+    size_t from = 1;  // first vertex after B's first not left of the segment
+    size_t to = 0;    // first vertex before B's last right of the segment
+    CPntStr c;
+    for (size_t i = 0; i + 1 < a.size(); ++i) {
+        const double lo = a[i].x, hi = a[i + 1].x;
+        while (from < m && b[from].x < lo)
+            ++from;
+        while (to + 1 < m && !(hi < b[to].x))
+            ++to;
+        for (size_t j = from - 1; j < to; ++j) {
+            // Kept unless the same point as the last crossing kept, as UniquePnts does.
+            if (CalSegmentCross(a[i], a[i + 1], b[j], b[j + 1], c) &&
+                (out.empty() || !(std::fabs(out.back().x - c.x) < 0.0001 && std::fabs(out.back().y - c.y) < 0.0001)))
+                out.push_back(c);
+        }
+    }
+}
+
 // MergeSurfPntsAboveLine(line, pnts, out). When both lists are sorted by x the points
 // added under the line's vertices come in x order too, so a moving index finds each
 // vertex's segment and one merge pass stands in for the stable sort: the same list.
@@ -236,11 +266,11 @@ void CMySlide::MakeSlicePoints(std::vector<CSurfPntInfo>& pnts, bool circle) con
         P.push_back(p.Pnt);
 
     for (const auto& [key, soil] : m_SoilData.SoilMap) {
-        CalPolylineCross(P, soil.PntList, cross);
+        CrossLines(P, soil.PntList, cross);
         X.insert(X.end(), cross.begin(), cross.end());
     }
     if (withWater) {
-        CalPolylineCross(P, water, cross);
+        CrossLines(P, water, cross);
         X.insert(X.end(), cross.begin(), cross.end());
     }
 
