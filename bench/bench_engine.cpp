@@ -165,9 +165,9 @@ void RunSearch(benchmark::State& state, CMySlide& s, long long circles)
                            benchmark::Counter::kIsRate);
 }
 
-void BM_GridSearch(benchmark::State& state)
+void GridSearch(benchmark::State& state, Model m)
 {
-    auto s = MakeModel(Model::Homogeneous);
+    auto s = MakeModel(m);
     if (!s) {
         state.SkipWithError("model check failed");
         return;
@@ -176,7 +176,11 @@ void BM_GridSearch(benchmark::State& state)
     examples::CheckModel(*s);
     RunSearch(state, *s, CountCentreCircles(*s));
 }
+void BM_GridSearch(benchmark::State& state) { GridSearch(state, Model::Homogeneous); }
 BENCHMARK(BM_GridSearch)->Arg(1)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GridSearchLayeredWet(benchmark::State& state) { GridSearch(state, Model::LayeredWet); }
+BENCHMARK(BM_GridSearchLayeredWet)->Arg(1)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_EntryExitSearch(benchmark::State& state)
 {
