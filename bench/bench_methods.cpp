@@ -1,12 +1,15 @@
 // Time per slice of the four methods the search calls, on circles through a layered, wet slope
-// with pieces to merge. The slice list is moved in, as the engine does, from copies made while the
-// clock is stopped; the result list is reused and keeps its capacity.
+// with pieces to merge. The slice list is moved in, as the engine does, from a copy made just before
+// the call outside the clock; the result list is reused and keeps its capacity. The clock covers the
+// call alone (manual time, clock reads included).
 #include "methods/Solution.h"
 #include "methods/tests/Fixtures.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <new>
 
@@ -38,23 +41,17 @@ void Measure(benchmark::State& state, Call call)
 	std::vector<CResultListInfo> rows;
 	call(sol, std::vector<CSliceInfo>(slices), rows);  // warm-up: result capacity, per-thread scratch
 
-	constexpr std::size_t kPool = 16;
-	std::vector<std::vector<CSliceInfo>> pool(kPool);
-	std::size_t next = kPool;
 	long allocations = 0;
 	std::uint32_t rc = 0;
 	for (auto _ : state) {
-		if (next == kPool) {
-			state.PauseTiming();
-			for (auto& p : pool)
-				p = slices;
-			next = 0;
-			state.ResumeTiming();
-		}
+		std::vector<CSliceInfo> list = slices;  // the caller's fresh list, outside the clock
 		const long before = g_allocations.load(std::memory_order_relaxed);
-		rc |= call(sol, std::move(pool[next++]), rows);
+		const auto t0 = std::chrono::steady_clock::now();
+		rc |= call(sol, std::move(list), rows);
+		const auto t1 = std::chrono::steady_clock::now();
 		allocations += g_allocations.load(std::memory_order_relaxed) - before;
 		benchmark::DoNotOptimize(rows.data());
+		state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
 	}
 	if (rc != 101)
 		state.SkipWithError("method failed");
@@ -98,9 +95,16 @@ void BM_Transfer2(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_Fellenius)->Arg(10)->Arg(50)->Arg(200);
-BENCHMARK(BM_Bishop)->Arg(10)->Arg(50)->Arg(200);
-BENCHMARK(BM_Transfer1)->Arg(10)->Arg(50)->Arg(200);
-BENCHMARK(BM_Transfer2)->Arg(10)->Arg(50)->Arg(200);
+// The machine is shared: each case runs five times and the fastest run is reported next to the mean.
+void Cases(benchmark::internal::Benchmark* b)
+{
+	b->Arg(10)->Arg(50)->Arg(200)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true);
+	b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+}
+
+BENCHMARK(BM_Fellenius)->Apply(Cases);
+BENCHMARK(BM_Bishop)->Apply(Cases);
+BENCHMARK(BM_Transfer1)->Apply(Cases);
+BENCHMARK(BM_Transfer2)->Apply(Cases);
 
 BENCHMARK_MAIN();

@@ -19,19 +19,22 @@ void CPntLoadData::ApplyToSlices(const std::vector<CSurfPntInfo>& groundPnts,
     if (groundPnts.size() < 2 || LoadList.empty())
         return;
     const size_t n = std::min(slices.size(), groundPnts.size() - 1);
-    for (size_t i = 0; i < n; ++i) {
-        double xa = groundPnts[i].Pnt.x;
-        double xb = groundPnts[i + 1].Pnt.x;
-        if (i == 0)
-            xa -= kEps;
-        if (i + 1 == n)
-            xb += kEps;
-        CSliceInfo& s = slices[i];
-        for (const auto& [key, load] : LoadList) {
+    // Load by load: every slice still takes its loads in key order, and the angle's
+    // sine and cosine are worked out once a load.
+    for (const auto& [key, load] : LoadList) {
+        const double a = load.Angle * kPi / 180.0;
+        const double sa = std::sin(a), ca = std::cos(a);
+        for (size_t i = 0; i < n; ++i) {
+            double xa = groundPnts[i].Pnt.x;
+            double xb = groundPnts[i + 1].Pnt.x;
+            if (i == 0)
+                xa -= kEps;
+            if (i + 1 == n)
+                xb += kEps;
             if (xa <= load.PosX && load.PosX < xb) {
-                const double a = load.Angle * kPi / 180.0;
-                s.Pv -= load.Load * std::sin(a);
-                s.Ph += load.Load * std::cos(a);
+                CSliceInfo& s = slices[i];
+                s.Pv -= load.Load * sa;
+                s.Ph += load.Load * ca;
             }
         }
     }
@@ -44,22 +47,27 @@ void CDistLoadData::ApplyToSlices(const std::vector<CSurfPntInfo>& groundPnts,
         return;
     const size_t n = std::min(slices.size(), groundPnts.size() - 1);
     for (size_t i = 0; i < n; ++i) {
-        const double xi = groundPnts[i].Pnt.x, yi = groundPnts[i].Pnt.y;
-        const double xj = groundPnts[i + 1].Pnt.x, yj = groundPnts[i + 1].Pnt.y;
-        CSliceInfo& s = slices[i];
-        s.kP = R > 0 ? (yc - (yi + yj) / 2) / R : 1.0;
-        const double dx = xj - xi;
-        if (!(dx > 0))
-            continue;
-        const double L = std::sqrt(dx * dx + (yj - yi) * (yj - yi));
-        for (const auto& [key, load] : LoadList) {
+        const double yi = groundPnts[i].Pnt.y, yj = groundPnts[i + 1].Pnt.y;
+        slices[i].kP = R > 0 ? (yc - (yi + yj) / 2) / R : 1.0;
+    }
+    // Load by load: every slice still takes its loads in key order, and the angle's
+    // sine and cosine are worked out once a load.
+    for (const auto& [key, load] : LoadList) {
+        const double ang = load.Angle * kPi / 180.0;
+        const double sa = std::sin(ang), ca = std::cos(ang);
+        const double span = load.X2 - load.X1;
+        auto q = [&](double x) {
+            return span != 0 ? load.Load1 + (x - load.X1) * (load.Load2 - load.Load1) / span : load.Load1;
+        };
+        for (size_t i = 0; i < n; ++i) {
+            const double xi = groundPnts[i].Pnt.x, yi = groundPnts[i].Pnt.y;
+            const double xj = groundPnts[i + 1].Pnt.x, yj = groundPnts[i + 1].Pnt.y;
+            const double dx = xj - xi;
+            if (!(dx > 0))
+                continue;
             if (xi + kEps > load.X2 || load.X1 > xj - kEps)
                 continue;
-            const double span = load.X2 - load.X1;
-            auto q = [&](double x) {
-                return span != 0 ? load.Load1 + (x - load.X1) * (load.Load2 - load.Load1) / span
-                                 : load.Load1;
-            };
+            const double L = std::sqrt(dx * dx + (yj - yi) * (yj - yi));
             // An end exactly on the widened record end counts as lying beyond it;
             // the intensity there is the same either way.
             const bool startsInside = load.X1 > xi - kEps;
@@ -70,9 +78,9 @@ void CDistLoadData::ApplyToSlices(const std::vector<CSurfPntInfo>& groundPnts,
             const double b = endsInside ? load.X2 : xj;
             const double length = (startsInside || endsInside) ? (b - a) * L / dx : L;
             const double F = (qa + qb) / 2 * length;
-            const double ang = load.Angle * kPi / 180.0;
-            s.Pv -= F * std::sin(ang);
-            s.Ph += F * std::cos(ang);
+            CSliceInfo& s = slices[i];
+            s.Pv -= F * sa;
+            s.Ph += F * ca;
         }
     }
 }

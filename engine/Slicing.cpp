@@ -24,11 +24,230 @@ double WaterYAt(const std::vector<CPntStr>& water, double x)
     return x <= water.front().x ? water.front().y : water.back().y;
 }
 
+// GetPolylineY for x values that mostly grow, as the slices of one surface do: on a line
+// sorted by x a moving index skips the vertices left of x, so the answer comes from the
+// few vertices near x. The result is exactly GetPolylineY's, for any order of calls.
+class LineWalker
+{
+public:
+    explicit LineWalker(const std::vector<CPntStr>* line = nullptr) : m_line(line)
+    {
+        if (line == nullptr)
+            return;
+        m_p = line->data();
+        m_n = line->size();
+        m_sorted = true;
+        for (size_t i = 0; m_sorted && i + 1 < m_n; ++i)
+            m_sorted = m_p[i].x <= m_p[i + 1].x;
+    }
+
+    bool YAt(double x, double& y)
+    {
+        if (!m_sorted)
+            return GetPolylineY(*m_line, x, y);
+        const CPntStr* const v = m_p;
+        const size_t n = m_n;
+        if (n < 2)
+            return false;
+        // Back to the start when x goes back (or is not a number: then nothing is found).
+        if (!(x >= m_lastX))
+            m_k = 0;
+        m_lastX = x;
+        // Vertices this far left of x can neither match it nor end a segment holding it.
+        const double left = x - 0.001;
+        size_t k = m_k;
+        while (k < n && v[k].x < left)
+            ++k;
+        m_k = k;
+        // The first vertex at x, as the full scan finds it.
+        const double right = x + 0.001;
+        for (size_t i = k; i < n && v[i].x <= right; ++i) {
+            if (std::fabs(x - v[i].x) <= 0.0001) {
+                y = v[i].y;
+                return true;
+            }
+        }
+        // Only the segment whose ends bracket x can hold it strictly inside.
+        size_t j = k;
+        while (j < n && v[j].x < x)
+            ++j;
+        if (j == 0 || j == n)
+            return false;
+        const CPntStr& p = v[j - 1];
+        const CPntStr& q = v[j];
+        if (x - p.x > 0.0001 && q.x - x > 0.0001) {
+            y = p.y + (q.y - p.y) / (q.x - p.x) * (x - p.x);
+            return true;
+        }
+        return false;
+    }
+
+    // Water line: continued horizontally beyond its ends.
+    double WaterYAt(double x)
+    {
+        double y = 0.0;
+        if (YAt(x, y))
+            return y;
+        return x <= m_p[0].x ? m_p[0].y : m_p[m_n - 1].y;
+    }
+
+private:
+    const std::vector<CPntStr>* m_line = nullptr;
+    const CPntStr* m_p = nullptr;
+    size_t m_n = 0;
+    size_t m_k = 0;
+    double m_lastX = -HUGE_VAL;
+    bool m_sorted = false;
+};
+
+bool SortedByX(const std::vector<CPntStr>& line)
+{
+    for (size_t i = 0; i + 1 < line.size(); ++i)
+        if (!(line[i].x <= line[i + 1].x))
+            return false;
+    return true;
+}
+
+bool SortedByX(const std::vector<CSurfPntInfo>& pnts)
+{
+    for (size_t i = 0; i + 1 < pnts.size(); ++i)
+        if (!(pnts[i].Pnt.x <= pnts[i + 1].Pnt.x))
+            return false;
+    return true;
+}
+
+// CalPolylineCross(a, b, out) for two lines sorted by x: the segments of B that can meet
+// A's segment move along with it, so two moving indices stand in for the searches.
+void CrossLines(const std::vector<CPntStr>& a, const std::vector<CPntStr>& b, std::vector<CPntStr>& out)
+{
+    if (!SortedByX(a) || !SortedByX(b)) {
+        CalPolylineCross(a, b, out);
+        return;
+    }
+    out.clear();
+    if (a.size() < 2 || b.size() < 2)
+        return;
+    const size_t m = b.size();
+    size_t from = 1;  // first vertex after B's first not left of the segment
+    size_t to = 0;    // first vertex before B's last right of the segment
+    CPntStr c;
+    for (size_t i = 0; i + 1 < a.size(); ++i) {
+        const double lo = a[i].x, hi = a[i + 1].x;
+        while (from < m && b[from].x < lo)
+            ++from;
+        while (to + 1 < m && !(hi < b[to].x))
+            ++to;
+        for (size_t j = from - 1; j < to; ++j) {
+            // Kept unless the same point as the last crossing kept, as UniquePnts does.
+            if (CalSegmentCross(a[i], a[i + 1], b[j], b[j + 1], c) &&
+                (out.empty() || !(std::fabs(out.back().x - c.x) < 0.0001 && std::fabs(out.back().y - c.y) < 0.0001)))
+                out.push_back(c);
+        }
+    }
+}
+
+// MergeSurfPntsAboveLine(line, pnts, out). When both lists are sorted by x the points
+// added under the line's vertices come in x order too, so a moving index finds each
+// vertex's segment and one merge pass stands in for the stable sort: the same list.
+void MergeUnderLine(const std::vector<CPntStr>& line, const std::vector<CSurfPntInfo>& pnts,
+                    std::vector<CSurfPntInfo>& out)
+{
+    if (!SortedByX(line) || !SortedByX(pnts)) {
+        MergeSurfPntsAboveLine(line, pnts, out);
+        return;
+    }
+    out.clear();
+    // Each point goes in unless it is the same point as the last one kept, as UniquePnts does.
+    auto put = [&out](const CSurfPntInfo& p) {
+        if (out.empty() || !(std::fabs(out.back().Pnt.x - p.Pnt.x) < 0.0001 &&
+                             std::fabs(out.back().Pnt.y - p.Pnt.y) < 0.0001))
+            out.push_back(p);
+    };
+    const size_t n = pnts.size();
+    size_t k = 0;     // first point not left of the vertex
+    size_t next = 0;  // points taken from the list so far
+    for (const CPntStr& v : line) {
+        const double x = v.x;
+        while (k < n && pnts[k].Pnt.x < x)
+            ++k;
+        if (k == 0 || k == n)
+            continue;
+        const CPntStr& p = pnts[k - 1].Pnt;
+        const CPntStr& q = pnts[k].Pnt;
+        if (!(p.x + 0.00001 < x && x < q.x - 0.00001))
+            continue;
+        const double y = p.y + (q.y - p.y) / (q.x - p.x) * (x - p.x);
+        if (!(v.y > y - 0.0001))
+            continue;
+        // After every point at the same x: the added points follow the list's own.
+        while (next < n && !(x < pnts[next].Pnt.x))
+            put(pnts[next++]);
+        put(CSurfPntInfo(pnts[k - 1].index, CPntStr(x, y)));
+    }
+    while (next < n)
+        put(pnts[next++]);
+}
+
+// SetSurfPntsY(pnts, line), with a moving index on a line sorted by x: only the segment
+// whose ends bracket x can hold it strictly inside, and only vertices near x can match it.
+void SetPntsYOnLine(std::vector<CSurfPntInfo>& pnts, const std::vector<CPntStr>& line)
+{
+    const size_t n = line.size();
+    if (n < 2 || !SortedByX(line)) {
+        SetSurfPntsY(pnts, line);
+        return;
+    }
+    const CPntStr& last = line[n - 1];
+    size_t k = 0;  // first vertex not far left of x
+    double lastX = -HUGE_VAL;
+    for (CSurfPntInfo& s : pnts) {
+        const double x = s.Pnt.x;
+        if (!(x >= lastX))
+            k = 0;
+        lastX = x;
+        const double left = x - 0.001;
+        while (k < n && line[k].x < left)
+            ++k;
+        size_t j = k;
+        while (j < n && line[j].x < x)
+            ++j;
+        bool inside = false;
+        if (j >= 1 && j < n) {
+            const CPntStr& p = line[j - 1];
+            const CPntStr& q = line[j];
+            if (x - p.x > 0.0001 && q.x - x > 0.0001) {
+                s.Pnt.y = p.y + (q.y - p.y) / (q.x - p.x) * (x - p.x);
+                inside = true;
+            }
+        }
+        if (!inside) {
+            const double right = x + 0.001;
+            for (size_t i = k; i + 1 < n && line[i].x <= right; ++i) {
+                if (std::fabs(x - line[i].x) < 0.0001) {
+                    s.Pnt.y = line[i].y;
+                    break;
+                }
+            }
+        }
+        if (std::fabs(x - last.x) < 0.0001)
+            s.Pnt.y = last.y;
+    }
+}
+
+// A layer line of the model and its walker.
+struct LayerLine
+{
+    int key;
+    const CSoilInfo* soil;
+    LineWalker walker;
+};
+
 // One height in the column above a slice's mid x.
 struct Level
 {
     double y;
     int soil;  // layer key, or one of the markers below
+    const CSoilInfo* info;  // the layer of that key; none for a marker
 };
 constexpr int kGround = -1000001;
 constexpr int kBase = -1000002;
@@ -47,11 +266,11 @@ void CMySlide::MakeSlicePoints(std::vector<CSurfPntInfo>& pnts, bool circle) con
         P.push_back(p.Pnt);
 
     for (const auto& [key, soil] : m_SoilData.SoilMap) {
-        CalPolylineCross(P, soil.PntList, cross);
+        CrossLines(P, soil.PntList, cross);
         X.insert(X.end(), cross.begin(), cross.end());
     }
     if (withWater) {
-        CalPolylineCross(P, water, cross);
+        CrossLines(P, water, cross);
         X.insert(X.end(), cross.begin(), cross.end());
     }
 
@@ -93,7 +312,7 @@ void CMySlide::MakeSlicePoints(std::vector<CSurfPntInfo>& pnts, bool circle) con
     auto mergeUnder = [](const std::vector<CPntStr>& line) {
         if (line.size() < 2 || a.size() < 2)
             return;
-        MergeSurfPntsAboveLine(line, a, b);
+        MergeUnderLine(line, a, b);
         std::swap(a, b);
     };
     mergeUnder(m_GroundData.PntList);
@@ -117,8 +336,16 @@ int CMySlide::CalSliceWeight(const std::vector<CSurfPntInfo>& pnts, std::vector<
     const bool withWater = WaterTakesPart(water);
     const auto& soils = m_SoilData.SoilMap;
 
-    thread_local std::vector<CSoilLevelInfo> layers;
+    thread_local std::vector<LayerLine> lines;
     thread_local std::vector<Level> levels;
+    lines.clear();
+    for (const auto& [key, soil] : soils)
+        lines.push_back({key, &soil, LineWalker(&soil.PntList)});
+    LineWalker groundAt(&ground);
+    LineWalker waterAt(withWater ? &water : nullptr);
+    // Room for every layer, the base and the ground; filled afresh for each slice.
+    levels.resize(lines.size() + 2);
+    Level* const lv = levels.data();
 
     if (pnts.size() > 1)
         slices.reserve(slices.size() + pnts.size() - 1);
@@ -131,52 +358,67 @@ int CMySlide::CalSliceWeight(const std::vector<CSurfPntInfo>& pnts, std::vector<
         const double alf = m_Setting.Direction == 0 ? (y2 - y1) / B : (y1 - y2) / B;
         const double ym = (y1 + y2) / 2;
 
-        layers.clear();
-        m_SoilData.GetLayersAtX(xm, layers);
-        if (layers.empty())
+        // The layers at xm by height, equal heights in key order, a height that is not a
+        // number last: the order CSoilData::GetLayersAtX gives.
+        size_t m = 0;
+        for (LayerLine& l : lines) {
+            double y = 0.0;
+            if (!l.walker.YAt(xm, y))
+                continue;
+            const Level v{y, l.key, l.soil};
+            auto before = [&v](const Level& w) {
+                const bool nv = std::isnan(v.y), nw = std::isnan(w.y);
+                if (nv != nw)
+                    return nw;
+                if (!nv && v.y != w.y)
+                    return v.y < w.y;
+                return v.soil < w.soil;
+            };
+            size_t j = m++;
+            for (; j > 0 && before(lv[j - 1]); --j)
+                lv[j] = lv[j - 1];
+            lv[j] = v;
+        }
+        if (m == 0)
             return 110;
         double yg = 0.0;
-        if (!GetPolylineY(ground, xm, yg))
+        if (!groundAt.YAt(xm, yg))
             return 120;
-        const double yw = withWater ? WaterYAt(water, xm) : 0.0;
+        const double yw = withWater ? waterAt.WaterYAt(xm) : 0.0;
 
-        levels.clear();
-        for (const CSoilLevelInfo& l : layers)
-            levels.push_back({l.y, l.soil_id});
-        // A base level with the ground counts as under it.
-        levels.push_back({ym, kBase});
-        levels.push_back({yg, kGround});
-        // Stable insertion sort by height: the list is short and the layers come sorted.
-        for (size_t k = 1; k < levels.size(); ++k) {
-            const Level v = levels[k];
-            size_t j = k;
-            for (; j > 0 && v.y < levels[j - 1].y; --j)
-                levels[j] = levels[j - 1];
-            levels[j] = v;
-        }
-        size_t s = 0, g = 0;
-        for (size_t k = 0; k < levels.size(); ++k) {
-            if (levels[k].soil == kBase)
-                s = k;
-            else if (levels[k].soil == kGround)
-                g = k;
-        }
+        // The base, then the ground, put in by height after the levels of the same height:
+        // a base level with the ground counts as under it.
+        auto insertByHeight = [lv, &m](const Level& v) {
+            size_t j = m++;
+            for (; j > 0 && v.y < lv[j - 1].y; --j)
+                lv[j] = lv[j - 1];
+            lv[j] = v;
+            return j;
+        };
+        size_t s = insertByHeight({ym, kBase, nullptr});
+        const size_t g = insertByHeight({yg, kGround, nullptr});
+        if (g <= s)
+            ++s;
         if (s > g)
             return 111;
 
         // Layer of each level: a band belongs to the layer of the level at its foot.
+        auto takeLayer = [](Level& to, const Level& from) {
+            to.soil = from.soil;
+            to.info = from.info;
+        };
         if (s > 0) {
-            levels[s].soil = levels[s - 1].soil;
+            takeLayer(lv[s], lv[s - 1]);
         } else {
             const size_t above = (s + 1 == g) ? g + 1 : s + 1;
-            levels[s].soil = levels[above].soil;
+            takeLayer(lv[s], lv[above]);
         }
-        levels[g].soil = levels[g - 1].soil;
+        takeLayer(lv[g], lv[g - 1]);
         // A base on a layer boundary belongs to the upper layer.
-        if (s + 1 < levels.size() && levels[s + 1].y - ym < 0.00001)
-            levels[s].soil = levels[s + 1].soil;
+        if (s + 1 < m && lv[s + 1].y - ym < 0.00001)
+            takeLayer(lv[s], lv[s + 1]);
 
-        const CSoilInfo& baseSoil = soils.at(levels[s].soil);
+        const CSoilInfo& baseSoil = *lv[s].info;
         double c = baseSoil.c, fi = baseSoil.fi, u = 0.0;
         if (withWater && yw > ym) {
             c = baseSoil.csat;
@@ -186,8 +428,8 @@ int CMySlide::CalSliceWeight(const std::vector<CSurfPntInfo>& pnts, std::vector<
 
         double W = 0.0;
         for (size_t k = s; k < g; ++k) {
-            const CSoilInfo& soil = soils.at(levels[k].soil);
-            const double lo = levels[k].y, hi = levels[k + 1].y;
+            const CSoilInfo& soil = *lv[k].info;
+            const double lo = lv[k].y, hi = lv[k + 1].y;
             if (!withWater)
                 W += (hi - lo) * B * soil.r;
             else if (hi <= yw)
@@ -198,7 +440,7 @@ int CMySlide::CalSliceWeight(const std::vector<CSurfPntInfo>& pnts, std::vector<
                 W += (hi - lo) * B * soil.r;
         }
 
-        CSliceInfo slice;
+        CSliceInfo& slice = slices.emplace_back();
         slice.index = record++;
         slice.SliceNum = pnts[i].index;
         slice.W = W;
@@ -212,7 +454,6 @@ int CMySlide::CalSliceWeight(const std::vector<CSurfPntInfo>& pnts, std::vector<
         slice.c = c;
         slice.fi = fi;
         slice.alf = alf;
-        slices.push_back(slice);
     }
     return 101;
 }
@@ -227,7 +468,7 @@ int CMySlide::MakeSliceInfo(const std::vector<CSurfPntInfo>& pnts, std::vector<C
 
     thread_local std::vector<CSurfPntInfo> groundPnts;
     groundPnts.assign(pnts.begin(), pnts.end());
-    SetSurfPntsY(groundPnts, m_GroundData.PntList);
+    SetPntsYOnLine(groundPnts, m_GroundData.PntList);
 
     m_PntLoadData.ApplyToSlices(groundPnts, slices, centre.y, R);
     m_DistLoadData.ApplyToSlices(groundPnts, slices, centre.y, R);

@@ -10,6 +10,15 @@ constexpr std::uint32_t kOk = 101;
 constexpr std::uint32_t kFail = 112;
 constexpr double kPi = 3.1415926535;
 
+// The column loops get a 256-bit version, picked at load time where the processor has it. Without
+// fused multiply-add the results are the same to the bit. The thread sanitizer cannot run the
+// load-time choice, so its builds keep the one version.
+#if defined(__SANITIZE_THREAD__)
+#define KESVEL_WIDE
+#else
+#define KESVEL_WIDE __attribute__((target_clones("avx2", "default")))
+#endif
+
 // tan(fi) of the base friction angle; neighbouring slices mostly share a layer.
 struct TanFi
 {
@@ -27,6 +36,35 @@ struct TanFi
 	}
 };
 
+// Arctangent within 1 ulp of the C library's, without branches so that the row loops vectorise:
+// a rational approximation on |x| <= 0.66, with x reduced by pi/4 up to tan(3 pi / 8) and by pi/2 above.
+inline double Atan(double x)
+{
+	constexpr double P0 = -8.750608600031904122785e-1, P1 = -1.615753718733365076637e1,
+		P2 = -7.500855792314704667340e1, P3 = -1.228866684490136173410e2, P4 = -6.485021904942025371773e1;
+	constexpr double Q0 = 2.485846490142306297962e1, Q1 = 1.650270098316988542046e2,
+		Q2 = 4.328810604912902668951e2, Q3 = 4.853903996359136964868e2, Q4 = 1.945506571482613964425e2;
+	constexpr double kTan3Pi8 = 2.41421356237309504880, kMoreBits = 6.123233995736765886130e-17;
+	constexpr double kPi2 = 1.57079632679489661923, kPi4 = 7.85398163397448309616e-1;
+	const double a = std::fabs(x);
+	const bool big = a > kTan3Pi8, mid = a > 0.66;
+	const double num = big ? -1.0 : mid ? a - 1 : a;
+	const double den = big ? a : mid ? a + 1 : 1.0;
+	const double base = big ? kPi2 : mid ? kPi4 : 0.0;
+	const double more = big ? kMoreBits : mid ? 0.5 * kMoreBits : 0.0;
+	const double r = num / den;
+	const double z = r * r;
+	const double p = (((P0 * z + P1) * z + P2) * z + P3) * z + P4;
+	const double q = ((((z + Q0) * z + Q1) * z + Q2) * z + Q3) * z + Q4;
+	return std::copysign(base + (r * (z * p / q) + r + more), x);
+}
+
+// Base inclination in degrees from its tangent.
+inline double Degrees(double alf)
+{
+	return Atan(alf) * 180 / kPi;
+}
+
 inline double RunningT(bool first, double dT, double prevT, double AnchorFt)
 {
 	// A negative running sliding force is not carried into the next slice.
@@ -35,11 +73,12 @@ inline double RunningT(bool first, double dT, double prevT, double AnchorFt)
 	return dT + prevT - AnchorFt;
 }
 
-// Per-thread column scratch of the circle methods, kept between calls so that a call allocates nothing.
+// Per-thread column scratch, kept between calls so that a call allocates nothing. One set per thread:
+// a method holds at most one at a time.
 class Columns
 {
 public:
-	enum { Alf, Tan, V, Qh, U, B, C, MPh, MQh, Fr, S, DRF, DT, DRB, Num, TAlf, T, DAlf, Ms, K, A, Count };
+	enum { Alf, Tan, V, Qh, U, B, C, MPh, MQh, Fr, S, IS, DRF, DT, DRB, Num, TAlf, DAlf, Ms, K, A, CosD, SinD, Count };
 
 	explicit Columns(std::size_t n) : n_(n)
 	{
@@ -55,76 +94,56 @@ private:
 	double* base_;
 };
 
-// Copies the inputs of the circle methods out of the rows.
-void GatherCircle(const CResultListInfo* rows, std::size_t n, const Columns& col)
-{
-	double* const alf = col[Columns::Alf];
-	double* const tan = col[Columns::Tan];
-	double* const V = col[Columns::V];
-	double* const Qh = col[Columns::Qh];
-	double* const U = col[Columns::U];
-	double* const B = col[Columns::B];
-	double* const c = col[Columns::C];
-	double* const MPh = col[Columns::MPh];
-	double* const MQh = col[Columns::MQh];
-	double* const Fr = col[Columns::Fr];
-	TanFi tanFi;
-	for (std::size_t i = 0; i < n; ++i) {
-		const CResultListInfo& r = rows[i];
-		alf[i] = r.alf;
-		tan[i] = tanFi(r.fi);
-		V[i] = r.Qv + r.W + r.Pv;
-		Qh[i] = r.Qh;
-		U[i] = r.U;
-		B[i] = r.B;
-		c[i] = r.c;
-		MPh[i] = r.MPh;
-		MQh[i] = r.MQh;
-		Fr[i] = r.AnchorFr;
-	}
-}
-
-// Row terms of both circle methods that do not depend on the trial factor: s, the Swedish dR, dT,
-// Bishop's dR (cohesion on the width) and numerator, and tan(fi) * alf. The effective-stress form takes
-// the uplift U / s off the vertical forces; for total stress it is 0, which leaves V as it is.
+// Row terms of both circle methods that do not depend on the trial factor: s and 1 / s, the Swedish
+// dR, dT, Bishop's dR (cohesion on the width) and numerator, tan(fi) * alf and dAlf. The effective-stress
+// form takes the uplift U / s off the vertical forces; for total stress it is 0, which leaves V as it is.
+// Quotients by s are products with 1 / s.
 template <bool Effective>
-void CircleTerms(std::size_t n, const double* __restrict alf, const double* __restrict t,
+KESVEL_WIDE void CircleTerms(std::size_t n, const double* __restrict alf, const double* __restrict t,
 	const double* __restrict V, const double* __restrict Qh, const double* __restrict U, const double* __restrict B,
 	const double* __restrict c, const double* __restrict MPh, const double* __restrict MQh,
-	const double* __restrict Fr, double* __restrict sv, double* __restrict dRF, double* __restrict dT,
-	double* __restrict dRB, double* __restrict num, double* __restrict ta)
+	const double* __restrict Fr, double* __restrict sv, double* __restrict isv, double* __restrict dRF,
+	double* __restrict dT, double* __restrict dRB, double* __restrict num, double* __restrict ta,
+	double* __restrict dAlf)
 {
 	for (std::size_t i = 0; i < n; ++i) {
 		const double s = std::sqrt(alf[i] * alf[i] + 1);
-		const double Us = Effective ? U[i] / s : 0.0;
-		const double N = (V[i] - Us) / s - alf[i] * Qh[i] / s;
+		const double is = 1 / s;
+		const double Us = Effective ? U[i] * is : 0.0;
+		const double N = (V[i] - Us) * is - alf[i] * Qh[i] * is;
 		sv[i] = s;
+		isv[i] = is;
 		dRF[i] = t[i] * N + c[i] * (B[i] * s);
-		dT[i] = alf[i] * V[i] / s + MPh[i] + MQh[i];
+		dT[i] = alf[i] * V[i] * is + MPh[i] + MQh[i];
 		dRB[i] = t[i] * (V[i] - Us) + c[i] * B[i];
-		num[i] = Fr[i] / s + dRB[i];
+		num[i] = Fr[i] * is + dRB[i];
 		ta[i] = t[i] * alf[i];
+		dAlf[i] = Degrees(alf[i]);
 	}
 }
 
 void CircleTerms(std::size_t n, bool effective, const Columns& col)
 {
-	(effective ? CircleTerms<true> : CircleTerms<false>)(n, col[Columns::Alf], col[Columns::Tan], col[Columns::V], col[Columns::Qh],
-		col[Columns::U], col[Columns::B], col[Columns::C], col[Columns::MPh], col[Columns::MQh], col[Columns::Fr],
-		col[Columns::S], col[Columns::DRF], col[Columns::DT], col[Columns::DRB], col[Columns::Num],
-		col[Columns::TAlf]);
+	(effective ? CircleTerms<true> : CircleTerms<false>)(n, col[Columns::Alf], col[Columns::Tan], col[Columns::V],
+		col[Columns::Qh], col[Columns::U], col[Columns::B], col[Columns::C], col[Columns::MPh], col[Columns::MQh],
+		col[Columns::Fr], col[Columns::S], col[Columns::IS], col[Columns::DRF], col[Columns::DT], col[Columns::DRB],
+		col[Columns::Num], col[Columns::TAlf], col[Columns::DAlf]);
 }
 
-// Bishop's m-alpha, k and the quotient a of every row at the trial factor F.
-void BishopTerms(std::size_t n, double F, const double* __restrict sv, const double* __restrict tv,
-	const double* __restrict av, const double* __restrict tav, const double* __restrict num, double* __restrict ms,
-	double* __restrict kv, double* __restrict aa)
+// Bishop's m-alpha, k and the quotient a of every row at the trial factor F, with p = tan(fi) alf / F + 1:
+// m-alpha = p / s, a = num / m-alpha = num s / p, k = tan(fi) alf / (tan(fi) F alf + F^2) = tan(fi) alf / (F^2 p).
+KESVEL_WIDE void BishopTerms(std::size_t n, double F, const double* __restrict sv, const double* __restrict isv,
+	const double* __restrict tav, const double* __restrict num, double* __restrict ms, double* __restrict kv,
+	double* __restrict aa)
 {
-	const double FF = F * F;
+	const double iF = 1 / F;
+	const double iFF = iF * iF;
 	for (std::size_t i = 0; i < n; ++i) {
-		ms[i] = (tav[i] / F + 1) / sv[i];
-		kv[i] = tav[i] / (tv[i] * F * av[i] + FF);
-		aa[i] = num[i] / ms[i];
+		const double p = tav[i] * iF + 1;
+		const double ip = 1 / p;
+		ms[i] = p * isv[i];
+		aa[i] = num[i] * sv[i] * ip;
+		kv[i] = tav[i] * ip * iFF;
 	}
 }
 
@@ -141,15 +160,97 @@ void ReleaseSlices(std::vector<CSliceInfo>& SliceList)
 	std::vector<CSliceInfo>().swap(SliceList);
 }
 
-} // namespace
+// Transfer coefficient, limited to [0, 1].
+inline double Limited(double psi)
+{
+	if (psi > 1)
+		psi = 1;
+	if (psi < 0)
+		psi = 0;
+	return psi;
+}
 
-CSliceInfo::~CSliceInfo() = default;
+// cos d, sin d and tan(fi) of the step from row i - 1 into row i (i >= 1): independent of the factor.
+void TransferSteps(const CResultListInfo* rows, std::size_t n, const Columns& col)
+{
+	double* const cd = col[Columns::CosD];
+	double* const sd = col[Columns::SinD];
+	double* const tv = col[Columns::Tan];
+	TanFi tanFi;
+	for (std::size_t i = 1; i < n; ++i) {
+		const double d = (rows[i - 1].dAlf - rows[i].dAlf) * kPi / 180;
+		cd[i] = std::cos(d);
+		sd[i] = std::sin(d);
+		tv[i] = tanFi(rows[i].fi);
+	}
+}
 
-CSolution::CSolution() = default;
-CSolution::~CSolution() = default;
+// The explicit pass with factor K on the sliding increments.
+void ExplicitPass(double K, CResultListInfo* rows, std::size_t n, const Columns& col)
+{
+	const double* const cd = col[Columns::CosD];
+	const double* const sd = col[Columns::SinD];
+	const double* const tv = col[Columns::Tan];
+	for (std::size_t i = 0; i < n; ++i) {
+		CResultListInfo& r = rows[i];
+		if (i == 0) {
+			r.dF = K * r.dT - r.dR;  // whatever the sign of dT
+			r.T = r.dT;
+			r.R = r.dR;
+		} else {
+			CResultListInfo& p = rows[i - 1];
+			const double psi = Limited(cd[i] - tv[i] * sd[i]);
+			p.psi = psi;
+			r.T = psi * p.T + r.dT;
+			r.R = psi * p.R + r.dR;
+			if (p.dF < 0)
+				p.dF = 0;
+			r.dF = psi * p.dF + (r.dT > 0 ? K * r.dT : r.dT) - r.dR;
+		}
+		r.psi = 0;
+		r.dFs = r.R / r.T;
+	}
+}
 
-std::uint32_t CSolution::CalSliceData(std::vector<CSliceInfo> SliceList, std::uint32_t Direction,
-	std::vector<CResultListInfo>& ResultList)
+// The implicit pass at the trial factor F: E is the toe's residual sliding force and dE its slope
+// as the iteration takes it (the limits on psi and on the carried dF left out).
+void ImplicitPass(CResultListInfo* rows, std::size_t n, double F, const Columns& col, double& E, double& dE)
+{
+	const double* const cd = col[Columns::CosD];
+	const double* const sd = col[Columns::SinD];
+	const double* const tv = col[Columns::Tan];
+	const double FF = F * F;
+	for (std::size_t i = 0; i < n; ++i) {
+		CResultListInfo& r = rows[i];
+		if (i == 0) {
+			r.T = r.dT;
+			r.R = r.dR / F;
+			r.dF = r.dT - r.dR / F;
+			E = r.dF;
+			dE = r.dR / FF;
+		} else {
+			CResultListInfo& p = rows[i - 1];
+			const double psi = Limited(cd[i] - tv[i] * sd[i] / F);
+			p.psi = psi;
+			r.T = psi * p.T + r.dT;
+			r.R = psi * p.R + r.dR / F;
+			if (p.dF < 0)
+				p.dF = 0;
+			r.dF = psi * p.dF + r.dT - r.dR / F;
+			E = r.dF;
+			if (dE < 0)
+				dE = 0;
+			dE = r.dR / FF + dE * (tv[i] * sd[i] / FF + cd[i]);
+		}
+		r.psi = 0;
+		r.dFs = r.R / r.T;
+	}
+}
+
+// Merges the pieces into rows (see CalSliceData) and releases the list. The circle methods pass
+// columns, which then receive each row's inputs as the rows are finished.
+std::uint32_t MergeSlices(std::vector<CSliceInfo>& SliceList, std::uint32_t Direction,
+	std::vector<CResultListInfo>& ResultList, const Columns* col)
 {
 	if (SliceList.size() < 2) {
 		ReleaseSlices(SliceList);
@@ -194,14 +295,42 @@ std::uint32_t CSolution::CalSliceData(std::vector<CSliceInfo> SliceList, std::ui
 			r.MPh = -r.MPh;
 		}
 	}
-	for (CResultListInfo& r : ResultList) {
+	TanFi tanFi;
+	for (std::size_t i = 0; i < ResultList.size(); ++i) {
+		CResultListInfo& r = ResultList[i];
 		r.U = r.U * r.B * std::sqrt(r.alf * r.alf + 1);
-		r.kQ = r.MQh / r.Qh;
-		r.kP = r.MPh / r.Ph;
+		// The lever ratios of a slice without that horizontal force are 0.
+		r.kQ = r.Qh == 0 ? 0.0 : r.MQh / r.Qh;
+		r.kP = r.Ph == 0 ? 0.0 : r.MPh / r.Ph;
+		if (col) {
+			(*col)[Columns::Alf][i] = r.alf;
+			(*col)[Columns::Tan][i] = tanFi(r.fi);
+			(*col)[Columns::V][i] = r.Qv + r.W + r.Pv;
+			(*col)[Columns::Qh][i] = r.Qh;
+			(*col)[Columns::U][i] = r.U;
+			(*col)[Columns::B][i] = r.B;
+			(*col)[Columns::C][i] = r.c;
+			(*col)[Columns::MPh][i] = r.MPh;
+			(*col)[Columns::MQh][i] = r.MQh;
+			(*col)[Columns::Fr][i] = r.AnchorFr;
+		}
 	}
 
 	ReleaseSlices(SliceList);
 	return kOk;
+}
+
+} // namespace
+
+CSliceInfo::~CSliceInfo() = default;
+
+CSolution::CSolution() = default;
+CSolution::~CSolution() = default;
+
+std::uint32_t CSolution::CalSliceData(std::vector<CSliceInfo> SliceList, std::uint32_t Direction,
+	std::vector<CResultListInfo>& ResultList)
+{
+	return MergeSlices(SliceList, Direction, ResultList, nullptr);
 }
 
 std::uint32_t CSolution::CalResultList(std::uint32_t AnalysisMethod, std::vector<CResultListInfo>& ResultList)
@@ -212,7 +341,7 @@ std::uint32_t CSolution::CalResultList(std::uint32_t AnalysisMethod, std::vector
 		r.dL = r.B * s;
 		const double V = r.Qv + r.W + r.Pv;
 		const double H = r.Ph + r.Qh;
-		r.dAlf = std::atan(r.alf) * 180 / kPi;
+		r.dAlf = Degrees(r.alf);
 		double N;
 		if (AnalysisMethod == 0)
 			N = V / s - H * r.alf / s;
@@ -229,7 +358,9 @@ std::uint32_t CSolution::CalResultList(std::uint32_t AnalysisMethod, std::vector
 std::uint32_t CSolution::FelleniusCalculate(std::vector<CSliceInfo> SliceList, std::uint32_t Direction,
 	std::uint32_t AnalysisMethod, std::vector<CResultListInfo>& ResultList)
 {
-	const std::uint32_t rc = CalSliceData(std::move(SliceList), Direction, ResultList);
+	// CalSliceData, with the inputs of the row terms gathered on the way.
+	const Columns col(SliceList.size());
+	const std::uint32_t rc = MergeSlices(SliceList, Direction, ResultList, &col);
 	if (rc != kOk)
 		return rc;
 	CResultListInfo* const rows = ResultList.data();
@@ -238,19 +369,17 @@ std::uint32_t CSolution::FelleniusCalculate(std::vector<CSliceInfo> SliceList, s
 		rows[0].dL = rows[0].B * std::sqrt(rows[0].alf * rows[0].alf + 1);
 		return kFail;
 	}
-
-	const Columns col(n);
-	GatherCircle(rows, n, col);
 	CircleTerms(n, AnalysisMethod == 1, col);
 	const double* const sv = col[Columns::S];
 	const double* const dR = col[Columns::DRF];
 	const double* const dT = col[Columns::DT];
+	const double* const dAlf = col[Columns::DAlf];
 	for (std::size_t i = 0; i < n; ++i) {
 		CResultListInfo& r = rows[i];
 		r.dL = r.B * sv[i];
 		r.dR = dR[i];
 		r.dT = dT[i];
-		r.dAlf = std::atan(r.alf) * 180 / kPi;
+		r.dAlf = dAlf[i];
 		r.R = i == 0 ? r.dR + r.AnchorFr : r.dR + r.AnchorFr + rows[i - 1].R;
 		r.T = RunningT(i == 0, r.dT, i > 0 ? rows[i - 1].T : 0, r.AnchorFt);
 		r.dFs = r.T == 0 ? 1000.0 : r.R / r.T;
@@ -261,76 +390,73 @@ std::uint32_t CSolution::FelleniusCalculate(std::vector<CSliceInfo> SliceList, s
 std::uint32_t CSolution::BishopCalculate(std::vector<CSliceInfo> SliceList, std::uint32_t Direction,
 	std::uint32_t AnalysisMethod, std::vector<CResultListInfo>& ResultList)
 {
-	const std::uint32_t rc = CalSliceData(std::move(SliceList), Direction, ResultList);
+	// CalSliceData, with the inputs of the row terms gathered on the way.
+	const Columns col(SliceList.size());
+	const std::uint32_t rc = MergeSlices(SliceList, Direction, ResultList, &col);
 	if (rc != kOk)
 		return rc;
 	CResultListInfo* const rows = ResultList.data();
 	const std::size_t n = ResultList.size();
-	const bool known = AnalysisMethod <= 1;
-
-	const Columns col(n);
-	GatherCircle(rows, n, col);
 	CircleTerms(n, AnalysisMethod == 1, col);
 	const double* const sv = col[Columns::S];
-	const double* const tv = col[Columns::Tan];
-	const double* const av = col[Columns::Alf];
+	const double* const isv = col[Columns::IS];
 	const double* const tav = col[Columns::TAlf];
 	const double* const num = col[Columns::Num];
 	const double* const dRF = col[Columns::DRF];
 	const double* const dRB = col[Columns::DRB];
 	const double* const dT = col[Columns::DT];
-	double* const Tv = col[Columns::T];
-	double* const dAlf = col[Columns::DAlf];
+	const double* const dAlf = col[Columns::DAlf];
 	double* const ms = col[Columns::Ms];
 	double* const kv = col[Columns::K];
 	double* const aa = col[Columns::A];
 
-	// Start value: the Swedish factor of the same rows, worked out aside without touching them.
-	// A failing Swedish pass leaves the last row's dFs at 0, and so does this.
-	double F = 0;
-	if (known) {
-		double R = 0, T = 0;
-		for (std::size_t i = 0; i < n; ++i) {
-			const CResultListInfo& r = rows[i];
-			R = i == 0 ? dRF[i] + r.AnchorFr : dRF[i] + r.AnchorFr + R;
-			T = RunningT(i == 0, dT[i], T, r.AnchorFt);
-			Tv[i] = T;
-			dAlf[i] = std::atan(r.alf) * 180 / kPi;
-		}
-		F = T == 0 ? 1000.0 : R / T;
+	if (AnalysisMethod > 1) {
+		// The Swedish start fails on its first row and leaves F = 0; the first iteration then stops
+		// at the stress method of the first row.
+		BishopTerms(1, 0.0, sv, isv, tav, num, ms, kv, aa);
+		rows[0].dL = rows[0].B * sv[0];
+		rows[0].Msita = ms[0];
+		return kFail;
 	}
 
-	// Iterations after the first change only Msita, R and dFs: dL, dR, dT, dAlf and T do not
-	// depend on F. dFs is then written on leaving.
-	const double lastT = known ? Tv[n - 1] : 0;
+	// Start value: the Swedish factor of the same rows, worked out aside. The columns that do not
+	// depend on the trial factor (dL, dR, dT, dAlf, T) go into the rows now; the iterations change
+	// only Msita, R and dFs.
+	double R = 0, T = 0;
+	for (std::size_t i = 0; i < n; ++i) {
+		CResultListInfo& r = rows[i];
+		R = i == 0 ? dRF[i] + r.AnchorFr : dRF[i] + r.AnchorFr + R;
+		T = RunningT(i == 0, dT[i], T, r.AnchorFt);
+		r.dL = r.B * sv[i];
+		r.dR = dRB[i];
+		r.dT = dT[i];
+		r.dAlf = dAlf[i];
+		r.T = T;
+	}
+	double F = T == 0 ? 1000.0 : R / T;
+	const double lastT = T;
+
 	for (int iter = 1;; ++iter) {
-		BishopTerms(n, F, sv, tv, av, tav, num, ms, kv, aa);
-		double D = 0, R = 0;
-		if (iter == 1) {
-			for (std::size_t i = 0; i < n; ++i) {
-				CResultListInfo& r = rows[i];
-				r.dL = r.B * sv[i];
-				r.Msita = ms[i];
-				if (std::fabs(ms[i]) < 0.00001 || !known)
-					return kFail;
-				r.dR = dRB[i];
-				r.dT = dT[i];
-				r.dAlf = dAlf[i];
-				R = i == 0 ? aa[i] : aa[i] + R;
-				r.R = R;
-				D = aa[i] * kv[i] + D;
-				r.T = Tv[i];
-				r.dFs = r.T == 0 ? 1000.0 : r.R / r.T;
-			}
-		} else {
-			for (std::size_t i = 0; i < n; ++i) {
-				rows[i].Msita = ms[i];
-				if (std::fabs(ms[i]) < 0.00001)
+		BishopTerms(n, F, sv, isv, tav, num, ms, kv, aa);
+		double D = 0;
+		R = 0;
+		for (std::size_t i = 0; i < n; ++i) {
+			rows[i].Msita = ms[i];
+			if (std::fabs(ms[i]) < 0.00001) {
+				if (iter > 1)
 					return LeaveBishop(rows, n, kFail);
-				R = i == 0 ? aa[i] : aa[i] + R;
-				rows[i].R = R;
-				D = aa[i] * kv[i] + D;
+				// Stopped in the first iteration: the rows from this one on are as merged, but for
+				// this row's dL and Msita.
+				for (std::size_t j = i; j < n; ++j) {
+					if (j > i)
+						rows[j].dL = 0;
+					rows[j].dR = rows[j].dT = rows[j].dAlf = rows[j].T = 0;
+				}
+				return LeaveBishop(rows, i, kFail);
 			}
+			R = i == 0 ? aa[i] : aa[i] + R;
+			rows[i].R = R;
+			D = aa[i] * kv[i] + D;
 		}
 		const double Fs = lastT == 0 ? 1000.0 : R / lastT;
 		const double g = lastT == 0 ? 1000.0 : D / lastT;
@@ -346,70 +472,18 @@ std::uint32_t CSolution::BishopCalculate(std::vector<CSliceInfo> SliceList, std:
 
 void CSolution::TransferCalculate1Fs(double K, std::vector<CResultListInfo>& ResultList)
 {
-	TanFi tanFi;
-	for (std::size_t i = 0; i < ResultList.size(); ++i) {
-		CResultListInfo& r = ResultList[i];
-		if (i == 0) {
-			r.dF = K * r.dT - r.dR;
-			r.T = r.dT;
-			r.R = r.dR;
-		} else {
-			CResultListInfo& p = ResultList[i - 1];
-			const double d = (p.dAlf - r.dAlf) * kPi / 180;
-			double psi = std::cos(d) - tanFi(r.fi) * std::sin(d);
-			if (psi > 1)
-				psi = 1;
-			if (psi < 0)
-				psi = 0;
-			p.psi = psi;
-			r.T = psi * p.T + r.dT;
-			r.R = psi * p.R + r.dR;
-			if (p.dF < 0)
-				p.dF = 0;
-			r.dF = psi * p.dF + (r.dT > 0 ? K * r.dT : r.dT) - r.dR;
-		}
-		r.psi = 0;
-		r.dFs = r.R / r.T;
-	}
+	const std::size_t n = ResultList.size();
+	const Columns col(n);
+	TransferSteps(ResultList.data(), n, col);
+	ExplicitPass(K, ResultList.data(), n, col);
 }
 
 void CSolution::TransferCalculate2F(std::vector<CResultListInfo>& ResultList, double& F, double& E, double& dE)
 {
-	TanFi tanFi;
-	const double FF = F * F;
-	for (std::size_t i = 0; i < ResultList.size(); ++i) {
-		CResultListInfo& r = ResultList[i];
-		if (i == 0) {
-			r.T = r.dT;
-			r.R = r.dR / F;
-			r.dF = r.dT - r.dR / F;
-			E = r.dF;
-			dE = r.dR / FF;
-		} else {
-			CResultListInfo& p = ResultList[i - 1];
-			const double d = (p.dAlf - r.dAlf) * kPi / 180;
-			const double t = tanFi(r.fi);
-			const double sd = std::sin(d);
-			const double cd = std::cos(d);
-			double psi = cd - t * sd / F;
-			if (psi > 1)
-				psi = 1;
-			if (psi < 0)
-				psi = 0;
-			p.psi = psi;
-			r.T = psi * p.T + r.dT;
-			r.R = psi * p.R + r.dR / F;
-			if (p.dF < 0)
-				p.dF = 0;
-			r.dF = psi * p.dF + r.dT - r.dR / F;
-			E = r.dF;
-			if (dE < 0)
-				dE = 0;
-			dE = r.dR / FF + dE * (t * sd / FF + cd);
-		}
-		r.psi = 0;
-		r.dFs = r.R / r.T;
-	}
+	const std::size_t n = ResultList.size();
+	const Columns col(n);
+	TransferSteps(ResultList.data(), n, col);
+	ImplicitPass(ResultList.data(), n, F, col, E, dE);
 }
 
 std::uint32_t CSolution::TransferCalculate1(double K, std::vector<CSliceInfo> SliceList, std::uint32_t Direction,
@@ -436,28 +510,41 @@ std::uint32_t CSolution::TransferCalculate2(std::vector<CSliceInfo> SliceList, s
 	if (rc != kOk)
 		return rc;
 
-	TransferCalculate1Fs(1.0, ResultList);
-	double F = ResultList.back().dFs;
+	// The steps between rows do not depend on the factor: worked out once for every pass.
+	CResultListInfo* const rows = ResultList.data();
+	const std::size_t n = ResultList.size();
+	const Columns col(n);
+	TransferSteps(rows, n, col);
+	ExplicitPass(1.0, rows, n, col);
+	double F = rows[n - 1].dFs;
+	// Each step starts with the pass at F; after the first that is the step's last trial pass, whose
+	// rows, E and dE are kept rather than worked out again.
+	double E = 0, dE = 0;
+	ImplicitPass(rows, n, F, col, E, dE);
 	for (int step = 0;;) {
-		double E = 0, dE = 0;
-		TransferCalculate2F(ResultList, F, E, dE);
 		if (std::fabs(E) < 0.001) {
 			Fs = F;
 			return kOk;
 		}
-		// Newton step, halved towards F while it makes |E| worse.
-		const double Fn = F - E / dE;
-		double F1 = Fn, E1 = 0, dE1 = 0;
-		TransferCalculate2F(ResultList, F1, E1, dE1);
+		// Newton step; while it makes |E| worse, the trial is drawn towards F with g = 1/2, 1/4, ...
+		// each time, so that its distance from F is divided by 2, then by 4, by 8.
+		double F1 = F - E / dE, E1 = 0, dE1 = 0;
+		ImplicitPass(rows, n, F1, col, E1, dE1);
 		double g = 1;
 		for (int halvings = 0; std::fabs(E1) > std::fabs(E); ++halvings) {
 			if (halvings == 50)
 				return kFail;
 			g = g / 2;
-			F1 = (1 - g) * F + g * Fn;
-			TransferCalculate2F(ResultList, F1, E1, dE1);
+			F1 = (1 - g) * F + g * F1;
+			ImplicitPass(rows, n, F1, col, E1, dE1);
 		}
+		// A trial drawn all the way back to F leaves F, E and dE as they were: every further step
+		// would repeat this one, up to the step limit, and end with these rows.
+		if (F1 == F)
+			return kFail;
 		F = F1;
+		E = E1;
+		dE = dE1;
 		if (++step == 1000)
 			return kFail;
 	}

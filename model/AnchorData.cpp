@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "model/GroundData.h"
 #include "model/TableIo.h"
 
 namespace {
@@ -19,11 +20,7 @@ void Widen(const CPntStr& p, CPntStr& LB, CPntStr& RT)
         RT.y = p.y;
 }
 
-void Shift(CPntStr& p, double dx, double dy)
-{
-    p.x -= dx;
-    p.y -= dy;
-}
+using linedata::Shift;
 }  // namespace
 
 CAnchorInfo::CAnchorInfo()
@@ -137,53 +134,41 @@ bool CAnchorData::SaveToDb(CSqliteDb& db) const
     CSqliteTransaction tx(db);
     if (!tx.Begun())
         return false;
-    if (!db.Exec("create table if not exists AnchorList(id integer primary key,anchor_id integer,"
-                 "data_type integer,X real,Y real,PlaneSpace real,Length real,Angle real,"
-                 "TensileCapacity real,BondLength real,Diameter real,IsActive integer,Kn real,"
-                 "color integer,Data integer,PntStartX real,PntStartY real,PntMidX real,"
-                 "PntMidY real,PntEndX real,PntEndY real);"))
-        return false;
-    if (!db.Exec("delete from AnchorList;"))
-        return false;
-    CSqliteStmt st;
-    if (!st.Prepare(db, "insert into AnchorList(id,anchor_id,data_type,X,Y,PlaneSpace,Length,Angle,"
-                        "TensileCapacity,BondLength,Diameter,IsActive,Kn,color,Data,PntStartX,"
-                        "PntStartY,PntMidX,PntMidY,PntEndX,PntEndY) values(@id,@anchor_id,"
-                        "@data_type,@X,@Y,@PlaneSpace,@Length,@Angle,@TensileCapacity,@BondLength,"
-                        "@Diameter,@IsActive,@Kn,@color,@Data,@PntStartX,@PntStartY,@PntMidX,"
-                        "@PntMidY,@PntEndX,@PntEndY)"))
-        return false;
-    int id = 1;
     // Every record is written, also one whose points are not computed yet.
-    for (int kind : {DATA_KIND_RAW, DATA_KIND_WORK}) {
-        for (const auto& [key, a] : kind == DATA_KIND_RAW ? AnchorMap1 : AnchorMap) {
-            tableio::NextRow(st);
-            st.BindInt("@id", id++);
-            st.BindInt("@anchor_id", key);
-            st.BindInt("@data_type", kind);
-            st.BindDouble("@X", a.X);
-            st.BindDouble("@Y", a.Y);
-            st.BindDouble("@PlaneSpace", a.PlaneSpace);
-            st.BindDouble("@Length", a.Length);
-            st.BindDouble("@Angle", a.Angle);
-            st.BindDouble("@TensileCapacity", a.TensileCapacity);
-            st.BindDouble("@BondLength", a.BondLength);
-            st.BindDouble("@Diameter", a.Diameter);
-            st.BindInt("@IsActive", a.IsActive);
-            st.BindDouble("@Kn", a.Kn);
-            st.BindInt64("@color", a.color);
-            st.BindInt("@Data", a.Data);
-            st.BindDouble("@PntStartX", a.PntStart.x);
-            st.BindDouble("@PntStartY", a.PntStart.y);
-            st.BindDouble("@PntMidX", a.PntMid.x);
-            st.BindDouble("@PntMidY", a.PntMid.y);
-            st.BindDouble("@PntEndX", a.PntEnd.x);
-            st.BindDouble("@PntEndY", a.PntEnd.y);
-            if (!tableio::WriteRow(st))
-                return false;
-        }
-    }
-    if (!st.Finalize())
+    if (!tableio::SaveRecords(db,
+                              "create table if not exists AnchorList(id integer primary key,anchor_id integer,"
+                              "data_type integer,X real,Y real,PlaneSpace real,Length real,Angle real,"
+                              "TensileCapacity real,BondLength real,Diameter real,IsActive integer,Kn real,"
+                              "color integer,Data integer,PntStartX real,PntStartY real,PntMidX real,"
+                              "PntMidY real,PntEndX real,PntEndY real);",
+                              "AnchorList",
+                              "insert into AnchorList(id,anchor_id,data_type,X,Y,PlaneSpace,Length,Angle,"
+                              "TensileCapacity,BondLength,Diameter,IsActive,Kn,color,Data,PntStartX,"
+                              "PntStartY,PntMidX,PntMidY,PntEndX,PntEndY) values(@id,@anchor_id,"
+                              "@data_type,@X,@Y,@PlaneSpace,@Length,@Angle,@TensileCapacity,@BondLength,"
+                              "@Diameter,@IsActive,@Kn,@color,@Data,@PntStartX,@PntStartY,@PntMidX,"
+                              "@PntMidY,@PntEndX,@PntEndY)",
+                              "@anchor_id", AnchorMap1, AnchorMap,
+                              [](CSqliteStmt& st, const CAnchorInfo& a) {
+                                  st.BindDouble("@X", a.X);
+                                  st.BindDouble("@Y", a.Y);
+                                  st.BindDouble("@PlaneSpace", a.PlaneSpace);
+                                  st.BindDouble("@Length", a.Length);
+                                  st.BindDouble("@Angle", a.Angle);
+                                  st.BindDouble("@TensileCapacity", a.TensileCapacity);
+                                  st.BindDouble("@BondLength", a.BondLength);
+                                  st.BindDouble("@Diameter", a.Diameter);
+                                  st.BindInt("@IsActive", a.IsActive);
+                                  st.BindDouble("@Kn", a.Kn);
+                                  st.BindInt64("@color", a.color);
+                                  st.BindInt("@Data", a.Data);
+                                  st.BindDouble("@PntStartX", a.PntStart.x);
+                                  st.BindDouble("@PntStartY", a.PntStart.y);
+                                  st.BindDouble("@PntMidX", a.PntMid.x);
+                                  st.BindDouble("@PntMidY", a.PntMid.y);
+                                  st.BindDouble("@PntEndX", a.PntEnd.x);
+                                  st.BindDouble("@PntEndY", a.PntEnd.y);
+                              }))
         return false;
     return tx.Commit();
 }

@@ -1,5 +1,6 @@
 #include "model/Convert.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "model/TableIo.h"
@@ -90,4 +91,18 @@ bool CConvert::LoadFromDb(CSqliteDb& db)
         return false;
     *this = c;
     return true;
+}
+
+void FitExtents(CConvert& c)
+{
+    // A client area of 40 pixels or less counts as one pixel to fill; an empty or undefined
+    // extent keeps the scale it had (or 1 when that one is unusable too).
+    const double w = std::max(c.ScreenW - 40, 1);
+    const double h = std::max(c.ScreenH - 40, 1);
+    double blc = std::max((c.RTData.x - c.LBData.x) / w, (c.RTData.y - c.LBData.y) / h);
+    if (!std::isfinite(blc) || blc <= 0.0)
+        blc = std::isfinite(c.blc) && c.blc > 0.0 ? c.blc : 1.0;
+    c.blc = blc;
+    c.StartX = c.LBData.x - 20.0 * blc;
+    c.StartY = c.LBData.y - 20.0 * blc;
 }

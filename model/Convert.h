@@ -32,3 +32,6 @@ public:
     int ScreenH;
     CPntStr Origin;
 };
+
+// Fits the extents into ScreenW x ScreenH with a 20-pixel margin on every side.
+void FitExtents(CConvert& c);

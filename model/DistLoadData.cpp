@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/geometry/Polyline.h"
+#include "model/GroundData.h"
 #include "model/PntLoadData.h"
 #include "model/TableIo.h"
 
@@ -138,41 +139,22 @@ void CDistLoadData::OffsetWork(double dx, double dy)
     }
     for (auto* list : {&MidArrowList, &SideArrowList}) {
         for (auto& a : *list) {
-            a.FormPnt.x -= dx;
-            a.FormPnt.y -= dy;
-            a.ToPnt.x -= dx;
-            a.ToPnt.y -= dy;
+            linedata::Shift(a.FormPnt, dx, dy);
+            linedata::Shift(a.ToPnt, dx, dy);
         }
     }
 }
 
-namespace {
-void DrawLines(CDrawContext& dc, const CConvert& convert, const std::vector<CLoadArrow>& lines)
-{
-    for (const CLoadArrow& a : lines) {
-        const DrawHandle pen = dc.CreatePen(PS_SOLID, 1, static_cast<COLORREF>(a.color));
-        const DrawHandle old = dc.SelectObject(pen);
-        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        convert.WorldToScreen(a.FormPnt, x1, y1);
-        convert.WorldToScreen(a.ToPnt, x2, y2);
-        dc.MoveTo(x1, y1);
-        dc.LineTo(x2, y2);
-        dc.SelectObject(old);
-        dc.DeleteObject(pen);
-    }
-}
-}  // namespace
-
 void CDistLoadData::DrawSketch(CDrawContext& dc, CConvert convert) const
 {
     loaddata::DrawArrowList(dc, convert, MidArrowList1, 1);
-    DrawLines(dc, convert, SideArrowList1);
+    loaddata::DrawArrowList(dc, convert, SideArrowList1, 1, false);
 }
 
 void CDistLoadData::DrawWork(CDrawContext& dc, CConvert convert) const
 {
     loaddata::DrawArrowList(dc, convert, MidArrowList, 1);
-    DrawLines(dc, convert, SideArrowList);
+    loaddata::DrawArrowList(dc, convert, SideArrowList, 1, false);
 }
 
 bool CDistLoadData::SaveToDb(CSqliteDb& db) const
@@ -180,38 +162,24 @@ bool CDistLoadData::SaveToDb(CSqliteDb& db) const
     CSqliteTransaction tx(db);
     if (!tx.Begun())
         return false;
-    if (!db.Exec("create table if not exists DistLoadList(id integer primary key,load_id integer,"
-                 "data_type integetr,PosX1 real,PosX2 real,Load1 real,Load2 real,Angle real,"
-                 "color integer);"))
+    if (!tableio::SaveRecords(db,
+                              "create table if not exists DistLoadList(id integer primary key,load_id integer,"
+                              "data_type integetr,PosX1 real,PosX2 real,Load1 real,Load2 real,Angle real,"
+                              "color integer);",
+                              "DistLoadList",
+                              "insert into DistLoadList(id,load_id,data_type,PosX1,PosX2,Load1,Load2,"
+                              "Angle,color) values(@id,@load_id,@data_type,@PosX1,@PosX2,@Load1,@Load2,"
+                              "@Angle,@color)",
+                              "@load_id", LoadList1, LoadList,
+                              [](CSqliteStmt& st, const CDistLoadInfo& load) {
+                                  st.BindDouble("@PosX1", load.X1);
+                                  st.BindDouble("@PosX2", load.X2);
+                                  st.BindDouble("@Load1", load.Load1);
+                                  st.BindDouble("@Load2", load.Load2);
+                                  st.BindDouble("@Angle", load.Angle);
+                                  st.BindInt64("@color", load.color);
+                              }))
         return false;
-    if (!db.Exec("delete from DistLoadList;"))
-        return false;
-    {
-        CSqliteStmt st;
-        if (!st.Prepare(db, "insert into DistLoadList(id,load_id,data_type,PosX1,PosX2,Load1,Load2,"
-                            "Angle,color) values(@id,@load_id,@data_type,@PosX1,@PosX2,@Load1,@Load2,"
-                            "@Angle,@color)"))
-            return false;
-        int id = 1;
-        for (int kind : {DATA_KIND_RAW, DATA_KIND_WORK}) {
-            for (const auto& [key, load] : kind == DATA_KIND_RAW ? LoadList1 : LoadList) {
-                tableio::NextRow(st);
-                st.BindInt("@id", id++);
-                st.BindInt("@load_id", key);
-                st.BindInt("@data_type", kind);
-                st.BindDouble("@PosX1", load.X1);
-                st.BindDouble("@PosX2", load.X2);
-                st.BindDouble("@Load1", load.Load1);
-                st.BindDouble("@Load2", load.Load2);
-                st.BindDouble("@Angle", load.Angle);
-                st.BindInt64("@color", load.color);
-                if (!tableio::WriteRow(st))
-                    return false;
-            }
-        }
-        if (!st.Finalize())
-            return false;
-    }
     if (!loaddata::SaveArrowTable(db,
                                   "create table if not exists DistLoadArrowList(id integer primary key,"
                                   "data_type varchar(20),FormPntX real,FormPntY real,ToPntX real,"

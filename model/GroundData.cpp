@@ -2,27 +2,32 @@
 
 #include <string>
 
+#include "model/DrawHelpers.h"
 #include "model/TableIo.h"
 
 namespace linedata {
+
+void Shift(CPntStr& p, double dx, double dy)
+{
+    p.x -= dx;
+    p.y -= dy;
+}
+
+void Shift(std::vector<CPntStr>& line, double dx, double dy)
+{
+    for (CPntStr& p : line)
+        Shift(p, dx, dy);
+}
 
 void DrawLine(CDrawContext& dc, const CConvert& convert, const std::vector<CPntStr>& line,
               int penStyle, int penWidth, COLORREF color)
 {
     if (line.empty())
         return;
-    const DrawHandle pen = dc.CreatePen(penStyle, penWidth, color);
-    const DrawHandle old = dc.SelectObject(pen);
-    int x = 0;
-    int y = 0;
-    convert.WorldToScreen(line.front(), x, y);
-    dc.MoveTo(x, y);
-    for (std::size_t i = 1; i < line.size(); ++i) {
-        convert.WorldToScreen(line[i], x, y);
-        dc.LineTo(x, y);
-    }
-    dc.SelectObject(old);
-    dc.DeleteObject(pen);
+    modeldraw::ScopedPen pen(dc, penStyle, penWidth, color);
+    modeldraw::MoveTo(dc, convert, line.front());
+    for (std::size_t i = 1; i < line.size(); ++i)
+        modeldraw::LineTo(dc, convert, line[i]);
 }
 
 bool Save(CSqliteDb& db, const char* createSql, const char* table,
@@ -86,10 +91,7 @@ void CGroundData::DrawSketch(CDrawContext& dc, CConvert convert) const
 
 void CGroundData::OffsetWork(double dx, double dy)
 {
-    for (CPntStr& p : PntList) {
-        p.x -= dx;
-        p.y -= dy;
-    }
+    linedata::Shift(PntList, dx, dy);
 }
 
 bool CGroundData::SaveToDb(CSqliteDb& db) const

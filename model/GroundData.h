@@ -33,8 +33,11 @@ public:
     std::vector<CPntStr> PntList;
 };
 
-// Shared by the ground and water lines.
+// Shared by the lines of the model.
 namespace linedata {
+// Moves a working point, or every point of a line, by (-dx, -dy).
+void Shift(CPntStr& p, double dx, double dy);
+void Shift(std::vector<CPntStr>& line, double dx, double dy);
 void DrawLine(CDrawContext& dc, const CConvert& convert, const std::vector<CPntStr>& line,
               int penStyle, int penWidth, COLORREF color);
 bool Save(CSqliteDb& db, const char* createSql, const char* table,

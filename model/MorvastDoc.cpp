@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <exception>
-#include <random>
 #include <vector>
 
 #include "model/RegDefaults.h"
+#include "platform/FilePath.h"
 #include "platform/Prompts.h"
 #include "platform/Sqlite.h"
 #include "platform/Text.h"
@@ -34,32 +34,6 @@ constexpr const char* kSelectHeader =
 void Report(const std::string& text)
 {
     Prompts().AppMessageBox(text);
-}
-
-std::string DirName(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseName(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The file the path stands for: a symbolic link is replaced at its target.
-std::string ResolveTarget(const std::string& path)
-{
-    struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char buf[PATH_MAX];
-        if (realpath(path.c_str(), buf))
-            return buf;
-    }
-    return path;
 }
 
 // An existing regular file must open for writing; a new one needs a writable folder.
@@ -87,21 +61,11 @@ bool TargetWritable(const std::string& path)
 // Creates an empty file beside the target that no one else uses.
 bool CreateTempBeside(const std::string& target, std::string& temp)
 {
-    std::random_device rd;
-    std::mt19937_64 gen(rd());
-    const std::string stem = DirName(target) + "/." + BaseName(target) + ".";
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        temp = stem + StrFormat("%08llx", static_cast<unsigned long long>(gen() & 0xffffffffULL)) + ".tmp";
-        const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            close(fd);
-            return true;
-        }
-        if (errno != EEXIST)
-            break;
-    }
-    temp.clear();
-    return false;
+    const int fd = OpenTempBeside(target, temp);
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
 }
 
 void RemoveTemp(const std::string& temp)

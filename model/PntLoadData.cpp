@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/geometry/Polyline.h"
+#include "model/GroundData.h"
 #include "model/TableIo.h"
 #include "platform/Pixel.h"
 
@@ -84,10 +85,8 @@ void CPntLoadData::OffsetWork(double dx, double dy)
     for (auto& [key, load] : LoadList)
         load.PosX -= dx;
     for (auto& a : ArrowList) {
-        a.FormPnt.x -= dx;
-        a.FormPnt.y -= dy;
-        a.ToPnt.x -= dx;
-        a.ToPnt.y -= dy;
+        linedata::Shift(a.FormPnt, dx, dy);
+        linedata::Shift(a.ToPnt, dx, dy);
     }
 }
 
@@ -111,7 +110,7 @@ void DrawArrow(CDrawContext& dc, int x1, int y1, int x2, int y2)
 
 namespace loaddata {
 void DrawArrowList(CDrawContext& dc, const CConvert& convert, const std::vector<CLoadArrow>& arrows,
-                   int penWidth)
+                   int penWidth, bool head)
 {
     for (const CLoadArrow& a : arrows) {
         const DrawHandle pen = dc.CreatePen(PS_SOLID, penWidth, static_cast<COLORREF>(a.color));
@@ -119,7 +118,12 @@ void DrawArrowList(CDrawContext& dc, const CConvert& convert, const std::vector<
         int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
         convert.WorldToScreen(a.FormPnt, x1, y1);
         convert.WorldToScreen(a.ToPnt, x2, y2);
-        DrawArrow(dc, x1, y1, x2, y2);
+        if (head) {
+            DrawArrow(dc, x1, y1, x2, y2);
+        } else {
+            dc.MoveTo(x1, y1);
+            dc.LineTo(x2, y2);
+        }
         dc.SelectObject(old);
         dc.DeleteObject(pen);
     }
@@ -184,34 +188,20 @@ bool CPntLoadData::SaveToDb(CSqliteDb& db) const
     CSqliteTransaction tx(db);
     if (!tx.Begun())
         return false;
-    if (!db.Exec("create table if not exists PntLoadList(id integer primary key,load_id integer,"
-                 "data_type integer,PosX real,Load real,Angle real,color integer);"))
+    if (!tableio::SaveRecords(db,
+                              "create table if not exists PntLoadList(id integer primary key,load_id integer,"
+                              "data_type integer,PosX real,Load real,Angle real,color integer);",
+                              "PntLoadList",
+                              "insert into PntLoadList(id,load_id,data_type,PosX,Load,Angle,color) "
+                              "values(@id,@load_id,@data_type,@PosX,@Load,@Angle,@color)",
+                              "@load_id", LoadList1, LoadList,
+                              [](CSqliteStmt& st, const CPntLoadInfo& load) {
+                                  st.BindDouble("@PosX", load.PosX);
+                                  st.BindDouble("@Load", load.Load);
+                                  st.BindDouble("@Angle", load.Angle);
+                                  st.BindInt64("@color", load.color);
+                              }))
         return false;
-    if (!db.Exec("delete from PntLoadList;"))
-        return false;
-    {
-        CSqliteStmt st;
-        if (!st.Prepare(db, "insert into PntLoadList(id,load_id,data_type,PosX,Load,Angle,color) "
-                            "values(@id,@load_id,@data_type,@PosX,@Load,@Angle,@color)"))
-            return false;
-        int id = 1;
-        for (int kind : {DATA_KIND_RAW, DATA_KIND_WORK}) {
-            for (const auto& [key, load] : kind == DATA_KIND_RAW ? LoadList1 : LoadList) {
-                tableio::NextRow(st);
-                st.BindInt("@id", id++);
-                st.BindInt("@load_id", key);
-                st.BindInt("@data_type", kind);
-                st.BindDouble("@PosX", load.PosX);
-                st.BindDouble("@Load", load.Load);
-                st.BindDouble("@Angle", load.Angle);
-                st.BindInt64("@color", load.color);
-                if (!tableio::WriteRow(st))
-                    return false;
-            }
-        }
-        if (!st.Finalize())
-            return false;
-    }
     if (!loaddata::SaveArrowTable(db,
                     "create table if not exists PntLoadArrowList(id integer primary key,"
                     "data_type integer,FormPntX real,FormPntY real,ToPntX real,ToPntY real,"

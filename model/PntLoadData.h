@@ -63,8 +63,9 @@ public:
 
 // Arrow drawing and arrow tables shared by the point and distributed loads.
 namespace loaddata {
+// Each arrow in its own colour; a plain line from tail to tip when head is false.
 void DrawArrowList(CDrawContext& dc, const CConvert& convert, const std::vector<CLoadArrow>& arrows,
-                   int penWidth);
+                   int penWidth, bool head = true);
 // Creates, empties and fills one arrow table inside the caller's transaction; data_type is
 // bound as text when textKind, else as the integer the kind names.
 bool SaveArrowTable(CSqliteDb& db, const char* create, const char* table,

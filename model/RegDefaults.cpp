@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "model/InputRanges.h"
 #include "model/MySlide.h"
 #include "platform/Text.h"
 
@@ -33,7 +34,6 @@ RegStatus QueryText(CRegKey& key, std::string_view name, std::string& out)
     return st;
 }
 
-bool InRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
 bool InRange(double v, double lo, double hi) { return std::isfinite(v) && v >= lo && v <= hi; }
 
 CRegKey OpenSettings(CRegistry* store)
@@ -178,12 +178,12 @@ void LoadDefaultsFromRegistry(CMySlide& slide, CRegistry* store)
         if (ReadRegDword(key, name, v))
             field = ok(v) ? v : def;
     };
-    auto real = [&](const char* name, double& field, double def, double lo, double hi) {
+    auto real = [&](const char* name, double& field, double def, CRangeD r) {
         double v = field;
         if (ReadRegDouble(key, name, v))
-            field = InRange(v, lo, hi) ? v : def;
+            field = InRange(v, r.lo, r.hi) ? v : def;
     };
-    auto range = [](int lo, int hi) { return [lo, hi](int v) { return InRange(v, lo, hi); }; };
+    auto range = [](int lo, int hi) { return [lo, hi](int v) { return lo <= v && v <= hi; }; };
     const double inf = HUGE_VAL;
 
     ReadRegPrjName(key, set.PrjName);
@@ -195,21 +195,21 @@ void LoadDefaultsFromRegistry(CMySlide& slide, CRegistry* store)
     whole("CCalMethodCheck", set.CCalMethodCheck, 3, range(0, 3));
     whole("NCalMethod", set.NCalMethod, 3, range(2, 3));
     whole("NCalMethodCheck", set.NCalMethodCheck, 2, range(2, 3));
-    real("ForceFs", set.ForceFs, 1.3, 0.01, 10.0);
-    whole("SliceNum", set.SliceNum, 10, range(5, 500));
-    whole("XNum", surf.XNum, 10, range(1, 300));
-    whole("YNum", surf.YNum, 10, range(1, 300));
-    real("RadiusStep", surf.RadiusStep, 0.5, 0.01, 5.0);
-    real("CircleOutLeftStep", surf.CircleOutLeftStep, 0.5, 0.01, 10.0);
-    real("CircleOutRightStep", surf.CircleOutRightStep, 0.5, 0.01, 10.0);
-    real("CircleOutRadiusStep", surf.CircleOutRadiusStep, 0.5, 0.01, 5.0);
-    real("AutoCircleStep", surf.AutoCircleStep, 0.5, 0.1, 10.0);
-    real("AutoCircleRadiusStep", surf.AutoCircleRadiusStep, 0.5, 0.01, 10.0);
+    real("ForceFs", set.ForceFs, 1.3, InputRange::ForceFs);
+    whole("SliceNum", set.SliceNum, 10, range(InputRange::SliceNum.lo, InputRange::SliceNum.hi));
+    whole("XNum", surf.XNum, 10, range(InputRange::GridNum.lo, InputRange::GridNum.hi));
+    whole("YNum", surf.YNum, 10, range(InputRange::GridNum.lo, InputRange::GridNum.hi));
+    real("RadiusStep", surf.RadiusStep, 0.5, InputRange::RadiusStep);
+    real("CircleOutLeftStep", surf.CircleOutLeftStep, 0.5, InputRange::CircleOutStep);
+    real("CircleOutRightStep", surf.CircleOutRightStep, 0.5, InputRange::CircleOutStep);
+    real("CircleOutRadiusStep", surf.CircleOutRadiusStep, 0.5, InputRange::CircleOutRadiusStep);
+    real("AutoCircleStep", surf.AutoCircleStep, 0.5, InputRange::AutoCircleStep);
+    real("AutoCircleRadiusStep", surf.AutoCircleRadiusStep, 0.5, InputRange::AutoCircleRadiusStep);
     whole("Seismic", set.Seismic, 0, IsSeismicCode);
     // The coefficients and the display bounds have no range of their own; they must be finite.
-    real("SeismicFh", set.SeismicFh, 0.0, -inf, inf);
-    real("SeismicFv", set.SeismicFv, 0.0, -inf, inf);
-    real("DispMinNum", res.DispMinNum, 1.0, -inf, inf);
-    real("DispMaxNum", res.DispMaxNum, 1.3, -inf, inf);
+    real("SeismicFh", set.SeismicFh, 0.0, CRangeD{-inf, inf});
+    real("SeismicFv", set.SeismicFv, 0.0, CRangeD{-inf, inf});
+    real("DispMinNum", res.DispMinNum, 1.0, CRangeD{-inf, inf});
+    real("DispMaxNum", res.DispMaxNum, 1.3, CRangeD{-inf, inf});
     key.Close();
 }

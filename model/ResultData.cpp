@@ -4,6 +4,7 @@
 #include <ctime>
 #include <set>
 
+#include "model/DrawHelpers.h"
 #include "platform/DrawContext.h"
 #include "platform/Sqlite.h"
 #include "platform/Text.h"
@@ -17,42 +18,10 @@ constexpr COLORREF kBlue = RGB(0, 0, 255);
 
 bool IsValidFs(double fs) { return fs >= 0.0 && fs <= 999.0; }
 
-// Selects an object for one figure; selects the previous one back and deletes it.
-class Scoped {
-public:
-    Scoped(CDrawContext& dc, DrawHandle obj) : m_Dc(dc), m_Obj(obj), m_Old(dc.SelectObject(obj)) {}
-    ~Scoped()
-    {
-        m_Dc.SelectObject(m_Old);
-        m_Dc.DeleteObject(m_Obj);
-    }
-    Scoped(const Scoped&) = delete;
-    Scoped& operator=(const Scoped&) = delete;
-
-private:
-    CDrawContext& m_Dc;
-    DrawHandle m_Obj;
-    DrawHandle m_Old;
-};
-
-PixelPnt ToPixel(const CConvert& cv, const CPntStr& p)
-{
-    PixelPnt px;
-    cv.WorldToScreen(p, px.x, px.y);
-    return px;
-}
-
-void MoveTo(CDrawContext& dc, const CConvert& cv, const CPntStr& p)
-{
-    const PixelPnt px = ToPixel(cv, p);
-    dc.MoveTo(px.x, px.y);
-}
-
-void LineTo(CDrawContext& dc, const CConvert& cv, const CPntStr& p)
-{
-    const PixelPnt px = ToPixel(cv, p);
-    dc.LineTo(px.x, px.y);
-}
+using modeldraw::LineTo;
+using modeldraw::MoveTo;
+using modeldraw::ToPixel;
+using Scoped = modeldraw::ScopedObject;
 
 // Arc of the circle's box, counter-clockwise from the radial through start to
 // the radial through end.

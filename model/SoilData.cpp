@@ -65,12 +65,8 @@ void CSoilData::TrimWork(std::vector<CPntStr> ground)
 
 void CSoilData::OffsetWork(double dx, double dy)
 {
-    for (auto& [key, soil] : SoilMap) {
-        for (CPntStr& p : soil.PntList) {
-            p.x -= dx;
-            p.y -= dy;
-        }
-    }
+    for (auto& [key, soil] : SoilMap)
+        linedata::Shift(soil.PntList, dx, dy);
 }
 
 void CSoilData::GetLayersAtX(double x, std::vector<CSoilLevelInfo>& list) const

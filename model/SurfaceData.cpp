@@ -5,6 +5,8 @@
 
 #include "engine/geometry/Circle.h"
 #include "engine/geometry/Polyline.h"
+#include "model/DrawHelpers.h"
+#include "model/GroundData.h"
 #include "platform/DrawContext.h"
 #include "platform/Sqlite.h"
 
@@ -55,17 +57,7 @@ void Widen(const CPntStr& p, CPntStr& lo, CPntStr& hi)
     if (p.y > hi.y) hi.y = p.y;
 }
 
-void Shift(CPntStr& p, double dx, double dy)
-{
-    p.x -= dx;
-    p.y -= dy;
-}
-
-void Shift(std::vector<CPntStr>& line, double dx, double dy)
-{
-    for (CPntStr& p : line)
-        Shift(p, dx, dy);
-}
+using linedata::Shift;
 
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kCyan = RGB(0, 255, 255);
@@ -76,54 +68,12 @@ constexpr COLORREF kCross = RGB(247, 200, 243);
 // Grid counts beyond this draw no grid lines (values from files are not range-checked).
 constexpr int kMaxGridLines = 10000;
 
-// Selects a new pen for one figure and deletes it afterwards.
-class ScopedPen {
-public:
-    ScopedPen(CDrawContext& dc, int style, int width, COLORREF color)
-        : m_Dc(dc), m_Pen(dc.CreatePen(style, width, color)), m_Old(dc.SelectObject(m_Pen)) {}
-    ~ScopedPen()
-    {
-        m_Dc.SelectObject(m_Old);
-        m_Dc.DeleteObject(m_Pen);
-    }
-    ScopedPen(const ScopedPen&) = delete;
-    ScopedPen& operator=(const ScopedPen&) = delete;
+using modeldraw::LineTo;
+using modeldraw::MoveTo;
+using modeldraw::ScopedPen;
+using modeldraw::ToPixel;
 
-private:
-    CDrawContext& m_Dc;
-    DrawHandle m_Pen;
-    DrawHandle m_Old;
-};
-
-PixelPnt ToPixel(const CConvert& cv, const CPntStr& p)
-{
-    PixelPnt px;
-    cv.WorldToScreen(p, px.x, px.y);
-    return px;
-}
-
-void MoveTo(CDrawContext& dc, const CConvert& cv, const CPntStr& p)
-{
-    const PixelPnt px = ToPixel(cv, p);
-    dc.MoveTo(px.x, px.y);
-}
-
-void LineTo(CDrawContext& dc, const CConvert& cv, const CPntStr& p)
-{
-    const PixelPnt px = ToPixel(cv, p);
-    dc.LineTo(px.x, px.y);
-}
-
-void DrawLine(CDrawContext& dc, const CConvert& cv, const std::vector<CPntStr>& line, int style,
-              int width, COLORREF color)
-{
-    if (line.empty())
-        return;
-    ScopedPen pen(dc, style, width, color);
-    MoveTo(dc, cv, line.front());
-    for (std::size_t i = 1; i < line.size(); ++i)
-        LineTo(dc, cv, line[i]);
-}
+using linedata::DrawLine;
 
 // Dashed arc from the radial through start to the radial through end, then the
 // solid radii to the centre.

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the model classes' project tables.
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,37 @@ inline bool NextRow(CSqliteStmt& st) { return st.Reset(true); }
 
 // Steps the row bound last; true when it was written.
 inline bool WriteRow(CSqliteStmt& st) { return !st.Failed() && st.StepDone(); }
+
+// Creates and empties a table of keyed records, then writes the raw records (data_type 1001)
+// and the working ones (1002) with ids from 1. Each row binds @id, the record's key as
+// keyParam and @data_type, then bind(st, record) binds its own columns. Runs inside the
+// caller's transaction; false on the first failure.
+template <class Info, class Bind>
+bool SaveRecords(CSqliteDb& db, const char* create, const char* table, const char* insert,
+                 std::string_view keyParam, const std::map<int, Info>& raw,
+                 const std::map<int, Info>& work, Bind&& bind)
+{
+    if (!db.Exec(create))
+        return false;
+    if (!db.Exec(std::string("delete from ") + table + ";"))
+        return false;
+    CSqliteStmt st;
+    if (!st.Prepare(db, insert))
+        return false;
+    int id = 1;
+    for (int kind : {DATA_KIND_RAW, DATA_KIND_WORK}) {
+        for (const auto& [key, record] : kind == DATA_KIND_RAW ? raw : work) {
+            NextRow(st);
+            st.BindInt("@id", id++);
+            st.BindInt(keyParam, key);
+            st.BindInt("@data_type", kind);
+            bind(st, record);
+            if (!WriteRow(st))
+                return false;
+        }
+    }
+    return st.Finalize();
+}
 
 // Runs a select and hands every row to fn. A statement that cannot be prepared because the
 // table or a column is missing is passed over (true, fn never called); any other failure,

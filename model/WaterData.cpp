@@ -18,10 +18,7 @@ void CWaterData::DrawSketch(CDrawContext& dc, CConvert convert) const
 
 void CWaterData::OffsetWork(double dx, double dy)
 {
-    for (CPntStr& p : PntList) {
-        p.x -= dx;
-        p.y -= dy;
-    }
+    linedata::Shift(PntList, dx, dy);
 }
 
 void CWaterData::TrimWork(std::vector<CPntStr> ground)

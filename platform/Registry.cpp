@@ -271,9 +271,7 @@ std::vector<std::string> CRegistry::ValueNames(HKEY root, std::string_view path)
 
 CRegistry& CRegKey::Store() { return m_Store ? *m_Store : CRegistry::Shared(); }
 
-RegStatus CRegKey::Open(HKEY root, std::string_view path) {
-  m_Open = false;
-  const RegStatus rc = Store().OpenKey(root, path);
+RegStatus CRegKey::Attach(HKEY root, std::string_view path, RegStatus rc) {
   if (rc == RegStatus::Success) {
     m_Root = root;
     m_KeyPath = CleanPath(path);
@@ -282,15 +280,14 @@ RegStatus CRegKey::Open(HKEY root, std::string_view path) {
   return rc;
 }
 
+RegStatus CRegKey::Open(HKEY root, std::string_view path) {
+  m_Open = false;
+  return Attach(root, path, Store().OpenKey(root, path));
+}
+
 RegStatus CRegKey::Create(HKEY root, std::string_view path) {
   m_Open = false;
-  const RegStatus rc = Store().CreateKey(root, path);
-  if (rc == RegStatus::Success) {
-    m_Root = root;
-    m_KeyPath = CleanPath(path);
-    m_Open = true;
-  }
-  return rc;
+  return Attach(root, path, Store().CreateKey(root, path));
 }
 
 RegStatus CRegKey::SetValue(std::string_view name, std::uint32_t type, const void* data, std::size_t size) {

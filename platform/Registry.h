@@ -94,6 +94,8 @@ class CRegKey {
 
  private:
   CRegistry& Store();
+  // Holds the key at root/path when rc, the store's answer for it, is success.
+  RegStatus Attach(HKEY root, std::string_view path, RegStatus rc);
   CRegistry* m_Store = nullptr;
   HKEY m_Root = HKEY_CURRENT_USER;
   std::string m_KeyPath;

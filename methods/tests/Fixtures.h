@@ -26,6 +26,19 @@ inline std::vector<CSliceInfo> Numbered(std::vector<CSliceInfo> list)
 	return list;
 }
 
+// The same section flipped (sliding towards -x): the list reversed and renumbered from 0, and
+// horizontal loads turned round. The list must not be empty.
+inline std::vector<CSliceInfo> Mirrored(std::vector<CSliceInfo> list)
+{
+	std::reverse(list.begin(), list.end());
+	const int last = list.front().SliceNum;
+	for (CSliceInfo& p : list) {
+		p.SliceNum = last - p.SliceNum;
+		p.Ph = -p.Ph;
+	}
+	return list;
+}
+
 // Two slices with c 10, fi 20: W 100, B 1, alf 0.5, then W 50, B 1, alf 0.2.
 inline std::vector<CSliceInfo> TwoSlices()
 {
@@ -88,13 +101,5 @@ inline std::vector<CSliceInfo> CircleSlices(int n, bool mirror = false)
 			list.push_back(p);
 		}
 	}
-	if (mirror) {
-		std::reverse(list.begin(), list.end());
-		const int last = list.front().SliceNum;
-		for (CSliceInfo& p : list) {
-			p.SliceNum = last - p.SliceNum;
-			p.Ph = -p.Ph;
-		}
-	}
-	return Numbered(list);
+	return Numbered(mirror ? Mirrored(list) : list);
 }

@@ -1,3 +1,4 @@
+#include "methods/tests/ExpectColumn.h"
 #include "methods/tests/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -5,15 +6,6 @@
 #include <cmath>
 
 namespace {
-
-// Checks a column against printed values, to the last printed digit.
-void ExpectColumn(const std::vector<CResultListInfo>& rows, double CResultListInfo::*field,
-	std::vector<double> want, double tol = 5e-5)
-{
-	ASSERT_EQ(rows.size(), want.size());
-	for (std::size_t i = 0; i < want.size(); ++i)
-		EXPECT_NEAR(rows[i].*field, want[i], tol) << "row " << i;
-}
 
 TEST(Fellenius, WorkedTwoSlices)
 {
@@ -147,30 +139,34 @@ TEST(Bishop, MsitaNearZeroFails)
 	std::vector<CResultListInfo> rows;
 	ASSERT_EQ(sol.BishopCalculate(Numbered({Piece(0, 0, 1, -1000, 10, 45), Piece(1, 0, 1, 0)}), 1, 0, rows), 112u);
 	ASSERT_EQ(rows.size(), 2u);
+	// The first row got as far as dL and Msita; the second is as merged.
 	EXPECT_LT(std::fabs(rows[0].Msita), 0.00001);
+	EXPECT_DOUBLE_EQ(rows[0].dL, std::sqrt(1 + 1000.0 * 1000.0));
+	EXPECT_EQ(rows[0].dR, 0);
+	EXPECT_EQ(rows[0].dAlf, 0);
 	EXPECT_EQ(rows[1].Msita, 1.0);
 	EXPECT_EQ(rows[1].dL, 0);
+	EXPECT_EQ(rows[1].dT, 0);
 }
 
 TEST(Bishop, NoConvergenceWithinHundredIterations)
 {
-	// Negative cohesion: Fs(F) stays away from F, and Newton's method wanders without converging.
-	CSliceInfo a = Piece(0, 74.464500922671533, 1.6758634054651282, 1.1828323240230607, -0.22754871817846523,
-		33.047196683541763);
-	CSliceInfo b = Piece(1, 45.767674465201978, 1.9719486509836708, -0.20079562326532341, -12.67002186724344,
-		3.4033204620828847);
+	// Fs(F) = -1 + 2.5 F / (F + 1) never meets F (F^2 - 0.5 F + 1 has no real root): a level slice with
+	// negative cohesion, and a slice with tan(fi) alf = 1 that only resists. Newton's method wanders.
+	CSliceInfo level = Piece(0, 0, 1, 0, -10, 0), steep = Piece(1, 0, 1, 1, 25 / std::sqrt(2.0), 45);
+	level.Ph = 10;
+	level.kP = 1;
 	CSolution sol;
 	std::vector<CResultListInfo> rows;
-	ASSERT_EQ(sol.BishopCalculate(Numbered({a, b}), 1, 0, rows), 112u);
-	// The rows are those of one iteration: both Msita belong to the same trial factor.
-	auto trial = [](const CResultListInfo& r) {
-		const double t = std::tan(r.fi * 3.1415926535 / 180);
-		return t * r.alf / (r.Msita * std::sqrt(r.alf * r.alf + 1) - 1);
-	};
-	EXPECT_NEAR(trial(rows[0]), trial(rows[1]), 1e-9);
+	ASSERT_EQ(sol.BishopCalculate(Numbered({level, steep}), 1, 0, rows), 112u);
+	// The rows are those of one iteration, and no guard but the iteration limit stopped it.
+	const double t = std::tan(45 * 3.1415926535 / 180);
+	const double F = t / (rows[1].Msita * std::sqrt(2.0) - 1);
+	EXPECT_GE(std::fabs(rows[1].Msita), 0.00001);
+	EXPECT_EQ(rows[0].Msita, 1.0);
+	EXPECT_NEAR(rows[1].R, -10 + 25 * F / (F + t), 1e-9 * (1 + std::fabs(rows[1].R)));
 	for (const CResultListInfo& r : rows) {
 		EXPECT_TRUE(std::isfinite(r.dFs));
-		EXPECT_GE(std::fabs(r.Msita), 0.00001);
 		EXPECT_DOUBLE_EQ(r.dFs, r.R / r.T);
 	}
 }
@@ -189,6 +185,32 @@ TEST(Bishop, UndefinedFactorIsFailure)
 	EXPECT_EQ(sol.BishopCalculate(list, 1, 1, rows), 112u);
 	EXPECT_EQ(sol.BishopCalculate(list, 1, 0, rows), 101u);
 	EXPECT_TRUE(std::isfinite(rows.back().dFs));
+}
+
+} // namespace
+
+namespace {
+
+TEST(Bishop, IterationLimitOnATwoCycle)
+{
+	// Two weightless rising slices, the first with negative cohesion, pushed by horizontal loads:
+	// Newton's method settles into a cycle between F = 15.40188 and F = 3.50811 and never converges.
+	// The 100th iteration is evaluated at 3.50811 (the 99th at 15.40188, a 101st would be too).
+	CSliceInfo a = Piece(0, 0, 1, -1, -20, 45), b = Piece(1, 0, 1, -2, 5, 45);
+	a.Ph = 5;
+	a.kP = 1;
+	b.Ph = -10;
+	b.kP = 1;
+	CSolution sol;
+	std::vector<CResultListInfo> rows;
+	ASSERT_EQ(sol.BishopCalculate(Numbered({a, b}), 1, 0, rows), 112u);
+	ASSERT_EQ(rows.size(), 2u);
+	const double t = std::tan(45 * 3.1415926535 / 180);
+	const double F = t * -1 / (rows[0].Msita * std::sqrt(2.0) - 1);
+	EXPECT_NEAR(F, 3.50811, 5e-6);
+	EXPECT_NEAR(t * -2 / (rows[1].Msita * std::sqrt(5.0) - 1), F, 1e-9);
+	EXPECT_EQ(rows[1].T, -5);
+	EXPECT_DOUBLE_EQ(rows[1].dFs, rows[1].R / -5);
 }
 
 } // namespace

@@ -37,9 +37,8 @@ TEST(Merge, NeighbouringPiecesAndDirection)
 			EXPECT_EQ(rows[k].B, B[j]);
 			EXPECT_EQ(rows[k].Ph, sign * Ph[j]);
 			EXPECT_EQ(rows[k].MPh, sign * MPh[j]);
-			if (Ph[j] != 0) {
-				EXPECT_DOUBLE_EQ(rows[k].kP, MPh[j] / Ph[j]);
-			}
+			EXPECT_DOUBLE_EQ(rows[k].kP, Ph[j] != 0 ? MPh[j] / Ph[j] : 0.0);  // 0 without a horizontal load
+			EXPECT_EQ(rows[k].kQ, 0.0);
 		}
 	}
 }
@@ -104,7 +103,8 @@ TEST(Merge, CountOfClosedSlicesDecides)
 struct Call
 {
 	const char* name;
-	std::function<std::uint32_t(CSolution&, std::vector<CSliceInfo>, std::uint32_t, std::vector<CResultListInfo>&, double&)> run;
+	std::function<std::uint32_t(CSolution&, std::vector<CSliceInfo>, std::uint32_t, std::vector<CResultListInfo>&,
+		double&)> run;
 };
 
 const Call kCalls[] = {
@@ -180,6 +180,25 @@ TEST(Transfer, HorizontalBase)
 	// Sliding towards -x turns Ph against the sliding direction.
 	ASSERT_EQ(sol.TransferCalculate1(1.0, Numbered({b, a}), 0, 0, rows, Fs), 101u);
 	EXPECT_EQ(rows[0].dT, -5 + 7 - 4);
+}
+
+TEST(Rows, BaseInclinationInDegrees)
+{
+	// Every branch of the arctangent: small, up to 0.66, up to tan(3 pi / 8), above, both signs.
+	const double alfs[] = {0.0, 1e-9, 0.3, -0.65, 0.67, 1.0, -2.4, 2.45, 37.0, -1e6};
+	std::vector<CSliceInfo> list;
+	for (double alf : alfs)
+		list.push_back(Piece(static_cast<int>(list.size()), 50, 1, alf));
+	CSolution sol;
+	std::vector<CResultListInfo> circle, transfer;
+	double Fs = 0;
+	ASSERT_EQ(sol.FelleniusCalculate(Numbered(list), 1, 0, circle), 101u);
+	ASSERT_EQ(sol.TransferCalculate1(1.0, Numbered(list), 1, 0, transfer, Fs), 101u);
+	for (std::size_t i = 0; i < std::size(alfs); ++i) {
+		const double want = std::atan(alfs[i]) * 180 / 3.1415926535;
+		EXPECT_NEAR(circle[i].dAlf, want, 1e-13 * (1 + std::fabs(want))) << alfs[i];
+		EXPECT_EQ(transfer[i].dAlf, circle[i].dAlf);
+	}
 }
 
 TEST(Transfer, EffectiveStressTakesUpliftOffVerticalForces)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <thread>
 
@@ -73,9 +74,15 @@ TEST(Threads, SharedObjectGivesSingleThreadAnswers)
 			jobs.push_back({method, CircleSlices(n, true), 0, {}});
 		}
 	}
-	for (Job& j : jobs) {
-		j.want = RunMethod(sol, j.method, j.list, j.dir);
-		ASSERT_EQ(j.want.rc, 101u);
+	// Failing calls too: Bishop without a fixed point, and an implicit iteration from an undefined start.
+	CSliceInfo level = Piece(0, 0, 1, 0, -10, 0), steep = Piece(1, 0, 1, 1, 25 / std::sqrt(2.0), 45);
+	level.Ph = 10;
+	level.kP = 1;
+	jobs.push_back({1, Numbered({level, steep}), 1, {}});
+	jobs.push_back({3, Numbered({Piece(0, 0, 1, 0.3, 0, 0), Piece(1, 0, 1, 0.1, 0, 0)}), 1, {}});
+	for (std::size_t k = 0; k < jobs.size(); ++k) {
+		jobs[k].want = RunMethod(sol, jobs[k].method, jobs[k].list, jobs[k].dir);
+		ASSERT_EQ(jobs[k].want.rc, k + 2 < jobs.size() ? 101u : 112u);
 	}
 
 	const unsigned threads = std::max(8u, std::thread::hardware_concurrency());

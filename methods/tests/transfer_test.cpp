@@ -1,3 +1,4 @@
+#include "methods/tests/ExpectColumn.h"
 #include "methods/tests/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -5,14 +6,6 @@
 #include <cmath>
 
 namespace {
-
-void ExpectColumn(const std::vector<CResultListInfo>& rows, double CResultListInfo::*field,
-	std::vector<double> want, double tol = 5e-5)
-{
-	ASSERT_EQ(rows.size(), want.size());
-	for (std::size_t i = 0; i < want.size(); ++i)
-		EXPECT_NEAR(rows[i].*field, want[i], tol) << "row " << i;
-}
 
 TEST(Transfer, Preparation)
 {
@@ -80,7 +73,8 @@ TEST(Transfer, CoefficientIsLimited)
 	CSolution sol;
 	for (const Case& k : cases) {
 		SCOPED_TRACE(k.alfFrom);
-		const std::vector<CSliceInfo> list = Numbered({Piece(0, 100, 1, k.alfFrom, 5, 30), Piece(1, 60, 1, k.alfTo, 5, k.fiTo)});
+		const std::vector<CSliceInfo> list =
+			Numbered({Piece(0, 100, 1, k.alfFrom, 5, 30), Piece(1, 60, 1, k.alfTo, 5, k.fiTo)});
 		std::vector<CResultListInfo> rows;
 		double Fs = 0;
 		ASSERT_EQ(sol.TransferCalculate1(1.0, list, 1, 0, rows, Fs), 101u);
@@ -137,15 +131,36 @@ TEST(Transfer, UndefinedStartEndsAfterStepLimit)
 	CSolution sol;
 	std::vector<CResultListInfo> rows;
 	double Fs = -7;
-	EXPECT_EQ(sol.TransferCalculate2(Numbered({Piece(0, 0, 1, 0.3, 0, 0), Piece(1, 0, 1, 0.1, 0, 0)}), 1, 0, rows, Fs), 112u);
+	const std::vector<CSliceInfo> list = Numbered({Piece(0, 0, 1, 0.3, 0, 0), Piece(1, 0, 1, 0.1, 0, 0)});
+	EXPECT_EQ(sol.TransferCalculate2(list, 1, 0, rows, Fs), 112u);
 	EXPECT_EQ(Fs, -7);
 	EXPECT_EQ(rows.size(), 2u);
 }
 
-TEST(Transfer, DampingGivesUpAfterFiftyHalvings)
+TEST(Transfer, StepLimit)
+{
+	// A stiff upper block (c 1000) whose residual is always negative and passes nothing on: dE
+	// still counts its resistance, so the steps towards the root are far too short and F creeps
+	// down by about 3.3e-5 a step. After 1000 steps F = 1.8258229 with E = 0.01283 (after 999 it
+	// would be 1.8258559, after 1001 1.8257900).
+	const std::vector<CSliceInfo> list = Numbered({Piece(0, 150, 1, 0.8, 1000, 40), Piece(1, 20, 1, 0.2, 0, 20)});
+	CSolution sol;
+	std::vector<CResultListInfo> rows;
+	double Fs = -7;
+	EXPECT_EQ(sol.TransferCalculate2(list, 1, 0, rows, Fs), 112u);
+	EXPECT_EQ(Fs, -7);
+	ASSERT_EQ(rows.size(), 2u);
+	// The rows are those of the last trial, at the 1000th step's factor.
+	EXPECT_NEAR(rows[0].dR / rows[0].R, 1.8258229, 2e-7);
+	EXPECT_NEAR(rows[1].dF, 0.01283, 5e-6);
+	EXPECT_EQ(rows[0].dF, 0);
+}
+
+TEST(Transfer, DampingThatCannotImproveFails)
 {
 	// Level bases (psi 1); the toe slice has negative cohesion, so |E| grows on both sides of the
-	// start value while dE points the wrong way.
+	// start value while dE points the wrong way. The halvings draw the trial back onto the start
+	// value, which then repeats step after step until the step limit.
 	CSliceInfo top = Piece(0, 100, 1, 0, 10, 20), toe = Piece(1, 100, 1, 0, -20, 0);
 	top.Ph = 10;
 	toe.Ph = 30;
@@ -154,12 +169,49 @@ TEST(Transfer, DampingGivesUpAfterFiftyHalvings)
 	std::vector<CResultListInfo> rows;
 	double start = 0;
 	ASSERT_EQ(sol.TransferCalculate1(1.0, list, 1, 0, rows, start), 101u);
+	std::vector<CResultListInfo> atStart = rows;
+	double F = start, E = 0, dE = 0;
+	sol.TransferCalculate2F(atStart, F, E, dE);
+	ASSERT_GT(std::fabs(E), 0.001);
+
 	double Fs = -7;
 	EXPECT_EQ(sol.TransferCalculate2(list, 1, 0, rows, Fs), 112u);
 	EXPECT_EQ(Fs, -7);
-	// The last pass was made within a hair of the start value.
-	EXPECT_NEAR(rows[0].dR / rows[0].R, start, 1e-12);
-	EXPECT_NE(rows[0].dR / rows[0].R, start);
+	// The last pass was made at the start value itself.
+	ASSERT_EQ(rows.size(), atStart.size());
+	for (std::size_t i = 0; i < rows.size(); ++i) {
+		EXPECT_EQ(rows[i].T, atStart[i].T);
+		EXPECT_EQ(rows[i].R, atStart[i].R);
+		EXPECT_EQ(rows[i].dF, atStart[i].dF);
+		EXPECT_EQ(rows[i].psi, atStart[i].psi);
+		EXPECT_EQ(rows[i].dFs, atStart[i].dFs);
+	}
+}
+
+} // namespace
+
+namespace {
+
+TEST(Transfer, DampingShrinksTheLastTrial)
+{
+	// A steep upper slice and a rising toe, c 20 / 10, fi 40. The explicit start is 10.28646 and the
+	// first Newton trial -6.46713 makes |E| worse; halving g each time and mixing it with the last
+	// trial gives 1.90967 (half way), then 0.75 * 10.28646 + 0.25 * 1.90967 = 8.19226, which is
+	// better. Five steps end at 4.06298 (mixing with the Newton trial instead would give 6.09806
+	// and end at 4.06295).
+	const std::vector<CSliceInfo> list = Numbered({Piece(0, 150, 1, 0.5, 20, 40), Piece(1, 50, 1, -0.2, 10, 40)});
+	CSolution sol;
+	std::vector<CResultListInfo> rows;
+	double start = 0;
+	ASSERT_EQ(sol.TransferCalculate1(1.0, list, 1, 0, rows, start), 101u);
+	EXPECT_NEAR(start, 10.28646, 5e-6);
+	double Fs = -7;
+	ASSERT_EQ(sol.TransferCalculate2(list, 1, 0, rows, Fs), 101u);
+	EXPECT_NEAR(Fs, 4.06298, 5e-6);
+	double F = Fs, E = 0, dE = 0;
+	sol.TransferCalculate2F(rows, F, E, dE);
+	EXPECT_LT(std::fabs(E), 0.001);
+	EXPECT_NEAR(E, -0.00015, 5e-6);
 }
 
 } // namespace

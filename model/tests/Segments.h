@@ -1,8 +1,31 @@
 #pragma once
 
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
+#include "engine/geometry/Records.h"
+#include "model/Convert.h"
 #include "platform/RecordingDC.h"
+
+// A world polyline from (x, y) pairs.
+inline std::vector<CPntStr> Line(std::initializer_list<std::pair<double, double>> pts)
+{
+    std::vector<CPntStr> out;
+    for (auto [x, y] : pts)
+        out.emplace_back(x, y);
+    return out;
+}
+
+// The pixel of every MoveTo and LineTo, in drawing order.
+inline std::vector<PixelPnt> PathPoints(const CRecordingDC& dc)
+{
+    std::vector<PixelPnt> pts;
+    for (const DrawCall& c : dc.Calls())
+        if (c.op == DrawOp::MoveTo || c.op == DrawOp::LineTo)
+            pts.push_back(c.pts.at(0));
+    return pts;
+}
 
 // The straight segments drawn by MoveTo/LineTo, with the pen of each.
 struct Segment {

@@ -2,27 +2,9 @@
 
 #include "model/GroundData.h"
 #include "model/WaterData.h"
+#include "model/tests/Segments.h"
 #include "model/tests/TestDb.h"
 #include "platform/RecordingDC.h"
-
-namespace {
-std::vector<CPntStr> Line(std::initializer_list<std::pair<double, double>> pts)
-{
-    std::vector<CPntStr> out;
-    for (auto [x, y] : pts)
-        out.emplace_back(x, y);
-    return out;
-}
-
-std::vector<PixelPnt> LinePoints(const CRecordingDC& dc)
-{
-    std::vector<PixelPnt> pts;
-    for (const DrawCall& c : dc.Calls())
-        if (c.op == DrawOp::MoveTo || c.op == DrawOp::LineTo)
-            pts.push_back(c.pts.at(0));
-    return pts;
-}
-}  // namespace
 
 TEST(GroundWater, DrawPensAndPoints)
 {
@@ -41,13 +23,13 @@ TEST(GroundWater, DrawPensAndPoints)
     const auto lines = dc.CallsOf(DrawOp::LineTo);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].pen, (PenInfo{PS_SOLID, 2, RGB(0, 0, 0)}));
-    EXPECT_EQ(LinePoints(dc), (std::vector<PixelPnt>{{100, 490}, {110, 480}, {120, 480}}));
+    EXPECT_EQ(PathPoints(dc), (std::vector<PixelPnt>{{100, 490}, {110, 480}, {120, 480}}));
 
     // The sketch draws the raw line without the origin.
     CRecordingDC sketch;
     conv.status = 1001;
     g.DrawSketch(sketch, conv);
-    EXPECT_EQ(LinePoints(sketch), (std::vector<PixelPnt>{{100, 490}, {110, 480}}));
+    EXPECT_EQ(PathPoints(sketch), (std::vector<PixelPnt>{{100, 490}, {110, 480}}));
 
     CWaterData w;
     w.PntList1 = Line({{0, 5}, {4, 6}});

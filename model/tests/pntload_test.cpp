@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "model/PntLoadData.h"
+#include "model/tests/Segments.h"
 #include "model/tests/TestDb.h"
 #include "platform/RecordingDC.h"
 
@@ -19,15 +20,6 @@ CPntLoadInfo Load(double x, double load = 20, double angle = 270, COLORREF color
     l.Angle = angle;
     l.color = color;
     return l;
-}
-
-std::vector<PixelPnt> Points(const CRecordingDC& dc)
-{
-    std::vector<PixelPnt> pts;
-    for (const DrawCall& c : dc.Calls())
-        if (c.op == DrawOp::MoveTo || c.op == DrawOp::LineTo)
-            pts.push_back(c.pts.at(0));
-    return pts;
 }
 }  // namespace
 
@@ -109,13 +101,13 @@ TEST(PntLoad, DrawArrowHead)
 {
     CRecordingDC dc;
     DrawArrow(dc, 0, 0, 0, 100);
-    EXPECT_EQ(Points(dc), (std::vector<PixelPnt>{{0, 0}, {0, 100}, {3, 90}, {0, 100}, {-3, 90}}));
+    EXPECT_EQ(PathPoints(dc), (std::vector<PixelPnt>{{0, 0}, {0, 100}, {3, 90}, {0, 100}, {-3, 90}}));
     EXPECT_EQ(dc.Calls()[3].op, DrawOp::MoveTo);
 
     // Tail and tip on one pixel: the head opens to the right.
     CRecordingDC same;
     DrawArrow(same, 50, 50, 50, 50);
-    EXPECT_EQ(Points(same), (std::vector<PixelPnt>{{50, 50}, {50, 50}, {60, 53}, {50, 50}, {60, 47}}));
+    EXPECT_EQ(PathPoints(same), (std::vector<PixelPnt>{{50, 50}, {50, 50}, {60, 53}, {50, 50}, {60, 47}}));
 
     // Pixels at the int limits draw without overflow.
     CRecordingDC far;

@@ -1,19 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "model/SoilData.h"
+#include "model/tests/Segments.h"
 #include "model/tests/TestDb.h"
 #include "platform/Rand15.h"
 #include "platform/RecordingDC.h"
-
-namespace {
-std::vector<CPntStr> Line(std::initializer_list<std::pair<double, double>> pts)
-{
-    std::vector<CPntStr> out;
-    for (auto [x, y] : pts)
-        out.emplace_back(x, y);
-    return out;
-}
-}  // namespace
 
 TEST(Soil, DefaultsAndColoursFromTheGenerator)
 {

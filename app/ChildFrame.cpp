@@ -1,0 +1,156 @@
+#include "app/ChildFrame.h"
+
+#include <filesystem>
+
+#include <QCloseEvent>
+#include <QDialog>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QVBoxLayout>
+
+#include "app/MainFrame.h"
+#include "app/Resource.h"
+#include "model/MorvastDoc.h"
+
+CView::CView(CDocument* doc, QWidget* parent) : QWidget(parent), m_pDocument(doc) {}
+
+CView::~CView() = default;
+
+void CView::OnFilePrint(bool direct)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (!direct) {
+        QPrintDialog dialog(&printer, this);
+        if (dialog.exec() != QDialog::Accepted) return;
+    }
+    QPainter painter;
+    if (!painter.begin(&printer)) return;
+    OnPrint(painter, printer);
+    painter.end();
+}
+
+CChildFrame::CChildFrame(std::unique_ptr<CDocument> doc, unsigned templateId, QWidget* parent)
+    : QMdiSubWindow(parent), m_pDocument(std::move(doc)), m_nTemplateId(templateId)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+CChildFrame::~CChildFrame()
+{
+    ClosePrintPreview();
+    // The view goes first: it ends its worker, which uses the document.
+    if (m_pView) {
+        CView* view = m_pView;
+        m_pView = nullptr;
+        setWidget(nullptr);
+        delete view;
+    }
+    m_pDocument.reset();
+}
+
+void CChildFrame::SetView(CView* view)
+{
+    m_pView = view;
+    setWidget(view);
+}
+
+std::string CChildFrame::GetTitle() const
+{
+    if (m_pDocument && !m_pDocument->GetPathName().empty())
+        return std::filesystem::path(m_pDocument->GetPathName()).filename().string();
+    return m_strTitle;
+}
+
+void CChildFrame::SetTitle(const std::string& title)
+{
+    m_strTitle = title;
+    UpdateTitle();
+}
+
+void CChildFrame::UpdateTitle()
+{
+    setWindowTitle(QString::fromStdString(GetTitle()));
+}
+
+bool CChildFrame::IsPreviewShown() const { return m_pPreview && m_pPreview->isVisible(); }
+
+void CChildFrame::ShowPrintPreview()
+{
+    if (IsPreviewShown() || !m_pView) return;
+    m_pPreviewPrinter = std::make_unique<QPrinter>();
+    auto* dialog = new QDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QString::fromStdString(CommandTooltip(ID_FILE_PRINT_PREVIEW)));
+    auto* layout = new QVBoxLayout(dialog);
+    m_pPreviewWidget = new QPrintPreviewWidget(m_pPreviewPrinter.get(), dialog);
+    layout->addWidget(m_pPreviewWidget);
+    QPointer<CView> view = m_pView;
+    connect(m_pPreviewWidget, &QPrintPreviewWidget::paintRequested, this, [view](QPrinter* printer) {
+        if (!view) return;
+        QPainter painter(printer);
+        view->OnPrint(painter, *printer);
+    });
+    connect(dialog, &QObject::destroyed, this, [this] { m_pPreviewWidget = nullptr; });
+    m_pPreview = dialog;
+    dialog->resize(640, 480);
+    dialog->show();
+}
+
+void CChildFrame::ClosePrintPreview()
+{
+    if (m_pPreview) {
+        QDialog* dialog = m_pPreview;
+        m_pPreview = nullptr;
+        m_pPreviewWidget = nullptr;
+        delete dialog;
+    }
+}
+
+bool CChildFrame::OnCmdMsg(unsigned id)
+{
+    switch (id) {
+    case ID_FILE_PRINT:
+    case ID_FILE_PRINT_DIRECT:
+        if (IsPreviewShown()) {
+            if (m_pPreviewWidget) m_pPreviewWidget->print();
+            return true;
+        }
+        if (m_pView) m_pView->OnFilePrint(id == ID_FILE_PRINT_DIRECT);
+        return m_pView != nullptr;
+    case ID_FILE_PRINT_PREVIEW:
+        if (IsPreviewShown()) ClosePrintPreview();
+        else ShowPrintPreview();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CChildFrame::OnUpdateCmdUI(CCmdUI& ui)
+{
+    switch (ui.m_nID) {
+    case ID_FILE_PRINT:
+    case ID_FILE_PRINT_DIRECT:
+        ui.Enable(m_pView != nullptr);
+        return true;
+    case ID_FILE_PRINT_PREVIEW:
+        ui.Enable(m_pView != nullptr);
+        ui.SetCheck(IsPreviewShown());
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CChildFrame::closeEvent(QCloseEvent* event)
+{
+    CMainFrame* frame = CMainFrame::Get();
+    if (frame && !frame->SaveModifiedChild(this)) {
+        event->ignore();
+        return;
+    }
+    emit aboutToClose(this);
+    QMdiSubWindow::closeEvent(event);
+}

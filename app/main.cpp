@@ -1,0 +1,37 @@
+// The Veltrin23 program.
+
+#include <clocale>
+
+#include <QApplication>
+#include <QStringList>
+
+#include "app/MorvastApp.h"
+#include "model/ClipData.h"
+#include "platform/Prompts.h"
+#include "platform/qt/QtClipboard.h"
+#include "platform/qt/QtPrompts.h"
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    // Numbers as text never follow the locale.
+    std::setlocale(LC_NUMERIC, "C");
+    QApplication::setApplicationName(QStringLiteral("Veltrin"));
+    QApplication::setOrganizationName(QStringLiteral("Veltrin"));
+    QApplication::setDesktopFileName(QString::fromStdString(theApp.m_strAppID));
+
+    CQtClipboard clipboard;
+    SetAppClipboard(&clipboard);
+    CQtPrompts prompts;
+    SetPrompts(&prompts);
+
+    QStringList args = QApplication::arguments();
+    if (!args.isEmpty()) args.removeFirst();
+    int rc = 0;
+    if (theApp.InitInstance(args)) rc = app.exec();
+    theApp.ExitInstance();
+
+    SetPrompts(nullptr);
+    SetAppClipboard(nullptr);
+    return rc;
+}

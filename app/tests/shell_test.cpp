@@ -1,0 +1,379 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include <QDate>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMimeData>
+#include <QThreadPool>
+#include <QUrl>
+
+#include "TestApp.h"
+#include "app/MainFrame.h"
+#include "app/MorvastApp.h"
+#include "app/MorvastView.h"
+#include "app/Resource.h"
+#include "app/StartDoc.h"
+#include "app/StartView.h"
+#include "model/MorvastDoc.h"
+
+namespace {
+
+std::string SaveProject(const std::string& name)
+{
+    const std::string path = TempPath(name);
+    CMorvastDoc doc;
+    doc.m_Slide.m_Setting.PrjName = "测试工程";
+    EXPECT_TRUE(doc.OnSaveDocument(path));
+    return path;
+}
+
+class Shell : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TestApp();
+        ResetRegistry();
+        TestPrompts().Clear();
+    }
+    void TearDown() override
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        if (theApp.m_pMainWnd) {
+            // Nothing is asked when the program ends in a test.
+            for (CChildFrame* f : theApp.m_pMainWnd->Children())
+                if (f->GetDocument()) f->GetDocument()->SetModifiedFlag(false);
+        }
+        theApp.ExitInstance();
+    }
+    bool Start(const QStringList& args = {}) { return theApp.InitInstance(args); }
+    CMainFrame& Frame() { return *theApp.m_pMainWnd; }
+    std::vector<CChildFrame*> Children() { return Frame().Children(); }
+};
+
+TEST(CommandLine, SwitchesAndTheFileName)
+{
+    struct Case {
+        QStringList args;
+        int command;
+        std::string file;
+    };
+    const Case cases[] = {
+        {{}, CCommandLineInfo::FileNew, ""},
+        {{"a.vlt"}, CCommandLineInfo::FileOpen, "a.vlt"},
+        {{"/p", "a.vlt"}, CCommandLineInfo::FilePrint, "a.vlt"},
+        {{"-PT", "a.vlt", "printer"}, CCommandLineInfo::FilePrintTo, "a.vlt"},
+        {{"/dde"}, CCommandLineInfo::FileDDE, ""},
+        {{"/Unregister"}, CCommandLineInfo::AppUnregister, ""},
+        // An absolute path is a file, not a switch.
+        {{"/home/user/project.vlt"}, CCommandLineInfo::FileOpen, "/home/user/project.vlt"},
+        {{"b.vlt", "c.vlt"}, CCommandLineInfo::FileOpen, "b.vlt"},
+    };
+    for (const Case& c : cases) {
+        CCommandLineInfo info;
+        info.Parse(c.args);
+        EXPECT_EQ(info.m_nShellCommand, c.command) << c.args.join(' ').toStdString();
+        EXPECT_EQ(info.m_strFileName, c.file) << c.args.join(' ').toStdString();
+    }
+}
+
+TEST_F(Shell, StartsWithTheStartPageThenTheCommandLineProject)
+{
+    const std::string path = SaveProject("start.vlt");
+    // A print switch prints nothing: only the file name is used.
+    ASSERT_TRUE(Start({"/p", QString::fromStdString(path)}));
+    const auto kids = Children();
+    ASSERT_EQ(kids.size(), 2u);
+    EXPECT_NE(dynamic_cast<CStartDoc*>(kids[0]->GetDocument()), nullptr);
+    EXPECT_EQ(kids[0]->GetTitle(), "起始页");
+    auto* doc = dynamic_cast<CMorvastDoc*>(kids[1]->GetDocument());
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->m_Slide.m_Setting.PrjName, "测试工程");
+    EXPECT_EQ(kids[1]->GetTitle(), "start.vlt");
+    EXPECT_EQ(Frame().GetActiveChild(), kids[1]);
+    EXPECT_TRUE(TestPrompts().ShownPrompts().empty());
+    EXPECT_EQ(Frame().windowTitle().toStdString(), "start.vlt - Veltrin2.2");
+    Frame().ActivateChild(kids[0]);
+    EXPECT_EQ(Frame().windowTitle().toStdString(), "起始页 - Veltrin2.2");
+}
+
+TEST_F(Shell, AFileThatCannotBeOpenedLeavesTheStartPage)
+{
+    ASSERT_TRUE(Start({QString::fromStdString(TempPath("missing.vlt"))}));
+    ASSERT_EQ(Children().size(), 1u);
+    EXPECT_NE(dynamic_cast<CStartDoc*>(Children()[0]->GetDocument()), nullptr);
+    EXPECT_EQ(TestPrompts().ShownPrompts().size(), 1u);   // reported by the document
+}
+
+TEST_F(Shell, OleFailureEndsStartUpWithItsMessage)
+{
+    struct NoOle : CMorvastApp {
+        bool InitOle() override { return false; }
+    } app;
+    EXPECT_FALSE(app.InitInstance({}));
+    EXPECT_EQ(app.m_pMainWnd, nullptr);
+    const auto shown = TestPrompts().Messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "OLE 初始化失败。请确保 OLE 库是正确的版本。");
+}
+
+TEST_F(Shell, NewAlwaysMakesAProjectDocument)
+{
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(Frame().OnCommand(ID_FILE_NEW));
+    EXPECT_TRUE(Frame().OnCommand(ID_FILE_NEW));
+    const auto kids = Children();
+    ASSERT_EQ(kids.size(), 3u);
+    int starts = 0;
+    for (CChildFrame* f : kids) starts += dynamic_cast<CStartDoc*>(f->GetDocument()) != nullptr;
+    EXPECT_EQ(starts, 1);
+    EXPECT_NE(dynamic_cast<CMorvastView*>(kids[2]->GetActiveView()), nullptr);
+    EXPECT_EQ(kids[1]->GetTitle(), "Veltrin1");
+    EXPECT_EQ(kids[2]->GetTitle(), "Veltrin2");
+}
+
+TEST_F(Shell, VisualStyleComesFromTheProfileAndIsRemembered)
+{
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(theApp.m_nVisualStyle, 210u);
+    EXPECT_TRUE(Frame().OnCommand(ID_VIEW_APPLOOK_OFF_2007_BLACK));
+    EXPECT_EQ(theApp.GetInt("ApplicationLook", 0), 216);
+    theApp.ExitInstance();
+
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(theApp.m_nVisualStyle, 216u);
+    EXPECT_TRUE(Frame().QueryCommandState(ID_VIEW_APPLOOK_OFF_2007_BLACK).m_bChecked);
+    EXPECT_FALSE(Frame().QueryCommandState(ID_VIEW_APPLOOK_OFF_2007_BLUE).m_bChecked);
+    EXPECT_TRUE(Frame().CommandAction(ID_VIEW_APPLOOK_OFF_2007_BLACK)->isChecked());
+    theApp.ExitInstance();
+
+    // A stored value that names no style is not taken.
+    theApp.SetRegistryKey("Veltrin");
+    ASSERT_TRUE(theApp.WriteInt("ApplicationLook", 5000));
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(theApp.m_nVisualStyle, 210u);
+}
+
+TEST_F(Shell, PaneButtonsToggleTheirPaneOnEveryClick)
+{
+    ASSERT_TRUE(Start());
+    for (auto [id, pane] : {std::pair<unsigned, QDockWidget*>{ID_WINDOW_OUTPUT, &Frame().m_wndOutput},
+                            {ID_WINDOW_PANE, &Frame().m_wndInfoView}}) {
+        ASSERT_TRUE(pane->isVisible());
+        for (bool expected : {false, true, false, true}) {
+            EXPECT_TRUE(Frame().OnCommand(id));
+            EXPECT_EQ(pane->isVisible(), expected) << id;
+            const CCmdUI ui = Frame().QueryCommandState(id);
+            EXPECT_TRUE(ui.m_bEnabled);
+            EXPECT_FALSE(ui.m_bChecked);
+        }
+    }
+}
+
+TEST_F(Shell, CommandsWithoutAHandlerAreDisabled)
+{
+    ASSERT_TRUE(Start());
+    // The start page: no document commands, no editing.
+    for (unsigned id : {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_EDIT_CUT, ID_EDIT_PASTE, ID_DATA_IN})
+        EXPECT_FALSE(Frame().QueryCommandState(id).m_bEnabled) << id;
+    for (unsigned id : {ID_FILE_NEW, ID_FILE_OPEN, ID_APP_ABOUT, ID_FILE_CLOSE, ID_WINDOW_MANAGER})
+        EXPECT_TRUE(Frame().QueryCommandState(id).m_bEnabled) << id;
+    EXPECT_FALSE(Frame().OnCommand(ID_EDIT_CUT));
+    Frame().OnCommand(ID_FILE_NEW);
+    EXPECT_TRUE(Frame().QueryCommandState(ID_FILE_SAVE).m_bEnabled);
+    Frame().UpdateCommandUI();
+    EXPECT_TRUE(Frame().CommandAction(ID_FILE_SAVE)->isEnabled());
+    EXPECT_FALSE(Frame().CommandAction(ID_EDIT_CUT) && Frame().CommandAction(ID_EDIT_CUT)->isEnabled());
+}
+
+TEST_F(Shell, RibbonLayout)
+{
+    ASSERT_TRUE(Start());
+    CRibbonBar& rb = Frame().m_wndRibbonBar;
+    ASSERT_EQ(rb.CategoryCount(), 2);
+    EXPECT_EQ(rb.CategoryCaption(0).toStdString(), "数据");
+    EXPECT_EQ(rb.CategoryCaption(1).toStdString(), "查询");
+    EXPECT_EQ(rb.PanelCaptions(0).join('|').toStdString(), "设置|数据导入|数据修改|数据检查|计算|状态切换");
+    EXPECT_EQ(rb.PanelCaptions(1).join('|').toStdString(), "状态切换|查询|导出");
+    const std::vector<unsigned> edit = {ID_DATA_SOILINFO, ID_DATA_GROUND, ID_DATA_SOIL, ID_DATA_WATER,
+                                        ID_DATA_PNTLOAD, ID_DATA_DISTLOAD, ID_DATA_ANCHOR, ID_DATA_SURFACE};
+    EXPECT_EQ(rb.PanelCommands(0, 2), edit);
+    EXPECT_EQ(rb.PanelCommands(0, 0), (std::vector<unsigned>{ID_WINDOW_PANE, ID_WINDOW_OUTPUT, ID_SET_PROJ}));
+    EXPECT_EQ(rb.PanelCommands(1, 1), (std::vector<unsigned>{ID_QUERY_LIST, ID_QUERY_POINT, ID_QUERY_SURFACE}));
+    EXPECT_EQ(rb.PanelCommands(1, 2), (std::vector<unsigned>{ID_QUERY_DRAWOUT, ID_QUERY_DATAOUT}));
+    // Captions and prompts of the commands.
+    EXPECT_EQ(Frame().CommandAction(ID_QUERY_STATUS)->text().toStdString(), "计算/查询");
+    EXPECT_EQ(Frame().CommandAction(ID_QUERY_DATAOUT)->statusTip().toStdString(), "导出计算书到EXCEL表格");
+    EXPECT_EQ(Frame().CommandAction(ID_VIEW_ZOOMPAN)->statusTip().toStdString(), "图形移动");
+    EXPECT_EQ(Frame().CommandAction(ID_VIEW_APPLOOK_OFF_2007_AQUA)->text().toStdString(), "水绿色样式(&A)");
+}
+
+TEST_F(Shell, StatusBarReservesTheCoordinatePaneAndShowsToday)
+{
+    ASSERT_TRUE(Start());
+    CRibbonStatusBar& sb = Frame().m_wndStatusBar;
+    const QString coord = sb.PaneText(0);
+    EXPECT_EQ(coord.size(), 65);
+    EXPECT_TRUE(coord.startsWith(QStringLiteral("坐标")));
+    EXPECT_TRUE(coord.endsWith(QLatin1Char('.')));
+    EXPECT_EQ(sb.FindElement(ID_STATUSBAR_PANE1), sb.GetElement(0));
+    const QDate d = QDate::currentDate();
+    const QString expected = QString::asprintf("%04d年%02d月%02d日", d.year(), d.month(), d.day());
+    EXPECT_EQ(sb.FindElement(ID_STATUSBAR_PANE2)->text(), expected);
+    sb.SetPaneText(0, QStringLiteral("X=1.000,Y=2.000"));
+    EXPECT_EQ(sb.PaneText(0).toStdString(), "X=1.000,Y=2.000");
+}
+
+TEST_F(Shell, RecentFilesAreKeptNewestFirstInTheProfile)
+{
+    ASSERT_TRUE(Start());
+    std::vector<std::string> paths;
+    for (int i = 0; i < 8; ++i) paths.push_back(SaveProject("mru" + std::to_string(i) + ".vlt"));
+    for (const std::string& p : paths) ASSERT_NE(theApp.OpenDocumentFile(p), nullptr);
+    ASSERT_NE(theApp.OpenDocumentFile(paths[3]), nullptr);   // already open: only activated
+    theApp.LoadStdProfileSettings(kMruCount);
+    const auto& mru = theApp.RecentFiles();
+    ASSERT_EQ(mru.size(), 6u);
+    EXPECT_EQ(mru[0], std::filesystem::weakly_canonical(paths[7]).string());
+    EXPECT_EQ(mru[5], std::filesystem::weakly_canonical(paths[2]).string());
+
+    // A recent file that has gone is dropped from the list when chosen.
+    const std::string gone = mru[1];
+    for (CChildFrame* f : Children())
+        if (f->GetDocument()->GetPathName() == gone) f->close();
+    std::filesystem::remove(gone);
+    TestPrompts().Clear();
+    EXPECT_TRUE(Frame().OnCommand(ID_FILE_MRU_FILE1 + 1));
+    EXPECT_EQ(TestPrompts().ShownPrompts().size(), 1u);
+    EXPECT_EQ(theApp.RecentFiles().size(), 5u);
+    EXPECT_EQ(std::count(theApp.RecentFiles().begin(), theApp.RecentFiles().end(), gone), 0);
+}
+
+TEST_F(Shell, OpeningAnOpenFileActivatesItsWindow)
+{
+    const std::string path = SaveProject("twice.vlt");
+    ASSERT_TRUE(Start());
+    CChildFrame* first = theApp.OpenDocumentFile(path);
+    ASSERT_NE(first, nullptr);
+    Frame().OnCommand(ID_FILE_NEW);
+    EXPECT_EQ(theApp.OpenDocumentFile(path), first);
+    EXPECT_EQ(Children().size(), 3u);
+    EXPECT_EQ(Frame().GetActiveChild(), first);
+}
+
+TEST_F(Shell, DroppedFilesOpenAsProjectsWhateverTheirExtension)
+{
+    const std::string path = SaveProject("dropped.dat");
+    ASSERT_TRUE(Start());
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    EXPECT_EQ(Frame().OpenDroppedFiles(&mime), 1);
+    ASSERT_EQ(Children().size(), 2u);
+    auto* doc = dynamic_cast<CMorvastDoc*>(Children()[1]->GetDocument());
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->m_Slide.m_Setting.PrjName, "测试工程");
+}
+
+TEST_F(Shell, SavingANewProjectAsksForItsName)
+{
+    ASSERT_TRUE(Start());
+    Frame().OnCommand(ID_FILE_NEW);
+    CChildFrame* frame = Frame().GetActiveChild();
+    auto* doc = dynamic_cast<CMorvastDoc*>(frame->GetDocument());
+    doc->SetModifiedFlag();
+
+    TestPrompts().QueueSaveFile(std::nullopt);   // cancelled: nothing saved
+    Frame().OnCommand(ID_FILE_SAVE);
+    EXPECT_TRUE(doc->IsModified());
+
+    const std::string path = TempPath("saved.vlt");
+    TestPrompts().QueueSaveFile(path);
+    Frame().OnCommand(ID_FILE_SAVE);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(frame->GetTitle(), "saved.vlt");
+    const auto shown = TestPrompts().ShownPrompts();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].file.initialName, "Veltrin1.vlt");
+    EXPECT_EQ(shown[1].file.defaultExt, "vlt");
+
+    // Saved again without a dialog.
+    TestPrompts().Clear();
+    doc->SetModifiedFlag();
+    Frame().OnCommand(ID_FILE_SAVE);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_TRUE(TestPrompts().ShownPrompts().empty());
+}
+
+TEST_F(Shell, ClosingAModifiedProjectAsks)
+{
+    ASSERT_TRUE(Start());
+    Frame().OnCommand(ID_FILE_NEW);
+    CChildFrame* frame = Frame().GetActiveChild();
+    frame->GetDocument()->SetModifiedFlag();
+
+    TestPrompts().QueueButton(IDCANCEL);
+    EXPECT_FALSE(Frame().CloseChild(frame));
+    ASSERT_EQ(Children().size(), 2u);
+    EXPECT_EQ(TestPrompts().Messages().back(), "是否保存对 Veltrin1 的更改?");
+
+    TestPrompts().QueueButton(IDNO);
+    EXPECT_TRUE(Frame().CloseChild(frame));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Children().size(), 1u);
+}
+
+TEST_F(Shell, ActivatingATabFillsOrEmptiesThePanes)
+{
+    ASSERT_TRUE(Start());
+    Frame().OnCommand(ID_FILE_NEW);
+    CChildFrame* project = Frame().GetActiveChild();
+    auto* doc = dynamic_cast<CMorvastDoc*>(project->GetDocument());
+    doc->m_Slide.m_vecMessage = {">>一行"};
+    CChildFrame* start = Children()[0];
+
+    Frame().ActivateChild(start);
+    EXPECT_EQ(Frame().m_wndInfoView.m_wndTree.topLevelItemCount(), 0);
+    ASSERT_EQ(Frame().m_wndOutput.m_listLog.count(), 1);
+    EXPECT_EQ(Frame().m_wndOutput.m_listLog.item(0)->text().toStdString(),
+              ">>欢迎使用边坡计算软件Veltrin，请点击“新建”开始使用");
+
+    Frame().ActivateChild(project);
+    ASSERT_EQ(Frame().m_wndInfoView.m_wndTree.topLevelItemCount(), 1);
+    EXPECT_EQ(Frame().m_wndInfoView.m_wndTree.topLevelItem(0)->text(0).toStdString(), "边坡信息");
+    ASSERT_EQ(Frame().m_wndOutput.m_listLog.count(), 1);
+    EXPECT_EQ(Frame().m_wndOutput.m_listLog.item(0)->text().toStdString(), ">>一行");
+}
+
+TEST_F(Shell, PreviewButtonTogglesThePreview)
+{
+    ASSERT_TRUE(Start());
+    Frame().OnCommand(ID_FILE_NEW);
+    CChildFrame* child = Frame().GetActiveChild();
+    EXPECT_FALSE(Frame().QueryCommandState(ID_FILE_PRINT_PREVIEW).m_bChecked);
+    EXPECT_TRUE(Frame().OnCommand(ID_FILE_PRINT_PREVIEW));
+    EXPECT_TRUE(child->IsPreviewShown());
+    EXPECT_TRUE(Frame().QueryCommandState(ID_FILE_PRINT_PREVIEW).m_bChecked);
+    EXPECT_TRUE(Frame().OnCommand(ID_FILE_PRINT_PREVIEW));
+    EXPECT_FALSE(child->IsPreviewShown());
+    EXPECT_FALSE(Frame().QueryCommandState(ID_FILE_PRINT_PREVIEW).m_bChecked);
+}
+
+TEST_F(Shell, PopupMenusAreRegisteredByName)
+{
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(theApp.PopupMenuId("编辑"), static_cast<unsigned>(IDR_POPUP_EDIT));
+    EXPECT_EQ(theApp.PopupMenuId("资源管理器"), static_cast<unsigned>(IDR_POPUP_EXPLORER));
+    std::unique_ptr<QMenu> menu(theApp.CreatePopupMenu(IDR_POPUP_EDIT, nullptr));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 3);
+    for (QAction* a : menu->actions()) EXPECT_FALSE(a->isEnabled());   // nobody handles them
+}
+
+} // namespace

@@ -1,0 +1,1193 @@
+// The drawing view: navigation, tools, states and commands, query and the calculation.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QListWidget>
+#include <QMenu>
+#include <QDir>
+#include <QPainter>
+#include <QPointer>
+#include <QPrinter>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include "app/Dialogs.h"
+#include "app/MainFrame.h"
+#include "app/MorvastApp.h"
+#include "app/MorvastView.h"
+#include "app/Resource.h"
+#include "examples/ExampleModels.h"
+#include "model/ClipData.h"
+#include "model/MorvastDoc.h"
+#include "platform/Clipboard.h"
+#include "platform/Prompts.h"
+#include "platform/RecordingDC.h"
+#include "platform/Text.h"
+
+#include "TestApp.h"
+
+namespace {
+
+// The shared application, with a registry store of these tests unless one is set.
+void EnsureViewApp()
+{
+    static std::string registry = QDir::tempPath().toStdString() + "/view_test_registry.db";
+    setenv("VELTRIN_REGISTRY", registry.c_str(), 0);
+    EnsureApp();
+}
+
+// A view whose panes, status bar and window drawing are recorded.
+class TestView : public CMorvastView {
+public:
+    using CMorvastView::CMorvastView;
+    int treeRebuilds = 0;
+    int outputRefreshes = 0;
+    int outputShown = 0;
+    std::string coordinates;
+    CRecordingDC window;   // what was drawn straight onto the window
+
+protected:
+    void RebuildInfoTree() override { ++treeRebuilds; }
+    void RefreshOutputPane() override { ++outputRefreshes; }
+    void ShowOutputPane() override { ++outputShown; }
+    void SetCoordinateText(const std::string& text) override { coordinates = text; }
+    void DrawOnWindow(const std::function<void(CDrawContext&)>& draw) override
+    {
+        draw(window);
+        CMorvastView::DrawOnWindow(draw);
+    }
+};
+
+// Dialogs answered by the test: each answer edits the copies and says OK or cancel.
+class ScriptedDialogs : public CViewDialogs {
+public:
+    int answer = IDOK;
+    int opened = 0;
+    std::function<void(CSetting&)> setting;
+    std::function<void(std::vector<CPntStr>&)> points;
+    std::function<void(std::map<int, CAnchorInfo>&, double&)> anchors;
+    std::function<void(int, CSurfaceData&)> search;
+    std::function<void(int&, double&, double&)> dispSurf;
+    std::function<void(bool&, bool&, bool&)> drawOut;
+
+    int Setting(QWidget*, CSetting& s) override { return Run([&] { if (setting) setting(s); }); }
+    int SoilInfo(QWidget*, std::map<int, CSoilInfo>& m, bool, bool) override { return Run([&] { m.clear(); }); }
+    int Ground(QWidget*, std::vector<CPntStr>& v) override { return Run([&] { if (points) points(v); }); }
+    int Soil(QWidget*, std::map<int, CSoilInfo>& m) override { return Run([&] { m.clear(); }); }
+    int Water(QWidget*, std::vector<CPntStr>& v) override { return Run([&] { if (points) points(v); }); }
+    int PntLoad(QWidget*, std::map<int, CPntLoadInfo>&) override { return Run([] {}); }
+    int DistLoad(QWidget*, std::map<int, CDistLoadInfo>&) override { return Run([] {}); }
+    int Anchor(QWidget*, std::map<int, CAnchorInfo>& m, double& f) override
+    {
+        return Run([&] { if (anchors) anchors(m, f); });
+    }
+    int PolySurface(QWidget*, std::vector<CPntStr>& v) override { return Run([&] { if (points) points(v); }); }
+    int Search(QWidget*, int mode, CSurfaceData& s) override { return Run([&] { if (search) search(mode, s); }); }
+    int DispSurf(QWidget*, int& r, double& lo, double& hi) override
+    {
+        return Run([&] { if (dispSurf) dispSurf(r, lo, hi); });
+    }
+    int DrawOut(QWidget*, bool& a, bool& b, bool& c) override { return Run([&] { if (drawOut) drawOut(a, b, c); }); }
+
+private:
+    template <class F>
+    int Run(F&& edit)
+    {
+        ++opened;
+        if (answer == IDOK)
+            edit();
+        return answer;
+    }
+};
+
+class ViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureViewApp();
+        oldPrompts = &Prompts();
+        oldClipboard = &AppClipboard();
+        SetViewDialogs(&dialogs);
+        SetPrompts(&prompts);
+        SetAppClipboard(&clipboard);
+        doc = std::make_unique<CMorvastDoc>();
+        view = std::make_unique<TestView>(doc.get());
+        view->resize(640, 480);
+        view->show();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        view.reset();
+        doc.reset();
+        // What other tests of the program set up stays as it was.
+        SetViewDialogs(nullptr);
+        SetPrompts(oldPrompts);
+        SetAppClipboard(oldClipboard);
+    }
+    CMySlide& slide() { return doc->m_Slide; }
+    bool Enabled(unsigned id)
+    {
+        CCmdUI ui(id);
+        EXPECT_TRUE(view->OnUpdateCmdUI(ui));
+        return ui.m_bEnabled;
+    }
+    bool Checked(unsigned id)
+    {
+        CCmdUI ui(id);
+        view->OnUpdateCmdUI(ui);
+        return ui.m_bChecked;
+    }
+    std::string LastLog()
+    {
+        auto log = slide().CopyMessages();
+        return log.empty() ? std::string() : log.back();
+    }
+    // Processes events until the worker has ended; false after the time limit.
+    bool WaitForCalc(int seconds = 120)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (view->Calc().IsRunning()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        QCoreApplication::processEvents();
+        return true;
+    }
+    // Builds a model, checks it through the view and runs a calculation to its end.
+    void CheckedModel(const std::function<void(CMySlide&)>& build)
+    {
+        build(slide());
+        ASSERT_TRUE(view->OnCmdMsg(ID_SET_CHECK));
+        ASSERT_EQ(slide().m_nState, STATE_CHECKED) << LastLog();
+    }
+    void Calculated(const std::function<void(CMySlide&)>& build)
+    {
+        CheckedModel(build);
+        ASSERT_TRUE(Enabled(ID_ANALYSE_CALC));
+        view->OnCmdMsg(ID_ANALYSE_CALC);
+        ASSERT_TRUE(WaitForCalc());
+        ASSERT_EQ(slide().m_ResultData.CalculateStatus, CALC_FINISHED);
+    }
+
+    CPrompts* oldPrompts = nullptr;
+    CClipboard* oldClipboard = nullptr;
+    ScriptedDialogs dialogs;
+    CScriptedPrompts prompts;
+    CMemoryClipboard clipboard;
+    std::unique_ptr<CMorvastDoc> doc;
+    std::unique_ptr<TestView> view;
+};
+
+CConvert Mapping(double blc, double sx, double sy, int w = 640, int h = 480)
+{
+    CConvert c;
+    c.blc = blc;
+    c.StartX = sx;
+    c.StartY = sy;
+    c.ScreenW = w;
+    c.ScreenH = h;
+    return c;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Navigation on the mapping
+
+TEST(ViewNavigation, ZoomStepKeepsThePointUnderTheCursorAndStopsAtTheBounds)
+{
+    struct Case {
+        double blc;
+        bool in;
+        double expectBlc;   // 0: not at a bound
+    } cases[] = {
+        {1.0, true, 0}, {0.5, false, 0}, {0.0013, true, kMinBlc}, {0.001, true, kMinBlc},
+        {16.0, false, kMaxBlc}, {20.0, false, kMaxBlc}, {0.00134, true, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.blc);
+        CConvert c = Mapping(k.blc, 100.0, -50.0);
+        const CPntStr before = ClientToWorld(c, 123, 321);
+        if (k.in)
+            ZoomInAt(c, 123, 321);
+        else
+            ZoomOutAt(c, 123, 321);
+        if (k.expectBlc > 0) {
+            EXPECT_DOUBLE_EQ(c.blc, k.expectBlc);
+            EXPECT_DOUBLE_EQ(c.StartX, 100.0);
+            EXPECT_DOUBLE_EQ(c.StartY, -50.0);
+        } else {
+            EXPECT_DOUBLE_EQ(c.blc, k.in ? k.blc * 0.75 : k.blc / 0.75);
+            const CPntStr after = ClientToWorld(c, 123, 321);
+            EXPECT_NEAR(after.x, before.x, 1e-9);
+            EXPECT_NEAR(after.y, before.y, 1e-9);
+        }
+    }
+}
+
+TEST(ViewNavigation, PanMovesThePressedPointUnderTheRelease)
+{
+    CConvert c = Mapping(0.37, 12.0, 7.0);
+    const CPntStr pressed = ClientToWorld(c, 50, 400);
+    PanBy(c, {50, 400}, {310, 20});
+    const CPntStr released = ClientToWorld(c, 310, 20);
+    EXPECT_NEAR(released.x, pressed.x, 1e-9);
+    EXPECT_NEAR(released.y, pressed.y, 1e-9);
+}
+
+TEST(ViewNavigation, FitPutsTheExtentsInsideA20PixelMargin)
+{
+    struct Case {
+        CPntStr lb, rt;
+        int w, h;
+    } cases[] = {
+        {{0, 0}, {100, 20}, 640, 480},     // wide model
+        {{-5, 10}, {5, 300}, 640, 480},    // tall model
+        {{1000, 2000}, {1060, 2030}, 41, 41},
+    };
+    for (const Case& k : cases) {
+        CConvert c = Mapping(1.0, 0, 0, k.w, k.h);
+        c.LBData = k.lb;
+        c.RTData = k.rt;
+        FitExtents(c);
+        int x1, y1, x2, y2;
+        c.WorldToScreen(k.lb, x1, y1);
+        c.WorldToScreen(k.rt, x2, y2);
+        EXPECT_GE(x1, 19);
+        EXPECT_LE(y1, k.h - 19);
+        EXPECT_LE(x2, k.w - 19);
+        EXPECT_GE(y2, 19);
+    }
+}
+
+TEST(ViewNavigation, FitGuardsATinyWindowAndEmptyExtents)
+{
+    CConvert tiny = Mapping(1.0, 0, 0, 30, 10);
+    tiny.LBData = CPntStr(0, 0);
+    tiny.RTData = CPntStr(50, 50);
+    FitExtents(tiny);
+    EXPECT_TRUE(std::isfinite(tiny.blc));
+    EXPECT_GT(tiny.blc, 0.0);
+
+    CConvert point = Mapping(0.25, 0, 0);
+    point.LBData = point.RTData = CPntStr(3, 4);
+    FitExtents(point);
+    EXPECT_DOUBLE_EQ(point.blc, 0.25);
+    EXPECT_DOUBLE_EQ(point.StartX, 3 - 20 * 0.25);
+}
+
+// ---------------------------------------------------------------------------------------
+// Tools and mouse
+
+TEST_F(ViewTest, ToolButtonsToggleAndTheRightButtonReturnsToTheArrow)
+{
+    struct Step {
+        unsigned id;   // 0: right button
+        int tool;
+    } steps[] = {
+        {ID_VIEW_ZOOMIN, TOOL_ZOOMIN}, {ID_VIEW_ZOOMIN, TOOL_SELECT}, {ID_VIEW_ZOOMIN, TOOL_ZOOMIN},
+        {ID_VIEW_ZOOMOUT, TOOL_ZOOMOUT}, {ID_VIEW_ZOOMPAN, TOOL_PAN}, {0, TOOL_SELECT},
+        {ID_VIEW_ZOOMPAN, TOOL_PAN}, {ID_VIEW_ZOOMPAN, TOOL_SELECT},
+    };
+    for (const Step& s : steps) {
+        if (s.id)
+            EXPECT_TRUE(view->OnCmdMsg(s.id));
+        else
+            QTest::mouseClick(view.get(), Qt::RightButton, {}, QPoint(10, 10));
+        EXPECT_EQ(view->m_nTool, s.tool);
+        EXPECT_EQ(Checked(ID_VIEW_ZOOMIN), s.tool == TOOL_ZOOMIN);
+        EXPECT_EQ(Checked(ID_VIEW_ZOOMOUT), s.tool == TOOL_ZOOMOUT);
+        EXPECT_EQ(Checked(ID_VIEW_ZOOMPAN), s.tool == TOOL_PAN);
+        EXPECT_TRUE(Enabled(ID_VIEW_ZOOMALL));
+        EXPECT_EQ(view->cursor().shape() == Qt::ArrowCursor, s.tool == TOOL_SELECT);
+    }
+}
+
+TEST_F(ViewTest, ButtonsPanOnlyWithTheirTools)
+{
+    struct Case {
+        int tool;
+        Qt::MouseButton button;
+        bool pans;
+    } cases[] = {
+        {TOOL_SELECT, Qt::MiddleButton, false}, {TOOL_ZOOMIN, Qt::MiddleButton, true},
+        {TOOL_ZOOMOUT, Qt::MiddleButton, true}, {TOOL_PAN, Qt::MiddleButton, true},
+        {TOOL_SELECT, Qt::LeftButton, false}, {TOOL_PAN, Qt::LeftButton, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.tool);
+        slide().m_Convert = Mapping(0.5, 10.0, 20.0);
+        view->m_nTool = k.tool;
+        QTest::mousePress(view.get(), k.button, {}, QPoint(100, 100));
+        QTest::mouseRelease(view.get(), k.button, {}, QPoint(160, 80));
+        const CConvert& c = slide().m_Convert;
+        if (k.button == Qt::LeftButton && k.tool != TOOL_PAN) {
+            EXPECT_DOUBLE_EQ(c.blc, 0.5);   // the arrow tool neither zooms nor pans
+        }
+        if (k.pans) {
+            EXPECT_DOUBLE_EQ(c.StartX, 10.0 - 60 * 0.5);
+            EXPECT_DOUBLE_EQ(c.StartY, 20.0 - 20 * 0.5);
+        } else {
+            EXPECT_DOUBLE_EQ(c.StartX, 10.0);
+            EXPECT_DOUBLE_EQ(c.StartY, 20.0);
+        }
+        EXPECT_EQ(view->m_bDragging, 0);
+    }
+}
+
+// A keyboard request shows the edit popup, whose commands the view leaves disabled; the
+// mouse opens no menu.
+TEST_F(ViewTest, OnlyTheKeyboardOpensTheEditPopup)
+{
+    theApp.PreLoadState();
+    auto popups = [] {
+        std::vector<QMenu*> out;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible())
+                out.push_back(m);
+        return out;
+    };
+    QContextMenuEvent mouse(QContextMenuEvent::Mouse, QPoint(20, 20), view->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(view.get(), &mouse);
+    EXPECT_TRUE(popups().empty());
+
+    QContextMenuEvent keys(QContextMenuEvent::Keyboard, QPoint(20, 20), view->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(view.get(), &keys);   // returns at once: the popup is not modal
+    const auto shown = popups();
+    ASSERT_EQ(shown.size(), 1u);
+    const auto actions = shown[0]->actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_TRUE(actions[0]->text().startsWith(QStringLiteral("剪切")));
+    EXPECT_TRUE(actions[1]->text().startsWith(QStringLiteral("复制")));
+    EXPECT_TRUE(actions[2]->text().startsWith(QStringLiteral("粘贴")));
+    for (QAction* a : actions)
+        EXPECT_FALSE(a->isEnabled());
+    shown[0]->close();
+    QCoreApplication::processEvents();
+}
+
+TEST_F(ViewTest, LeftClickZoomsWithTheZoomTools)
+{
+    slide().m_Convert = Mapping(1.0, 0.0, 0.0);
+    view->OnCmdMsg(ID_VIEW_ZOOMIN);
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(200, 200));
+    EXPECT_DOUBLE_EQ(slide().m_Convert.blc, 0.75);
+    view->OnCmdMsg(ID_VIEW_ZOOMOUT);
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(200, 200));
+    EXPECT_DOUBLE_EQ(slide().m_Convert.blc, 1.0);
+    EXPECT_NEAR(slide().m_Convert.StartX, 0.0, 1e-9);
+}
+
+TEST_F(ViewTest, WheelZoomsAboutTheCursorOnlyInsideTheView)
+{
+    slide().m_Convert = Mapping(1.0, 5.0, 5.0, view->width(), view->height());
+    auto wheel = [&](QPointF pos, int delta, int sideways = 0) {
+        QWheelEvent e(pos, view->mapToGlobal(pos), QPoint(), QPoint(sideways, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view.get(), &e);
+    };
+    wheel(QPointF(-5, 40), 120);
+    wheel(QPointF(40, view->height() + 3), -120);
+    wheel(QPointF(300, 200), 0, 120);   // sideways scrolling is no wheel turn
+    EXPECT_DOUBLE_EQ(slide().m_Convert.blc, 1.0);
+    EXPECT_DOUBLE_EQ(slide().m_Convert.StartX, 5.0);
+
+    view->m_bDragging = 1;
+    wheel(QPointF(300, 200), 720);   // one step whatever the delta
+    EXPECT_DOUBLE_EQ(slide().m_Convert.blc, 0.75);
+    EXPECT_EQ(view->m_bDragging, 0);
+    wheel(QPointF(300, 200), -1);
+    EXPECT_DOUBLE_EQ(slide().m_Convert.blc, 1.0);
+}
+
+TEST_F(ViewTest, StatusBarShowsTrueWorldCoordinatesInSketchAndCheckedStates)
+{
+    // The model far from the world origin, so that the working shift is not zero.
+    examples::BuildHomogeneousSlope(slide());
+    const CPntStr shift(1234.0, 567.0);
+    auto move = [&](CPntStr& p) { p = CPntStr(p.x + shift.x, p.y + shift.y); };
+    for (CPntStr& p : slide().m_GroundData.PntList1) move(p);
+    for (CPntStr& p : slide().m_SoilData.SoilMap.at(0).PntList1) move(p);
+    for (CPntStr& p : slide().m_SurfaceData.ScanCentreRange1) move(p);
+    view->OnCmdMsg(ID_VIEW_ZOOMALL);
+    const CPntStr crest(40 + shift.x, 30 + shift.y);   // a raw ground vertex
+    auto readAt = [&](const CPntStr& mapped) {
+        int px, py;
+        slide().m_Convert.WorldToScreen(mapped, px, py);
+        QTest::mouseMove(view.get(), QPoint(px, py));
+        double x = 0, y = 0;
+        EXPECT_EQ(std::sscanf(view->coordinates.c_str(), "X=%lf,Y=%lf", &x, &y), 2) << view->coordinates;
+        EXPECT_NEAR(x, crest.x, slide().m_Convert.blc * 1.01);
+        EXPECT_NEAR(y, crest.y, slide().m_Convert.blc * 1.01);
+    };
+    readAt(crest);
+    ASSERT_TRUE(view->OnCmdMsg(ID_SET_CHECK));
+    ASSERT_EQ(slide().m_nState, STATE_CHECKED);
+    const CPntStr origin = slide().m_Convert.Origin;
+    ASSERT_NE(origin.x, 0.0);
+    readAt(CPntStr(crest.x - origin.x, crest.y - origin.y));   // working coordinates
+}
+
+// ---------------------------------------------------------------------------------------
+// States and commands
+
+TEST_F(ViewTest, UpdateRulesFollowStateAndStatus)
+{
+    const unsigned ids[] = {ID_SET_PROJ, ID_DATA_IN, ID_DATA_GROUND, ID_DATA_SURFACE, ID_SET_SKETCH, ID_SET_CHECK,
+                            ID_ANALYSE_CALC, ID_ANALYSE_STOP, ID_QUERY_STATUS, ID_QUERY_LIST, ID_QUERY_POINT};
+    struct Case {
+        int state, status;
+        const char* expect;   // one letter per id: 1 enabled, 0 disabled
+    } cases[] = {
+        {STATE_SKETCH, CALC_NOT_RUN, "11111100000"},
+        {STATE_SKETCH, CALC_FINISHED, "11111100000"},
+        {STATE_CHECKED, CALC_NOT_RUN, "00001110100"},
+        {STATE_CHECKED, CALC_FINISHED, "00001110100"},
+        {STATE_QUERY, CALC_FINISHED, "00000000111"},
+    };
+    for (const Case& k : cases) {
+        slide().m_nState = k.state;
+        slide().m_ResultData.CalculateStatus = k.status;
+        std::string got;
+        for (unsigned id : ids)
+            got += Enabled(id) ? '1' : '0';
+        EXPECT_EQ(got, k.expect) << k.state << " " << k.status;
+    }
+}
+
+TEST_F(ViewTest, DisabledCommandDoesNothing)
+{
+    slide().m_nState = STATE_CHECKED;
+    dialogs.points = [](std::vector<CPntStr>& v) { v = {{0, 0}, {1, 1}}; };
+    EXPECT_TRUE(view->OnCmdMsg(ID_DATA_GROUND));
+    EXPECT_EQ(dialogs.opened, 0);
+    EXPECT_EQ(slide().m_nState, STATE_CHECKED);
+    EXPECT_FALSE(doc->IsModified());
+}
+
+TEST_F(ViewTest, GroundEditSetsDirectionAndRebuildsLoadsAndSurface)
+{
+    struct Case {
+        std::vector<CPntStr> ground;
+        int direction;   // expected after the edit, starting from 7
+    } cases[] = {
+        {{{0, 30}, {60, 10}}, 7},
+        {{{0, 30}, {20, 20}, {60, 10}}, 1},
+        {{{0, 10}, {20, 20}, {60, 30}}, 0},
+        {{{0, 10}, {20, 20}, {60, 10}}, 0},
+    };
+    for (const Case& k : cases) {
+        examples::BuildLayeredWetSlope(slide());
+        examples::SetEntryExit(slide(), 1.0, 1.0);
+        slide().m_Setting.Direction = 7;
+        slide().m_PntLoadData.ArrowList1.clear();
+        slide().m_DistLoadData.MidArrowList1.clear();
+        slide().m_SurfaceData.CircleOutLeftSet1.clear();
+        slide().m_GroundData.PntList = {{1, 1}};
+        doc->SetModifiedFlag(false);
+        const int trees = view->treeRebuilds;
+        dialogs.points = [&](std::vector<CPntStr>& v) { v = k.ground; };
+        view->OnCmdMsg(ID_DATA_GROUND);
+        EXPECT_EQ(slide().m_Setting.Direction, k.direction);
+        EXPECT_EQ(slide().m_GroundData.PntList1.size(), k.ground.size());
+        EXPECT_TRUE(slide().m_GroundData.PntList.empty());
+        EXPECT_FALSE(slide().m_PntLoadData.ArrowList1.empty());
+        EXPECT_FALSE(slide().m_DistLoadData.MidArrowList1.empty());
+        EXPECT_FALSE(slide().m_SurfaceData.CircleOutLeftSet1.empty());
+        EXPECT_EQ(slide().m_nState, STATE_SKETCH);
+        EXPECT_EQ(slide().m_Convert.status, STATE_SKETCH);
+        EXPECT_TRUE(doc->IsModified());
+        EXPECT_EQ(view->treeRebuilds, trees + 1);
+        EXPECT_TRUE(view->IsInvalid());
+    }
+}
+
+TEST_F(ViewTest, CancelledDialogChangesNothing)
+{
+    examples::BuildLayeredWetSlope(slide());
+    dialogs.answer = IDCANCEL;
+    dialogs.points = [](std::vector<CPntStr>& v) { v.clear(); };
+    for (unsigned id : {ID_SET_PROJ, ID_DATA_SOILINFO, ID_DATA_GROUND, ID_DATA_SOIL, ID_DATA_WATER, ID_DATA_PNTLOAD,
+                        ID_DATA_DISTLOAD, ID_DATA_ANCHOR, ID_DATA_SURFACE})
+        view->OnCmdMsg(id);
+    EXPECT_EQ(dialogs.opened, 9);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(slide().m_GroundData.PntList1.size(), 6u);
+    EXPECT_EQ(slide().m_SoilData.SoilMap.size(), 2u);
+    EXPECT_EQ(slide().m_WaterData.PntList1.size(), 4u);
+    EXPECT_EQ(view->treeRebuilds, 0);
+}
+
+TEST_F(ViewTest, SettingsKeepTheUpliftFactorAndAnchorsLeaveNoEffectiveAnchors)
+{
+    examples::BuildLayeredWetSlope(slide());
+    slide().m_Setting.UnliftFactor = 0.8;
+    dialogs.setting = [](CSetting& s) {
+        s.PrjName = "新项目";
+        s.UnliftFactor = 5.0;
+    };
+    view->OnCmdMsg(ID_SET_PROJ);
+    EXPECT_EQ(slide().m_Setting.PrjName, "新项目");
+    EXPECT_DOUBLE_EQ(slide().m_Setting.UnliftFactor, 0.8);
+
+    slide().m_AnchorData.AnchorMap = slide().m_AnchorData.AnchorMap1;
+    dialogs.anchors = [](std::map<int, CAnchorInfo>& m, double& f) {
+        m[3] = m.at(0);
+        m[3].anchor_id = 3;
+        m[3].Data = 0;
+        f = 0.6;
+    };
+    view->OnCmdMsg(ID_DATA_ANCHOR);
+    EXPECT_EQ(slide().m_AnchorData.AnchorMap1.size(), 2u);
+    EXPECT_TRUE(slide().m_AnchorData.AnchorMap.empty());
+    EXPECT_DOUBLE_EQ(slide().m_Setting.UnliftFactor, 0.6);
+    const CAnchorInfo& added = slide().m_AnchorData.AnchorMap1.at(3);
+    EXPECT_NE(added.PntEnd.x, 0.0);   // its points were computed
+}
+
+TEST_F(ViewTest, SearchDialogWritesBackOnlyTheModesParameters)
+{
+    examples::BuildHomogeneousSlope(slide());
+    slide().m_Setting.GetSurface = CSetting::GET_ENTRY_EXIT;
+    slide().m_SurfaceData.CircleOutLeftPnt = {CPntStr(8, 10), CPntStr(18, 10)};
+    slide().m_SurfaceData.CircleOutRightPnt = {CPntStr(42, 30), CPntStr(52, 30)};
+    dialogs.search = [](int mode, CSurfaceData& s) {
+        EXPECT_EQ(mode, CSetting::GET_ENTRY_EXIT);
+        s.CircleOutLeftPnt[0] = CPntStr(6, 99);   // only the x is exchanged
+        s.CircleOutLeftStep = 2.0;
+        s.XNum = 77;                              // another mode's field
+        s.CircleOutLeft = 0;
+    };
+    view->OnCmdMsg(ID_DATA_SURFACE);
+    const CSurfaceData& sd = slide().m_SurfaceData;
+    EXPECT_DOUBLE_EQ(sd.CircleOutLeftPnt[0].x, 6.0);
+    EXPECT_DOUBLE_EQ(sd.CircleOutLeftPnt[0].y, 10.0);
+    EXPECT_DOUBLE_EQ(sd.CircleOutLeftStep, 2.0);
+    EXPECT_EQ(sd.XNum, 10);
+    EXPECT_EQ(sd.CircleOutLeft, 1001);
+    EXPECT_EQ(sd.CircleOutRight, 1001);
+    EXPECT_FALSE(sd.CircleOutLeftSet1.empty());
+
+    slide().m_Setting.GetSurface = CSetting::GET_CENTRE_RADIUS;
+    dialogs.search = [](int, CSurfaceData& s) {
+        s.CircleCentre1 = CPntStr(30, 50);
+        s.CircleRadius = 33.0;
+    };
+    view->OnCmdMsg(ID_DATA_SURFACE);
+    EXPECT_EQ(sd.Circledata, 1);
+    EXPECT_DOUBLE_EQ(sd.CircleRadius, 33.0);
+}
+
+TEST_F(ViewTest, CheckMovesToCheckedOrLogsTheErrorAndAlwaysResetsTheStatus)
+{
+    slide().m_ResultData.CalculateStatus = CALC_FINISHED;
+    view->OnCmdMsg(ID_SET_CHECK);   // an empty model fails the check
+    EXPECT_EQ(slide().m_nState, STATE_SKETCH);
+    EXPECT_EQ(slide().m_ResultData.CalculateStatus, CALC_NOT_RUN);
+    EXPECT_EQ(LastLog().rfind(">>错误", 0), 0u) << LastLog();
+    EXPECT_TRUE(doc->IsModified());
+
+    examples::BuildHomogeneousSlope(slide());
+    slide().m_ResultData.CalculateStatus = CALC_FINISHED;
+    const int refreshes = view->outputRefreshes;
+    view->OnCmdMsg(ID_SET_CHECK);
+    EXPECT_EQ(slide().m_nState, STATE_CHECKED);
+    EXPECT_EQ(slide().m_Convert.status, STATE_CHECKED);
+    EXPECT_EQ(slide().m_ResultData.CalculateStatus, CALC_NOT_RUN);
+    auto log = slide().CopyMessages();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], ">>检查结束，未发现错误");
+    EXPECT_EQ(log.back(), ">>处于可计算分析状态");
+    QCoreApplication::processEvents();   // the posted output message arrives
+    EXPECT_GT(view->outputRefreshes, refreshes);
+}
+
+TEST_F(ViewTest, QueryToggleIsRefusedWithoutAFinishedCalculation)
+{
+    examples::BuildHomogeneousSlope(slide());
+    slide().m_ResultData.ShowTable = true;
+    slide().m_ResultData.HiSlice = 3;
+    slide().m_nState = STATE_SKETCH;
+    EXPECT_FALSE(Enabled(ID_QUERY_STATUS));
+    view->OnCmdMsg(ID_QUERY_STATUS);
+    EXPECT_EQ(LastLog(), ">>错误：草图状态，不能查询");
+    EXPECT_EQ(slide().m_nState, STATE_SKETCH);
+    EXPECT_FALSE(slide().m_ResultData.ShowTable);
+    EXPECT_EQ(slide().m_ResultData.HiSlice, -1);
+
+    view->OnCmdMsg(ID_SET_CHECK);
+    slide().m_ResultData.ShowTable = true;
+    slide().m_ResultData.HiSlice = 3;
+    const int trees = view->treeRebuilds, outputs = view->outputRefreshes;
+    view->OnCmdMsg(ID_QUERY_STATUS);
+    EXPECT_EQ(LastLog(), ">>错误：数据未计算，不能查询");
+    EXPECT_EQ(slide().m_nState, STATE_CHECKED);
+    EXPECT_FALSE(slide().m_ResultData.ShowTable);
+    EXPECT_EQ(slide().m_ResultData.HiSlice, -1);
+    EXPECT_EQ(view->treeRebuilds, trees + 1);
+    EXPECT_EQ(view->outputRefreshes, outputs + 1);
+}
+
+// A project opened in query state without a finished calculation (a file written
+// elsewhere) still leaves the query state, so editing and checking stay reachable.
+TEST_F(ViewTest, QueryStateWithoutAFinishedCalculationCanBeLeft)
+{
+    examples::BuildHomogeneousSlope(slide());
+    ASSERT_TRUE(view->OnCmdMsg(ID_SET_CHECK));
+    slide().m_nState = STATE_QUERY;
+    slide().m_Convert.status = STATE_QUERY;
+    slide().m_ResultData.CalculateStatus = CALC_NOT_RUN;
+    ASSERT_TRUE(Enabled(ID_QUERY_STATUS));
+    EXPECT_FALSE(Enabled(ID_SET_SKETCH));
+    view->OnCmdMsg(ID_QUERY_STATUS);
+    EXPECT_EQ(slide().m_nState, STATE_CHECKED);
+    EXPECT_EQ(slide().m_Convert.status, STATE_CHECKED);
+    EXPECT_EQ(LastLog(), ">>离开查询状态");
+    EXPECT_TRUE(Enabled(ID_SET_SKETCH));
+    EXPECT_EQ(slide().m_ResultData.CalculateStatus, CALC_NOT_RUN);
+}
+
+TEST_F(ViewTest, PasteWithoutThePayloadReportsAndStaysInSketch)
+{
+    examples::BuildHomogeneousSlope(slide());
+    slide().m_Setting.Direction = 1;
+    view->OnCmdMsg(ID_DATA_IN);
+    ASSERT_EQ(prompts.Messages().size(), 1u);
+    EXPECT_EQ(slide().m_nState, STATE_SKETCH);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(slide().m_Setting.Direction, 1);   // a refused paste changes no data
+    EXPECT_GT(slide().m_Convert.blc, 0.0);
+}
+
+TEST_F(ViewTest, PasteMergesTheGroundTurnsTheDirectionAndFits)
+{
+    // The plug-in's payload with only a ground line sent: little-endian int32 and doubles.
+    std::vector<std::uint8_t> bytes;
+    auto i32 = [&](std::int32_t v) {
+        for (int k = 0; k < 4; ++k)
+            bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * k)));
+    };
+    auto f64 = [&](double v) {
+        std::uint64_t u;
+        std::memcpy(&u, &v, 8);
+        for (int k = 0; k < 8; ++k)
+            bytes.push_back(static_cast<std::uint8_t>(u >> (8 * k)));
+    };
+    i32(3);
+    for (const CPntStr& p : {CPntStr(100, 50), CPntStr(150, 30), CPntStr(300, 20)}) {
+        f64(p.x);
+        f64(p.y);
+    }
+    for (int k = 0; k < 10; ++k)
+        i32(0);   // water, slip surface, layers, loads and anchors not sent
+    const ClipFormat format = clipboard.RegisterFormat("MY_SLOPE_DATA_FORMAT23");
+    ASSERT_TRUE(clipboard.Set(format, bytes.data(), bytes.size()));
+
+    slide().m_Setting.Direction = 0;
+    slide().m_Convert.blc = 123.0;
+    view->OnCmdMsg(ID_DATA_IN);
+    EXPECT_TRUE(prompts.Messages().empty());
+    EXPECT_EQ(slide().m_GroundData.PntList1.size(), 3u);
+    EXPECT_EQ(slide().m_Setting.Direction, 1);
+    EXPECT_EQ(slide().m_nState, STATE_SKETCH);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_FALSE(clipboard.Has(format));
+    EXPECT_EQ(view->treeRebuilds, 1);
+    int x1, y1, x2, y2;   // fitted: the line's ends lie inside the margin
+    slide().m_Convert.WorldToScreen(100, 50, x1, y1);
+    slide().m_Convert.WorldToScreen(300, 20, x2, y2);
+    EXPECT_GE(x1, 19);
+    EXPECT_LE(x2, view->width() - 19);
+}
+
+// ---------------------------------------------------------------------------------------
+// Calculation, query, hover and pins
+
+TEST_F(ViewTest, CalculationRunsOnTheWorkerAndTheQueryCycleResetsTheDisplay)
+{
+    Calculated([](CMySlide& s) {
+        examples::BuildHomogeneousSlope(s);
+        examples::SetCentreGrid(s, 4, 4, 1.0);
+    });
+    EXPECT_GE(slide().m_ResultData.nMinFs, 0);
+    EXPECT_TRUE(doc->IsModified());
+
+    view->OnCmdMsg(ID_SET_SKETCH);   // keeps the finished status
+    EXPECT_EQ(LastLog(), ">>处于草图修改状态");
+    EXPECT_EQ(slide().m_ResultData.CalculateStatus, CALC_FINISHED);
+    view->OnCmdMsg(ID_SET_CHECK);
+    EXPECT_EQ(slide().m_ResultData.CalculateStatus, CALC_NOT_RUN);
+    view->OnCmdMsg(ID_QUERY_STATUS);
+    EXPECT_EQ(LastLog(), ">>错误：数据未计算，不能查询");
+
+    view->OnCmdMsg(ID_ANALYSE_CALC);
+    ASSERT_TRUE(WaitForCalc());
+    CResultData& rd = slide().m_ResultData;
+    rd.QueryPoint = rd.QuerySurface = true;
+    rd.PointResultList.resize(2);
+    view->OnCmdMsg(ID_QUERY_STATUS);
+    EXPECT_EQ(slide().m_nState, STATE_QUERY);
+    EXPECT_EQ(slide().m_Convert.status, STATE_QUERY);
+    EXPECT_EQ(LastLog(), ">>进入查询状态");
+    EXPECT_FALSE(rd.QueryPoint);
+    EXPECT_FALSE(rd.QuerySurface);
+    EXPECT_TRUE(rd.PointResultList.empty());
+    EXPECT_TRUE(Checked(ID_QUERY_STATUS));
+
+    view->OnCmdMsg(ID_QUERY_LIST);
+    EXPECT_TRUE(rd.ShowTable);
+    EXPECT_EQ(view->outputShown, 1);
+    view->OnCmdMsg(ID_QUERY_STATUS);
+    EXPECT_EQ(slide().m_nState, STATE_CHECKED);
+    EXPECT_EQ(LastLog(), ">>离开查询状态");
+    EXPECT_FALSE(rd.ShowTable);
+}
+
+TEST_F(ViewTest, SecondCalculateWhileRunningIsRefusedAndClosingTheViewStopsTheWorker)
+{
+    CheckedModel([](CMySlide& s) {
+        examples::BuildHomogeneousSlope(s);
+        examples::SetCentreGrid(s, 120, 120, 0.2);
+    });
+    view->OnCmdMsg(ID_ANALYSE_CALC);
+    ASSERT_TRUE(view->Calc().IsRunning());
+    EXPECT_FALSE(Enabled(ID_ANALYSE_CALC));
+    EXPECT_TRUE(Enabled(ID_ANALYSE_STOP));
+    EXPECT_FALSE(Enabled(ID_SET_CHECK));
+    EXPECT_FALSE(Enabled(ID_QUERY_STATUS));
+    EXPECT_FALSE(view->Calc().OnAnalyseCalc());
+    auto interruptions = [&] {
+        int n = 0;
+        for (const std::string& line : slide().CopyMessages())
+            n += line.find("用户中断") != std::string::npos;
+        return n;
+    };
+    view->OnCmdMsg(ID_ANALYSE_STOP);   // returns once the worker has ended
+    EXPECT_FALSE(view->Calc().IsRunning());
+    EXPECT_EQ(slide().m_ResultData.CalculateStatus, CALC_FINISHED);
+    EXPECT_EQ(interruptions(), 1);
+    EXPECT_FALSE(Enabled(ID_ANALYSE_STOP));
+
+    view->OnCmdMsg(ID_ANALYSE_CALC);
+    ASSERT_TRUE(view->Calc().IsRunning());
+    view.reset();   // closing the view stops and ends the worker first
+    EXPECT_EQ(slide().m_ResultData.CalculateStatus, CALC_FINISHED);
+    EXPECT_EQ(interruptions(), 2);
+}
+
+TEST_F(ViewTest, AViewWithoutADocumentDoesNothing)
+{
+    TestView empty(nullptr);
+    empty.resize(200, 100);
+    for (unsigned id : {ID_SET_PROJ, ID_DATA_IN, ID_DATA_GROUND, ID_DATA_SURFACE, ID_SET_SKETCH, ID_SET_CHECK,
+                        ID_ANALYSE_CALC, ID_ANALYSE_STOP, ID_QUERY_STATUS, ID_QUERY_LIST, ID_QUERY_POINT,
+                        ID_QUERY_SURFACE, ID_QUERY_DATAOUT, ID_QUERY_DRAWOUT}) {
+        CCmdUI ui(id);
+        EXPECT_TRUE(empty.OnUpdateCmdUI(ui));
+        EXPECT_FALSE(ui.m_bEnabled) << id;
+        EXPECT_TRUE(empty.OnCmdMsg(id));
+    }
+    empty.OnCmdMsg(ID_VIEW_ZOOMALL);
+    empty.OnMouseMove({5, 5});
+    empty.OnMouseWheel({5, 5}, 120, true);
+    empty.OnLButtonDown({5, 5});
+    empty.OnLButtonUp({5, 5});
+    empty.OnMButtonDblClk({5, 5});
+    empty.OnCalcProgress(1, 2);
+    empty.OnActivateView(true);
+    EXPECT_EQ(dialogs.opened, 0);
+    EXPECT_EQ(empty.treeRebuilds + empty.outputRefreshes, 0);
+    EXPECT_EQ(empty.RenderModel().pixelColor(10, 10), QColor(Qt::white));
+}
+
+TEST_F(ViewTest, HoverShowsACentreOncePinAddsItOnceAndAnUnusableFsShowsNothing)
+{
+    Calculated([](CMySlide& s) {
+        examples::BuildHomogeneousSlope(s);
+        examples::SetCentreGrid(s, 4, 4, 1.0);
+    });
+    view->OnCmdMsg(ID_QUERY_STATUS);
+    view->OnCmdMsg(ID_QUERY_POINT);
+    ASSERT_TRUE(slide().m_ResultData.QueryPoint);
+    view->repaint();   // the result drawing lists the drawn centres
+    CResultData& rd = slide().m_ResultData;
+    ASSERT_GE(rd.HitPntList.size(), 2u);
+    const CHitPntInfo hit = rd.HitPntList[0];
+    const CScanResultInfo cand = rd.ScanResultList[hit.index];
+
+    view->window.Clear();
+    QTest::mouseMove(view.get(), QPoint(static_cast<int>(hit.Pnt.x) + 3, static_cast<int>(hit.Pnt.y)));
+    EXPECT_EQ(view->m_nHoverIndex, -1);   // 3 pixels away is no longer on the centre
+    QTest::mouseMove(view.get(), QPoint(static_cast<int>(hit.Pnt.x) + 2, static_cast<int>(hit.Pnt.y) - 2));
+    EXPECT_EQ(view->m_nHoverIndex, hit.index);
+    auto texts = view->window.CallsOf(DrawOp::TextOut);
+    ASSERT_EQ(texts.size(), 1u);
+    const CPntStr o = slide().m_Convert.Origin;
+    EXPECT_EQ(texts[0].text, StrFormat("C(%.3f,%0.3f) R=%0.3f Fs=%.3f", cand.CircleCentre.x + o.x,
+                                        cand.CircleCentre.y + o.y, cand.Radius, cand.Fs));
+    EXPECT_EQ(view->window.CallsOf(DrawOp::Arc).size(), 1u);
+    QTest::mouseMove(view.get(), QPoint(static_cast<int>(hit.Pnt.x) + 1, static_cast<int>(hit.Pnt.y)));
+    EXPECT_EQ(view->window.CallsOf(DrawOp::TextOut).size(), 1u);   // the same centre: drawn once
+
+    QTest::mousePress(view.get(), Qt::LeftButton, {}, QPoint(static_cast<int>(hit.Pnt.x), static_cast<int>(hit.Pnt.y)));
+    QTest::mousePress(view.get(), Qt::LeftButton, {}, QPoint(static_cast<int>(hit.Pnt.x), static_cast<int>(hit.Pnt.y)));
+    ASSERT_EQ(rd.PointResultList.size(), 1u);
+    const COnePointResulte& pin = rd.PointResultList[0];
+    EXPECT_EQ(pin.index, hit.index);
+    EXPECT_EQ(pin.FsText, StrFormat("%.3f", cand.Fs));
+    EXPECT_DOUBLE_EQ(pin.CircleBox[0], cand.CircleCentre.x - cand.Radius);
+    EXPECT_DOUBLE_EQ(pin.CircleBox[1], cand.CircleCentre.y + cand.Radius);
+
+    view->repaint();
+    ASSERT_FALSE(view->IsInvalid());
+    QTest::mouseMove(view.get(), QPoint(1, 1));   // away: the label is erased
+    EXPECT_EQ(view->m_nHoverIndex, -1);
+    EXPECT_TRUE(view->IsInvalid());
+
+    view->repaint();
+    rd.ScanResultList[rd.HitPntList[0].index].Fs = 1000.0;
+    view->window.Clear();
+    QTest::mouseMove(view.get(), QPoint(static_cast<int>(rd.HitPntList[0].Pnt.x), static_cast<int>(rd.HitPntList[0].Pnt.y)));
+    EXPECT_EQ(view->m_nHoverIndex, -1);
+    EXPECT_TRUE(view->window.CallsOf(DrawOp::TextOut).empty());
+}
+
+TEST_F(ViewTest, SurfaceToggleOpensTheDialogOnlyToSwitchOn)
+{
+    Calculated([](CMySlide& s) {
+        examples::BuildHomogeneousSlope(s);
+        examples::SetCentreGrid(s, 2, 2, 1.0);
+    });
+    view->OnCmdMsg(ID_QUERY_STATUS);
+    CResultData& rd = slide().m_ResultData;
+    dialogs.answer = IDCANCEL;
+    view->OnCmdMsg(ID_QUERY_SURFACE);
+    EXPECT_FALSE(rd.QuerySurface);
+    dialogs.answer = IDOK;
+    dialogs.dispSurf = [](int& r, double& lo, double& hi) {
+        r = 1;
+        lo = 1.1;
+        hi = 1.2;
+    };
+    view->OnCmdMsg(ID_QUERY_SURFACE);
+    EXPECT_TRUE(rd.QuerySurface);
+    EXPECT_EQ(rd.DispRange, 1);
+    EXPECT_DOUBLE_EQ(rd.DispMinNum, 1.1);
+    EXPECT_TRUE(Checked(ID_QUERY_SURFACE));
+    view->OnCmdMsg(ID_QUERY_SURFACE);
+    EXPECT_FALSE(rd.QuerySurface);
+    EXPECT_EQ(dialogs.opened, 2);
+}
+
+TEST_F(ViewTest, ExportsNeedAFinishedCalculationAndACancelledNameWritesNothing)
+{
+    Calculated([](CMySlide& s) {
+        examples::BuildHomogeneousSlope(s);
+        examples::SetCentreGrid(s, 2, 2, 1.0);
+    });
+    view->OnCmdMsg(ID_QUERY_STATUS);
+    const std::string path = QDir::tempPath().toStdString() + "/view_test_report.xls";
+    std::remove(path.c_str());
+    prompts.QueueSaveFile(std::nullopt);
+    prompts.QueueSaveFile(std::string());
+    view->OnCmdMsg(ID_QUERY_DATAOUT);
+    view->OnCmdMsg(ID_QUERY_DATAOUT);
+    EXPECT_EQ(prompts.ShownPrompts().size(), 2u);
+    EXPECT_EQ(prompts.ShownPrompts()[0].file.filter, "导出结果文件(*.xls)|*.xls||");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));
+
+    dialogs.answer = IDCANCEL;
+    view->OnCmdMsg(ID_QUERY_DRAWOUT);
+    const ClipFormat drawFormat = clipboard.RegisterFormat("MY_SLOPE_DRAW_FORMAT23");
+    EXPECT_FALSE(clipboard.Has(drawFormat));
+    dialogs.answer = IDOK;
+    view->OnCmdMsg(ID_QUERY_DRAWOUT);
+    EXPECT_TRUE(clipboard.Has(drawFormat));
+
+    slide().m_ResultData.CalculateStatus = CALC_NOT_RUN;   // e.g. a file saved in a bad state
+    clipboard.Clear();
+    const int opened = dialogs.opened;
+    view->OnCmdMsg(ID_QUERY_DRAWOUT);
+    view->OnCmdMsg(ID_QUERY_DATAOUT);
+    EXPECT_EQ(dialogs.opened, opened);
+    EXPECT_EQ(prompts.ShownPrompts().size(), 2u);
+}
+
+// ---------------------------------------------------------------------------------------
+// Posted messages and painting
+
+TEST_F(ViewTest, ProgressBarClearsAtTheStartAndGrowsToTheFullWidth)
+{
+    view->repaint();
+    ASSERT_FALSE(view->IsInvalid());
+    view->OnCalcProgress(1, 10);
+    EXPECT_TRUE(view->IsInvalid());
+    view->repaint();
+    view->window.Clear();
+    view->OnCalcProgress(5, 0);
+    EXPECT_TRUE(view->window.Calls().empty());
+    view->OnCalcProgress(10, 10);
+    EXPECT_FALSE(view->IsInvalid());
+    auto moves = view->window.CallsOf(DrawOp::MoveTo);
+    auto lines = view->window.CallsOf(DrawOp::LineTo);
+    ASSERT_EQ(moves.size(), 1u);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(moves[0].pts.at(0), (PixelPnt{0, 1}));
+    EXPECT_EQ(lines[0].pts.at(0), (PixelPnt{view->width(), 1}));
+    EXPECT_EQ(lines[0].pen.width, 3);
+    EXPECT_EQ(lines[0].pen.color, RGB(0, 128, 255));
+    const QColor bar = view->Surface().pixelColor(view->width() / 2, 1);
+    EXPECT_EQ(bar, QColor(0, 128, 255));
+}
+
+TEST_F(ViewTest, PaintingDrawsTheModelOnWhite)
+{
+    examples::BuildHomogeneousSlope(slide());
+    view->OnCmdMsg(ID_VIEW_ZOOMALL);
+    const QImage image = view->RenderModel();
+    ASSERT_EQ(image.size(), view->size());
+    EXPECT_EQ(image.pixelColor(2, 2), QColor(Qt::white));
+    int inked = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            inked += image.pixelColor(x, y) != QColor(Qt::white);
+    EXPECT_GT(inked, 50);
+}
+
+TEST_F(ViewTest, PostedMessagesReachTheViewFromAnotherThread)
+{
+    std::thread worker([this] {
+        CNotifier& n = view->Calc().Notifier();
+        n.PostOutputMessage();
+        n.PostProgress(3, 3);
+        n.InvalidateView();
+    });
+    worker.join();
+    const int before = view->outputRefreshes;
+    view->window.Clear();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->outputRefreshes, before + 1);
+    EXPECT_EQ(view->window.CallsOf(DrawOp::LineTo).size(), 1u);
+    EXPECT_TRUE(view->IsInvalid());
+}
+
+TEST_F(ViewTest, ActivationRefreshesBothPanes)
+{
+    view->OnActivateView(true);
+    EXPECT_EQ(view->treeRebuilds, 1);
+    EXPECT_EQ(view->outputRefreshes, 1);
+    view->OnActivateView(false);
+    EXPECT_EQ(view->treeRebuilds, 1);
+}
+
+TEST_F(ViewTest, PrintDrawsTheModelScaledIntoThePage)
+{
+    examples::BuildHomogeneousSlope(slide());
+    view->OnCmdMsg(ID_VIEW_ZOOMALL);
+    QImage page(320, 900, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPrinter printer;
+    {
+        QPainter painter(&page);
+        view->OnPrint(painter, printer);
+    }
+    int inkedTop = 0, inkedBottom = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (page.pixelColor(x, y) != QColor(Qt::white))
+                ++(y < 240 ? inkedTop : inkedBottom);
+    EXPECT_GT(inkedTop, 20);      // scaled to the page's width, aspect kept
+    EXPECT_EQ(inkedBottom, 0);
+    CCmdUI ui(ID_FILE_PRINT);
+    EXPECT_FALSE(view->OnUpdateCmdUI(ui));   // printing belongs to the child frame
+}
+
+// The real main frame: the status bar, the log of the output pane and the tree.
+TEST(ViewInFrame, PanesAndStatusBarFollowTheView)
+{
+    EnsureViewApp();
+    CMainFrame frame;
+    ASSERT_TRUE(frame.LoadFrame());
+    ASSERT_EQ(CMainFrame::Get(), &frame);
+    CMorvastDoc doc;
+    examples::BuildHomogeneousSlope(doc.m_Slide);
+    {
+        CMorvastView view(&doc);
+        view.resize(400, 300);
+        view.show();
+        view.OnCmdMsg(ID_VIEW_ZOOMALL);
+        QTest::mouseMove(&view, QPoint(3, 297));
+        const CPntStr w = ClientToWorld(doc.m_Slide.m_Convert, 3, 297);
+        EXPECT_EQ(frame.m_wndStatusBar.PaneText(0).toStdString(), StrFormat("X=%.3f,Y=%.3f", w.x, w.y));
+
+        view.OnCmdMsg(ID_SET_CHECK);
+        QCoreApplication::processEvents();   // the posted refresh
+        ASSERT_GT(frame.m_wndOutput.m_listLog.count(), 0);
+        EXPECT_EQ(frame.m_wndOutput.m_listLog.item(frame.m_wndOutput.m_listLog.count() - 1)->text().toStdString(),
+                  ">>处于可计算分析状态");
+        frame.m_wndInfoView.DeleteAllItems();
+        view.OnActivateView(true);
+        EXPECT_GT(frame.m_wndInfoView.m_wndTree.topLevelItemCount(), 0);
+    }
+}
+
+// A project child of the main frame: its commands arrive through the frame's routing, and
+// closing the child with a calculation running ends the worker first.
+TEST(ViewInFrame, CommandsReachTheActiveViewAndClosingTheChildEndsTheWorker)
+{
+    EnsureViewApp();
+    CMainFrame frame;
+    ASSERT_TRUE(frame.LoadFrame());
+    frame.resize(900, 700);
+    frame.show();
+    auto owned = std::make_unique<CMorvastDoc>();
+    CMorvastDoc* doc = owned.get();
+    examples::BuildHomogeneousSlope(doc->m_Slide);
+    examples::SetCentreGrid(doc->m_Slide, 150, 150, 0.2);
+    auto* view = new CMorvastView(doc);
+    CChildFrame* child = frame.AddChild(std::move(owned), view, IDR_MorvastTYPE, "项目1");
+    ASSERT_EQ(frame.GetActiveView(), view);
+
+    EXPECT_FALSE(frame.QueryCommandState(ID_ANALYSE_CALC).m_bEnabled);
+    EXPECT_TRUE(frame.OnCommand(ID_SET_CHECK));
+    ASSERT_EQ(doc->m_Slide.m_nState, STATE_CHECKED);
+    EXPECT_TRUE(frame.QueryCommandState(ID_ANALYSE_CALC).m_bEnabled);
+    EXPECT_FALSE(frame.QueryCommandState(ID_DATA_GROUND).m_bEnabled);
+    EXPECT_TRUE(frame.OnCommand(ID_ANALYSE_CALC));
+    ASSERT_TRUE(view->Calc().IsRunning());
+    EXPECT_TRUE(frame.QueryCommandState(ID_ANALYSE_STOP).m_bEnabled);
+
+    QPointer<CMorvastView> watch(view);
+    delete child;   // the view goes first and stops its worker; then the document
+    EXPECT_TRUE(watch.isNull());
+    QCoreApplication::processEvents();
+}
+
+// A click on a row of the output pane's slice table redraws the document's view with the
+// highlight: the view paints its model again, not the last picture.
+TEST(ViewInFrame, RowClickInTheOutputPaneRepaintsTheView)
+{
+    EnsureApp();
+    CMainFrame frame;
+    ASSERT_TRUE(frame.LoadFrame());
+    frame.resize(900, 700);
+    frame.show();
+    auto owned = std::make_unique<CMorvastDoc>();
+    CMorvastDoc* doc = owned.get();
+    examples::BuildHomogeneousSlope(doc->m_Slide);
+    auto* view = new CMorvastView(doc);
+    CChildFrame* child = frame.AddChild(std::move(owned), view, IDR_MorvastTYPE, "项目1");
+    CResultData& rd = doc->m_Slide.m_ResultData;
+    CResultListInfo a, b;
+    a.SliceNum = 4;
+    b.SliceNum = 6;
+    rd.ResultList = {a, b};
+    doc->m_Slide.m_nState = STATE_QUERY;
+    rd.ShowTable = true;
+    frame.m_wndOutput.FillOutput(doc);
+    QCoreApplication::processEvents();
+    view->repaint();
+    ASSERT_TRUE(view->isVisible());
+    ASSERT_FALSE(view->IsInvalid());
+
+    frame.m_wndOutput.OnResultRowClick(IDC_OUTPUT_SLICES, 1);
+    EXPECT_EQ(rd.HiSlice, 6);
+    EXPECT_TRUE(view->IsInvalid());
+    delete child;
+}
+
+// A project is never written while its calculation runs: the save command waits for the
+// run's end, and saving on the way out (closing the tab) ends the run first.
+TEST(ViewInFrame, NoSaveWhileTheCalculationRuns)
+{
+    EnsureApp();
+    CPrompts* oldPrompts = &Prompts();
+    CScriptedPrompts prompts;
+    SetPrompts(&prompts);
+    {
+        CMainFrame frame;
+        ASSERT_TRUE(frame.LoadFrame());
+        frame.show();
+        auto owned = std::make_unique<CMorvastDoc>();
+        CMorvastDoc* doc = owned.get();
+        examples::BuildHomogeneousSlope(doc->m_Slide);
+        examples::SetCentreGrid(doc->m_Slide, 150, 150, 0.2);
+        auto* view = new CMorvastView(doc);
+        CChildFrame* child = frame.AddChild(std::move(owned), view, IDR_MorvastTYPE, "项目1");
+        ASSERT_TRUE(frame.OnCommand(ID_SET_CHECK));
+        EXPECT_TRUE(frame.QueryCommandState(ID_FILE_SAVE).m_bEnabled);
+        ASSERT_TRUE(frame.OnCommand(ID_ANALYSE_CALC));
+        ASSERT_TRUE(view->Calc().IsRunning());
+        EXPECT_FALSE(frame.QueryCommandState(ID_FILE_SAVE).m_bEnabled);
+        EXPECT_FALSE(frame.QueryCommandState(ID_FILE_SAVE_AS).m_bEnabled);
+        EXPECT_FALSE(frame.OnCommand(ID_FILE_SAVE));
+        EXPECT_TRUE(prompts.ShownPrompts().empty());
+
+        const std::string path = QDir::tempPath().toStdString() + "/view_test_running.vlt";
+        std::remove(path.c_str());
+        prompts.QueueButton(IDYES);
+        prompts.QueueSaveFile(path);
+        ASSERT_TRUE(frame.SaveModifiedChild(child));
+        EXPECT_FALSE(view->Calc().IsRunning());
+        EXPECT_EQ(doc->m_Slide.m_ResultData.CalculateStatus, CALC_FINISHED);
+        EXPECT_FALSE(doc->IsModified());
+        EXPECT_TRUE(QFile::exists(QString::fromStdString(path)));
+        EXPECT_TRUE(frame.QueryCommandState(ID_FILE_SAVE).m_bEnabled);
+        delete child;
+        std::remove(path.c_str());
+    }
+    SetPrompts(oldPrompts);
+}
+
+// The worker's refresh messages of a project in a background tab leave the output pane on
+// the active project.
+TEST(ViewInFrame, ABackgroundCalculationKeepsTheOutputPaneOnTheActiveProject)
+{
+    EnsureApp();
+    CMainFrame frame;
+    ASSERT_TRUE(frame.LoadFrame());
+    frame.show();
+    auto ownedA = std::make_unique<CMorvastDoc>();
+    CMorvastDoc* a = ownedA.get();
+    examples::BuildHomogeneousSlope(a->m_Slide);
+    examples::SetCentreGrid(a->m_Slide, 6, 6, 1.0);
+    auto* viewA = new CMorvastView(a);
+    CChildFrame* childA = frame.AddChild(std::move(ownedA), viewA, IDR_MorvastTYPE, "项目1");
+    ASSERT_TRUE(frame.OnCommand(ID_SET_CHECK));
+    ASSERT_TRUE(frame.OnCommand(ID_ANALYSE_CALC));
+
+    auto ownedB = std::make_unique<CMorvastDoc>();
+    CMorvastDoc* b = ownedB.get();
+    b->m_Slide.AppendMessage(">>项目2的记录");
+    CChildFrame* childB = frame.AddChild(std::move(ownedB), new CMorvastView(b), IDR_MorvastTYPE, "项目2");
+    ASSERT_EQ(frame.GetActiveChild(), childB);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (viewA->Calc().IsRunning() && std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(viewA->Calc().IsRunning());
+    QCoreApplication::processEvents();
+    QListWidget& log = frame.m_wndOutput.m_listLog;
+    ASSERT_GT(log.count(), 0);
+    EXPECT_EQ(log.item(log.count() - 1)->text().toStdString(), ">>项目2的记录");
+
+    frame.ActivateChild(childA);   // back on the first project: its whole log
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log.count(), static_cast<int>(a->m_Slide.CopyMessages().size()));
+    delete childB;
+    delete childA;
+}

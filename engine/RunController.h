@@ -1,0 +1,54 @@
+#pragma once
+
+#include <atomic>
+#include <thread>
+
+#include "platform/Event.h"
+#include "platform/Notifier.h"
+
+class CMySlide;
+
+// Runs one calculation of a model on a worker thread: the calculate and stop
+// commands of a drawing view and their enabling rules. The view owns one
+// controller; destroying it stops a running worker first.
+class CRunController
+{
+public:
+    // slide may be null (a view without a document); it must outlive the controller.
+    CRunController(CMySlide* slide, CNotifier& notifier);
+    ~CRunController();
+    CRunController(const CRunController&) = delete;
+    CRunController& operator=(const CRunController&) = delete;
+
+    // Starts the worker; false when nothing was started (no document, a worker
+    // still running, or a surface type without a calculation).
+    bool OnAnalyseCalc();
+    // Signals the stop event and waits until the worker has ended.
+    void OnAnalyseStop();
+    bool OnUpdateAnalyseCalc() const;
+    bool OnUpdateAnalyseStop() const;
+
+    bool IsRunning() const { return m_bRunning.load(); }
+    // Waits for the worker to end by itself (without signalling it).
+    void WaitForWorker();
+    // Exit code of the last worker that ended.
+    int ExitCode() const { return m_nExitCode.load(); }
+
+    CMySlide* GetDocument() const { return m_pSlide; }
+    CNotifier& Notifier() const { return m_Notifier; }
+    const CManualResetEvent& StopEvent() const { return m_hStopEvent; }
+
+private:
+    void EndThread();
+
+    CMySlide* m_pSlide;
+    CNotifier& m_Notifier;
+    std::thread m_pCalcThread;
+    CManualResetEvent m_hStopEvent;
+    std::atomic<bool> m_bRunning{false};
+    std::atomic<int> m_nExitCode{0};
+};
+
+// Worker functions: 0, or -1 without a document (or, for circles, without candidates).
+int CircleCalcThread(CRunController* view);
+int PolylineCalcThread(CRunController* view);

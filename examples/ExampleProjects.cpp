@@ -1,0 +1,74 @@
+#include "examples/ExampleProjects.h"
+
+#include <filesystem>
+
+#include "examples/ExampleModels.h"
+#include "model/MorvastDoc.h"
+#include "platform/Registry.h"
+
+namespace examples {
+
+namespace {
+
+void Homogeneous(CMySlide& s)
+{
+    BuildHomogeneousSlope(s);
+}
+
+void LayeredWet(CMySlide& s)
+{
+    BuildLayeredWetSlope(s);
+}
+
+void EntryExit(CMySlide& s)
+{
+    BuildHomogeneousSlope(s);
+    s.m_Setting.PrjName = "均质土坡（剪出口搜索）";
+    SetEntryExit(s, 0.5, 0.5);
+}
+
+void BrokenLine(CMySlide& s)
+{
+    BuildBrokenLineSlope(s);
+}
+
+}  // namespace
+
+const std::vector<ExampleProject>& ExampleProjects()
+{
+    static const std::vector<ExampleProject> list = {
+        {"homogeneous.vlt", Homogeneous},
+        {"layered_wet.vlt", LayeredWet},
+        {"entry_exit.vlt", EntryExit},
+        {"broken_line.vlt", BrokenLine},
+    };
+    return list;
+}
+
+bool WriteExample(const ExampleProject& example, const std::string& path)
+{
+    // The built-in defaults, not the user's: a registry store of its own beside the file.
+    const std::string regPath = path + ".registry.db";
+    bool ok = false;
+    {
+        CRegistry registry;
+        if (registry.Open(regPath)) {
+            CMorvastDoc doc(&registry);
+            doc.OnNewDocument();
+            example.build(doc.m_Slide);
+            // Saved fitted to a typical drawing area, as after the fit command.
+            CConvert& map = doc.m_Slide.m_Convert;
+            map.ScreenW = 960;
+            map.ScreenH = 400;
+            doc.m_Slide.UpdateExtents();
+            FitExtents(map);
+            ok = CheckModel(doc.m_Slide) == 101 && doc.OnSaveDocument(path);
+        }
+    }
+    std::error_code ec;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        std::filesystem::remove(regPath + suffix, ec);
+    return ok;
+}
+
+}  // namespace examples

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/RunController.h"
+#include "examples/ExampleModels.h"
+#include "examples/ExampleProjects.h"
+#include "model/MorvastDoc.h"
+#include "platform/Notifier.h"
+#include "platform/Registry.h"
+
+namespace {
+
+struct RunResult {
+    int nMinFs = -2;
+    double fs = -1.0;
+    std::string check;
+    size_t rows = 0;
+    size_t anchors = 0;
+};
+
+RunResult Calculate(CMySlide& s)
+{
+    CRecordingNotifier notifier;
+    CRunController view(&s, notifier);
+    EXPECT_TRUE(view.OnUpdateAnalyseCalc());
+    EXPECT_TRUE(view.OnAnalyseCalc());
+    view.WaitForWorker();
+    const CResultData& rd = s.m_ResultData;
+    EXPECT_EQ(rd.CalculateStatus, CALC_FINISHED);
+    RunResult r;
+    r.nMinFs = rd.nMinFs;
+    r.fs = rd.ScanResultList.empty() ? -1.0 : rd.ScanResultList[rd.nMinFs >= 0 ? rd.nMinFs : 0].Fs;
+    r.check = rd.CheckResult;
+    r.rows = rd.ResultList.size();
+    r.anchors = rd.AnchorResultList.size();
+    return r;
+}
+
+class Examples : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = std::filesystem::temp_directory_path() /
+              ("veltrin_examples_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        ASSERT_TRUE(registry.Open((dir / "registry.db").string()));
+    }
+    void TearDown() override
+    {
+        registry.Close();
+        std::filesystem::remove_all(dir);
+    }
+    std::filesystem::path dir;
+    CRegistry registry;
+};
+
+}  // namespace
+
+// Every example is written checked, reopens checked, and calculates as the model it was made from.
+TEST_F(Examples, WrittenProjectsCalculateLikeTheirModels)
+{
+    for (const auto& example : examples::ExampleProjects()) {
+        SCOPED_TRACE(example.file);
+        const std::string path = (dir / example.file).string();
+        ASSERT_TRUE(examples::WriteExample(example, path));
+
+        CMorvastDoc opened(&registry);
+        ASSERT_TRUE(opened.OnOpenDocument(path));
+        CMySlide& s = opened.m_Slide;
+        EXPECT_EQ(s.m_nState, STATE_CHECKED);
+        const RunResult fromFile = Calculate(s);
+
+        CMorvastDoc fresh(&registry);
+        example.build(fresh.m_Slide);
+        ASSERT_EQ(examples::CheckModel(fresh.m_Slide), 101u);
+        const RunResult fromModel = Calculate(fresh.m_Slide);
+
+        EXPECT_NE(fromFile.nMinFs, -2);
+        EXPECT_GT(fromFile.fs, 0.5);
+        EXPECT_LT(fromFile.fs, 5.0);
+        EXPECT_EQ(fromFile.nMinFs, fromModel.nMinFs);
+        EXPECT_DOUBLE_EQ(fromFile.fs, fromModel.fs);
+        EXPECT_EQ(fromFile.check, fromModel.check);
+        EXPECT_EQ(fromFile.rows, fromModel.rows);
+        EXPECT_EQ(fromFile.anchors, fromModel.anchors);
+    }
+}
+
+// The layered example carries every kind of data and its anchor crosses the critical surface.
+TEST_F(Examples, LayeredExampleUsesWaterLoadsAndAnchor)
+{
+    CMySlide s;
+    examples::BuildLayeredWetSlope(s);
+    ASSERT_EQ(examples::CheckModel(s), 101u);
+    EXPECT_EQ(s.m_SoilData.SoilMap.size(), 2u);
+    EXPECT_GE(s.m_WaterData.PntList.size(), 3u);
+    EXPECT_EQ(s.m_PntLoadData.LoadList.size(), 1u);
+    EXPECT_EQ(s.m_DistLoadData.LoadList.size(), 1u);
+    EXPECT_EQ(s.m_AnchorData.AnchorMap.size(), 1u);
+    const RunResult r = Calculate(s);
+    EXPECT_GE(r.nMinFs, 0);
+    EXPECT_EQ(r.anchors, 1u);
+}

@@ -1,0 +1,110 @@
+#pragma once
+// The installer's work without a window: CAD application registration of the plug-in,
+// the desktop shortcut, the project-file association and the latest-version query.
+// Everything goes to the registry store or the desktop at once; nothing is kept.
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Registry.h"
+
+class CPrompts;
+class CHttpGet;
+
+// One supported CAD version. Rows with a single text have equal 64/32 texts; refused
+// rows have no plug-in file.
+struct CAcadVersionRow {
+  std::string_view text64;
+  std::string_view text32;
+  std::string_view productKey;  // under HKEY_CURRENT_USER
+  std::string_view file64;
+  std::string_view file32;
+
+  std::string_view Text(bool system64) const { return system64 ? text64 : text32; }
+  std::string_view File(bool system64) const { return system64 ? file64 : file32; }
+  bool Refused() const { return file64.empty(); }
+  // The product key followed by "\Applications\Veltrin".
+  std::string AppKey() const;
+};
+
+std::span<const CAcadVersionRow> AcadVersionTable();
+
+inline constexpr const char* kNoAcadEntry = " 您未安装AutoCAD软件";
+inline constexpr const char* kProgramFile = "Veltrin23";
+inline constexpr const char* kShortcutName = "Ruvelo边坡";
+inline constexpr const char* kProjectExt = ".vlt";
+inline constexpr const char* kProgId = "Veltrin.File";
+inline constexpr const char* kProgDescription = "Veltrin Document File";
+inline constexpr const char* kAppName = "Osgrin";
+
+// True when the system runs 64-bit programs: this process is 64-bit, or a 32-bit process
+// on a 64-bit kernel.
+bool IsSystem64();
+// This program's own folder: its path up to, not including, the last '/'. Empty when the
+// path cannot be had.
+std::string GetModuleFolder();
+// The user's desktop folder: $XDG_DESKTOP_DIR, else XDG_DESKTOP_DIR of the user-dirs file,
+// else ~/Desktop. Empty when there is no home.
+std::string DesktopFolder();
+
+// The version text of the version page: in the first line (read in pieces of at most 1024
+// bytes) holding "边坡计算" after its first character, the text from the line's first "S"
+// up to its first "_". A line without an "S" followed by a "_" gives no version.
+std::optional<std::string> LatestVersionFromPage(std::string_view page);
+
+// Registry result as a number: 0 success, else an error code.
+long RegResult(RegStatus status);
+
+struct COsgrinSettings {
+  std::string folder;      // the installer's folder (program and plug-in files lie there)
+  bool system64 = true;
+  std::string desktopDir;  // empty: DesktopFolder()
+  std::string siteHost;    // the maker's web site
+  // Defaults from this process and its environment.
+  static COsgrinSettings FromEnvironment();
+};
+
+class COsgrin {
+ public:
+  COsgrin(CRegistry& store, CPrompts& prompts, CHttpGet& http, COsgrinSettings settings);
+
+  const COsgrinSettings& Settings() const { return m_Settings; }
+  // Folder + "/Veltrin23".
+  std::string ProgramPath() const;
+
+  // The usage text of the dialog, lines ended by "\r\n".
+  std::string UsageText() const;
+  // The version list: each row whose product key exists, sorted as the list shows them;
+  // kNoAcadEntry alone when there is none. The first entry is the selected one.
+  std::vector<std::string> VersionEntries() const;
+  // The row whose list text (as detected) equals `text`.
+  const CAcadVersionRow* FindRow(std::string_view text) const;
+
+  // Button handlers; each shows its message through the prompts.
+  void InstallPlugin(std::string_view text);
+  void OnUninstall(std::string_view text);
+  void OnCreateShortcut();
+  void OnSetAssociation();
+  void OnRemoveAssociation();
+  // Asks for the version page; `show` gets the label's new text, at once or later (not at
+  // all when the page names no version). `show` must stay callable until then.
+  void OnCheckLatestVersion(std::function<void(const std::string&)> show);
+
+  // A freedesktop launcher "<desktop>/<name>.desktop" for `target`, working in the
+  // installer's folder, replacing an existing one.
+  bool CreateDesktopShortcut(std::string_view name, std::string_view target);
+  // Under HKEY_CLASSES_ROOT; 0 on success, else the first registry error.
+  long RegisterFileAssociation(std::string_view ext, std::string_view programPath, std::string_view progId,
+                               std::string_view icon, std::string_view description);
+  long RemoveFileAssociation(std::string_view ext, std::string_view progId);
+
+ private:
+  CRegistry& m_Store;
+  CPrompts& m_Prompts;
+  CHttpGet& m_Http;
+  COsgrinSettings m_Settings;
+};

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts Veltrin23 on an example project
+# (or on the project named as the first argument).
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES="g++ cmake ninja-build pkg-config libsqlite3-dev libtbb-dev qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-wqy-microhei"
+missing=()
+for p in $PACKAGES; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO apt-get update
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y "${missing[@]}"
+fi
+
+JOBS=$(nproc)
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug
+cmake --build build -j "$JOBS" --target Veltrin23 example_projects
+
+project="${1:-build/examples/layered_wet.vlt}"
+if [ ! -f "$project" ]; then
+  echo "run.sh: no project at $project; starting without one" >&2
+  exec build/app/Veltrin23
+fi
+exec build/app/Veltrin23 "$project"
