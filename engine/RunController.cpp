@@ -13,6 +13,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/partitioner.h>
+#include <tbb/task_arena.h>
 
 #include "engine/ErrorText.h"
 #include "engine/RunControllerBody.h"
@@ -147,6 +148,15 @@ void FailRun(CMySlide& s, CNotifier& nt, const std::string& line) noexcept
     SafePost([&] { nt.PostOutputMessage(); });
 }
 
+// The arena all searches run in. Each run has a worker thread of its own; left to itself,
+// that thread would get a fresh arena every run and the pool's threads would have to
+// find their way into it first, which cost about a third of a short search.
+tbb::task_arena& SearchArena()
+{
+    static tbb::task_arena arena;
+    return arena;
+}
+
 // One search over the candidate list, spread over the processors.
 class CSearchRun
 {
@@ -248,7 +258,10 @@ void CSearchRun::Run()
     const long long t0 = NowMs();
     m_bStarted.store(true, std::memory_order_release);
     try {
-        tbb::parallel_for(tbb::blocked_range<int>(0, m_nCount), CSearchBody<CSearchRun>{this}, tbb::auto_partitioner());
+        SearchArena().execute([this] {
+            tbb::parallel_for(tbb::blocked_range<int>(0, m_nCount, 1), CSearchBody<CSearchRun>{this},
+                              tbb::auto_partitioner());
+        });
     } catch (const CalcStopped& stopped) {
         Lock lock(m_Slide.m_ResultLock);
         m_Slide.m_vecMessage.push_back(
