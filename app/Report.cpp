@@ -645,57 +645,6 @@ void WriteResults(CSheetWriter& w, const CMySlide& slide, const ResultCopy& r)
 // ---------------------------------------------------------------------------------------
 // Files
 
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Writes `bytes` into a new file beside `target` and renames it over the target.
-bool ReplaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
-    if (path.empty() || path.back() == '/')
-        return false;
-    const std::string target = ResolveTarget(path);
-    struct stat st;
-    const bool exists = stat(target.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode))
-        return false;
-    // An existing file must be writable, as it would be for a plain overwrite.
-    if (exists && access(target.c_str(), W_OK) != 0)
-        return false;
-
-    std::string temp;
-    const int fd = OpenTempBeside(target, temp);
-    if (fd < 0)
-        return false;
-    bool ok = WriteAll(fd, bytes.data(), bytes.size());
-    if (ok && exists)
-        ok = fchmod(fd, st.st_mode & 07777) == 0;
-    ok = ok && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    ok = ok && rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        unlink(temp.c_str());
-        return false;
-    }
-    const int dirFd = open(DirName(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        fsync(dirFd);
-        close(dirFd);
-    }
-    return true;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -816,7 +765,10 @@ bool ExportReport(const CMySlide& slide, const std::string& path, CPrompts& prom
 {
     bool ok = false;
     try {
-        ok = ReplaceFile(path, ReportBytes(slide, now));
+        {
+            const std::vector<std::uint8_t> bytes = ReportBytes(slide, now);
+            ok = ReplaceFileContents(path, bytes.data(), bytes.size());
+        }
     } catch (const std::exception&) {
         ok = false;
     }

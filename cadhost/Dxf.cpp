@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/FilePath.h"
 #include "platform/Text.h"
 
 namespace cadhost {
@@ -737,25 +738,8 @@ std::string WriteDxf(const Database& db)
 bool WriteDxfFile(const Database& db, const std::string& path, std::string& error)
 {
     const std::string text = WriteDxf(db);
-    const std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            error = "cannot write " + tmp;
-            return false;
-        }
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.flush();
-        if (!out) {
-            error = "cannot write " + tmp;
-            out.close();
-            std::remove(tmp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        error = "cannot replace " + path;
-        std::remove(tmp.c_str());
+    if (!ReplaceFileContents(path, text.data(), text.size())) {
+        error = "cannot write " + path;
         return false;
     }
     return true;

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/FilePath.h"
 #include "platform/HttpGet.h"
 #include "platform/Prompts.h"
 #include "platform/Text.h"
@@ -101,25 +102,6 @@ std::string QuoteExecArg(std::string_view s) {
 
 bool HasControlChars(std::string_view s) {
   return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
-}
-
-// Writes `text` to `path` through a temporary file in the same folder, made executable.
-bool WriteFileReplacing(const std::string& path, const std::string& text) {
-  std::string tmpl = path + ".XXXXXX";
-  const int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) return false;
-  bool ok = ::fchmod(fd, 0755) == 0;
-  std::size_t done = 0;
-  while (ok && done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<std::size_t>(n);
-  }
-  ok = ::close(fd) == 0 && ok;
-  if (ok) ok = std::rename(tmpl.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(tmpl.c_str());
-  return ok;
 }
 
 // The version of one piece of a line, when it is the version line.
@@ -291,7 +273,8 @@ bool COsgrin::CreateDesktopShortcut(std::string_view name, std::string_view targ
   entry += "Exec=" + EscapeDesktopString(QuoteExecArg(target)) + "\n";
   entry += "Path=" + EscapeDesktopString(folder) + "\n";
   entry += "Terminal=false\n";
-  return WriteFileReplacing(desktop + "/" + std::string(name) + ".desktop", entry);
+  // Launchers must be executable.
+  return ReplaceFileContents(desktop + "/" + std::string(name) + ".desktop", entry.data(), entry.size(), 0755);
 }
 
 void COsgrin::OnCreateShortcut() {

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <climits>
 #include <cstdlib>
 #include <random>
@@ -51,4 +53,60 @@ int OpenTempBeside(const std::string& target, std::string& temp)
     }
     temp.clear();
     return -1;
+}
+
+namespace {
+
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+bool ReplaceFileContents(const std::string& path, const void* data, std::size_t size, int mode)
+{
+    if (path.empty() || path.back() == '/')
+        return false;
+    const std::string target = ResolveTarget(path);
+    struct stat st;
+    const bool exists = stat(target.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode))
+        return false;
+    // An existing file must be writable, as it would be for a plain overwrite.
+    if (exists && access(target.c_str(), W_OK) != 0)
+        return false;
+
+    std::string temp;
+    const int fd = OpenTempBeside(target, temp);
+    if (fd < 0)
+        return false;
+    bool ok = WriteAll(fd, static_cast<const std::uint8_t*>(data), size);
+    if (ok && mode >= 0)
+        ok = fchmod(fd, static_cast<mode_t>(mode)) == 0;
+    else if (ok && exists)
+        ok = fchmod(fd, st.st_mode & 07777) == 0;
+    ok = ok && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    ok = ok && rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        unlink(temp.c_str());
+        return false;
+    }
+    const int dirFd = open(DirName(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        fsync(dirFd);
+        close(dirFd);
+    }
+    return true;
 }

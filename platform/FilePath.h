@@ -1,6 +1,7 @@
 #pragma once
 // Path pieces and the temporary file beside a target that a file is replaced through.
 
+#include <cstddef>
 #include <string>
 
 // Folder of a path: "." when it has no slash, "/" for a file at the root.
@@ -12,3 +13,9 @@ std::string ResolveTarget(const std::string& path);
 // Creates and opens (write only, mode 0666 before umask) a new hidden file beside target
 // that no one else uses; returns its descriptor and name, or -1 on failure.
 int OpenTempBeside(const std::string& target, std::string& temp);
+// Replaces the file at path (a symbolic link at its target) with the given bytes, through a
+// temporary file beside it that is synced and renamed over it: the old file stays as it was on any
+// failure. The new file gets `mode` when it is 0 or more, else the old file's permissions (a new
+// file: 0666 less the umask). Refuses an empty path, a folder and an existing file that cannot be
+// written.
+bool ReplaceFileContents(const std::string& path, const void* data, std::size_t size, int mode = -1);
