@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "engine/geometry/Records.h"
+#include "geometry/Records.h"
 #include "model/AnchorData.h"
 #include "model/DistLoadData.h"
 #include "model/PntLoadData.h"

@@ -10,7 +10,7 @@
 
 #include "app/ChildFrame.h"
 #include "engine/RunController.h"
-#include "engine/geometry/Records.h"
+#include "geometry/Records.h"
 #include "platform/Event.h"
 #include "platform/Notifier.h"
 

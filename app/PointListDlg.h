@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/ListCtrlEx.h"
-#include "engine/geometry/Records.h"
+#include "geometry/Records.h"
 #include "model/SoilData.h"
 
 class QComboBox;

@@ -9,7 +9,7 @@
 
 #include <QDialog>
 
-#include "engine/geometry/Records.h"
+#include "geometry/Records.h"
 
 class QLabel;
 class QPushButton;

@@ -11,7 +11,7 @@
 #include <tbb/global_control.h>
 
 #include "engine/RunController.h"
-#include "engine/geometry/Circle.h"
+#include "geometry/Circle.h"
 #include "examples/ExampleModels.h"
 #include "model/MySlide.h"
 #include "platform/Notifier.h"

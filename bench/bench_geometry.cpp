@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "engine/geometry/Circle.h"
-#include "engine/geometry/Polyline.h"
+#include "geometry/Circle.h"
+#include "geometry/Polyline.h"
 
 // Counts heap allocations so that each benchmark can report them per call.
 static std::atomic<long> g_allocs{0};

@@ -1,7 +1,7 @@
 #pragma once
 // Drawing coordinates to preview pixels, one transform per drawing.
 
-#include "engine/geometry/Records.h"
+#include "geometry/Records.h"
 
 namespace quillet {
 

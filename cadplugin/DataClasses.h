@@ -8,7 +8,7 @@
 #include <map>
 #include <vector>
 
-#include "engine/geometry/Records.h"
+#include "geometry/Records.h"
 
 class CArchiveWriter;
 class CDrawContext;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cadhost/Database.h"
-#include "engine/geometry/Records.h"
+#include "geometry/Records.h"
 
 namespace cadhost {
 class Host;

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "engine/AnchorUsable.h"
-#include "engine/geometry/Circle.h"
-#include "engine/geometry/Polyline.h"
+#include "geometry/Circle.h"
+#include "geometry/Polyline.h"
 
 namespace {
 

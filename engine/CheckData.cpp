@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "engine/AnchorUsable.h"
-#include "engine/geometry/Polyline.h"
+#include "geometry/Polyline.h"
 
 unsigned int CMySlide::GetCalRange(double& x1, double& x2, double& lowY) const
 {

@@ -1,7 +1,7 @@
 // Soil blocks: quadrilaterals per layer band and vertical strip, for drawing.
 #include "model/MySlide.h"
 
-#include "engine/geometry/Polyline.h"
+#include "geometry/Polyline.h"
 
 bool CMySlide::BuildPolygonCell(const std::vector<CPntStr>& lower, const std::vector<CPntStr>& upper,
                                 int key, double xa, double xb, CPolygonInfo& cell) const

@@ -2,8 +2,8 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/geometry/Circle.h"
-#include "engine/geometry/Polyline.h"
+#include "geometry/Circle.h"
+#include "geometry/Polyline.h"
 #include "model/MySlide.h"
 
 namespace {

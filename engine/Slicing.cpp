@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/geometry/Polyline.h"
+#include "geometry/Polyline.h"
 
 namespace {
 

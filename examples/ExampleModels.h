@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/geometry/Records.h"
+#include "geometry/Records.h"
 #include "model/MySlide.h"
 
 namespace examples {

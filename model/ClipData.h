@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/geometry/Records.h"
+#include "geometry/Records.h"
 
 class CArchiveReader;
 class CClipboard;

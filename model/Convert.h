@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/geometry/Records.h"
+#include "geometry/Records.h"
 
 class CSqliteDb;
 

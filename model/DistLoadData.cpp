@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/geometry/Polyline.h"
+#include "geometry/Polyline.h"
 #include "model/GroundData.h"
 #include "model/PntLoadData.h"
 #include "model/TableIo.h"

@@ -3,7 +3,7 @@
 #include <map>
 #include <vector>
 
-#include "engine/geometry/Records.h"
+#include "geometry/Records.h"
 #include "methods/Solution.h"
 #include "model/Convert.h"
 #include "platform/Color.h"

@@ -2,7 +2,7 @@
 // Drawing helpers of the model's figures: world points through the mapping, and a drawing
 // object selected for one figure.
 
-#include "engine/geometry/Records.h"
+#include "geometry/Records.h"
 #include "model/Convert.h"
 #include "platform/DrawContext.h"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/geometry/Records.h"
+#include "geometry/Records.h"
 #include "model/Convert.h"
 #include "platform/Color.h"
 #include "platform/DrawContext.h"

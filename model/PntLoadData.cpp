@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "engine/geometry/Polyline.h"
+#include "geometry/Polyline.h"
 #include "model/GroundData.h"
 #include "model/TableIo.h"
 #include "platform/Pixel.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/geometry/Polyline.h"
+#include "geometry/Polyline.h"
 #include "model/GroundData.h"
 #include "model/TableIo.h"
 #include "platform/Rand15.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/geometry/Records.h"
+#include "geometry/Records.h"
 #include "model/Convert.h"
 #include "platform/Color.h"
 #include "platform/DrawContext.h"

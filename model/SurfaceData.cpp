@@ -3,8 +3,8 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/geometry/Circle.h"
-#include "engine/geometry/Polyline.h"
+#include "geometry/Circle.h"
+#include "geometry/Polyline.h"
 #include "model/DrawHelpers.h"
 #include "model/GroundData.h"
 #include "platform/DrawContext.h"

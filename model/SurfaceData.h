@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "engine/geometry/Records.h"
+#include "geometry/Records.h"
 #include "model/Convert.h"
 
 class CSqliteDb;

@@ -1,6 +1,6 @@
 #include "model/WaterData.h"
 
-#include "engine/geometry/Polyline.h"
+#include "geometry/Polyline.h"
 #include "model/GroundData.h"
 
 CWaterData::CWaterData() = default;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/RunController.h"
-#include "engine/geometry/Circle.h"
+#include "geometry/Circle.h"
 #include "examples/ExampleModels.h"
 #include "model/MySlide.h"
 #include "platform/Notifier.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/ErrorText.h"
-#include "engine/geometry/Polyline.h"
+#include "geometry/Polyline.h"
 #include "examples/ExampleModels.h"
 #include "model/MySlide.h"
 

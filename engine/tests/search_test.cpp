@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/geometry/Circle.h"
-#include "engine/geometry/Polyline.h"
+#include "geometry/Circle.h"
+#include "geometry/Polyline.h"
 #include "examples/ExampleModels.h"
 #include "model/MySlide.h"
 

@@ -5,7 +5,7 @@
 #include <set>
 #include <thread>
 
-#include "engine/geometry/Polyline.h"
+#include "geometry/Polyline.h"
 #include "model/MySlide.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/geometry/Records.h"
+#include "geometry/Records.h"
 #include "model/Convert.h"
 #include "platform/RecordingDC.h"
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <random>
 
-#include "engine/geometry/Polyline.h"
-#include "engine/geometry/tests/GeomTest.h"
+#include "geometry/Polyline.h"
+#include "geometry/tests/GeomTest.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/geometry/Polyline.h"
+#include "geometry/Polyline.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/geometry/Records.h"
+#include "geometry/Records.h"
 
 // Circle and arc operations. A circle is its centre (xc, yc) and radius R; only
 // its lower half (y < yc) counts. An entry-and-exit pair is [0] entry (left),

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/geometry/Records.h"
+#include "geometry/Records.h"
 
 // Polyline operations. Polylines are ordered by increasing x unless an operation
 // says otherwise; a line of fewer than two points has no segment. Inputs are never

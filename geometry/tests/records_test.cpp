@@ -3,7 +3,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "engine/geometry/Records.h"
+#include "geometry/Records.h"
 
 TEST(Records, ConstantsAndDefaults)
 {

@@ -4,9 +4,9 @@
 #include <random>
 #include <utility>
 
-#include "engine/geometry/Circle.h"
-#include "engine/geometry/Polyline.h"
-#include "engine/geometry/tests/GeomTest.h"
+#include "geometry/Circle.h"
+#include "geometry/Polyline.h"
+#include "geometry/tests/GeomTest.h"
 
 namespace {
 

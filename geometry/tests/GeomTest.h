@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/geometry/Records.h"
+#include "geometry/Records.h"
 
 using Line = std::vector<CPntStr>;
 

@@ -1,9 +1,9 @@
-#include "engine/geometry/Circle.h"
+#include "geometry/Circle.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "engine/geometry/Polyline.h"
+#include "geometry/Polyline.h"
 
 double CalPntDist(const CPntStr& p1, const CPntStr& p2)
 {
