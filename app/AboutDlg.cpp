@@ -21,21 +21,25 @@ constexpr std::size_t kMaxVersionBytes = 64;
 // Cuts at most `max` bytes without splitting a UTF-8 sequence.
 std::string CutUtf8(std::string s, std::size_t max)
 {
-    if (s.size() <= max) return s;
+    if (s.size() <= max)
+        return s;
     std::size_t n = max;
-    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
+        --n;
     s.resize(n);
     return s;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<std::string> FindVersionInChunk(std::string_view chunk)
 {
     const std::size_t key = chunk.find("边坡计算");
-    if (key == std::string_view::npos || key == 0) return std::nullopt;
+    if (key == std::string_view::npos || key == 0)
+        return std::nullopt;
     const std::size_t v = chunk.find('V');
-    if (v == std::string_view::npos) return std::nullopt;
+    if (v == std::string_view::npos)
+        return std::nullopt;
     // The text ends before the next "_"; markup or a line end also ends it.
     std::size_t end = chunk.size();
     for (std::size_t i = v; i < chunk.size(); ++i) {
@@ -51,10 +55,12 @@ std::optional<std::string> FindVersionInChunk(std::string_view chunk)
 std::optional<std::string> QueryLatestVersion(CHttpGet& http, const std::string& host)
 {
     const CHttpResponse response = GetAndWait(http, MakerSiteUrl(host, "/morvast"));
-    if (!response.ok) return std::string("未联网成功");
+    if (!response.ok)
+        return std::string("未联网成功");
     const std::string_view body(response.body);
     for (std::size_t at = 0; at < body.size(); at += kChunk) {
-        if (auto text = FindVersionInChunk(body.substr(at, kChunk))) return "最新版本：" + *text;
+        if (auto text = FindVersionInChunk(body.substr(at, kChunk)))
+            return "最新版本：" + *text;
     }
     return std::nullopt;
 }
@@ -72,7 +78,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     m_pTitle = new QLabel(QStringLiteral("Veltrin V2.3"), this);
     m_pTitle->setObjectName(QString::number(IDC_STATIC_TITLE));
     QFont title = font();
-    title.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei")});
+    title.setFamilies(
+        {QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei")});
     title.setPixelSize(20);
     title.setWeight(QFont::Bold);
     title.setItalic(true);
@@ -97,7 +104,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 
 void CAboutDlg::OnQuery()
 {
-    if (m_bQuerying) return;
+    if (m_bQuerying)
+        return;
     m_bQuerying = true;
     m_pQuery->setEnabled(false);
     setCursor(Qt::BusyCursor);
@@ -116,6 +124,7 @@ void CAboutDlg::OnQueryDone(std::optional<std::string> text)
     m_bQuerying = false;
     m_pQuery->setEnabled(true);
     unsetCursor();
-    if (text) m_pVersion->setText(QString::fromStdString(*text));
+    if (text)
+        m_pVersion->setText(QString::fromStdString(*text));
     emit queryFinished();
 }

@@ -19,7 +19,8 @@ std::optional<std::string> FindVersionInChunk(std::string_view chunk);
 // chunk holds the version.
 std::optional<std::string> QueryLatestVersion(CHttpGet& http, const std::string& host);
 
-class CAboutDlg : public QDialog {
+class CAboutDlg : public QDialog
+{
     Q_OBJECT
 public:
     explicit CAboutDlg(QWidget* parent = nullptr);
@@ -28,10 +29,10 @@ public:
     void OnQuery();
     bool IsQuerying() const { return m_bQuerying; }
 
-    QLabel* m_pTitle;      // 1001
+    QLabel* m_pTitle;  // 1001
     QLabel* m_pBuild;
-    QLabel* m_pVersion;    // 1030
-    QPushButton* m_pQuery; // 1011
+    QLabel* m_pVersion;     // 1030
+    QPushButton* m_pQuery;  // 1011
     QPushButton* m_pOk;
 
 signals:

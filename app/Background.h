@@ -17,9 +17,14 @@ void RunInBackground(Obj* obj, Work work, Done done)
     QThreadPool::globalInstance()->start([self, work = std::move(work), done = std::move(done)] {
         auto answer = work();
         QObject* app = QCoreApplication::instance();
-        if (!app) return;
-        QMetaObject::invokeMethod(app, [self, done, answer] {
-            if (self) done(*self, answer);
-        }, Qt::QueuedConnection);
+        if (!app)
+            return;
+        QMetaObject::invokeMethod(
+            app,
+            [self, done, answer] {
+                if (self)
+                    done(*self, answer);
+            },
+            Qt::QueuedConnection);
     });
 }

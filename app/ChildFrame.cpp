@@ -23,10 +23,12 @@ void CView::OnFilePrint(bool direct)
     QPrinter printer(QPrinter::HighResolution);
     if (!direct) {
         QPrintDialog dialog(&printer, this);
-        if (dialog.exec() != QDialog::Accepted) return;
+        if (dialog.exec() != QDialog::Accepted)
+            return;
     }
     QPainter painter;
-    if (!painter.begin(&printer)) return;
+    if (!painter.begin(&printer))
+        return;
     OnPrint(painter, printer);
     painter.end();
 }
@@ -69,16 +71,14 @@ void CChildFrame::SetTitle(const std::string& title)
     UpdateTitle();
 }
 
-void CChildFrame::UpdateTitle()
-{
-    setWindowTitle(QString::fromStdString(GetTitle()));
-}
+void CChildFrame::UpdateTitle() { setWindowTitle(QString::fromStdString(GetTitle())); }
 
 bool CChildFrame::IsPreviewShown() const { return m_pPreview && m_pPreview->isVisible(); }
 
 void CChildFrame::ShowPrintPreview()
 {
-    if (IsPreviewShown() || !m_pView) return;
+    if (IsPreviewShown() || !m_pView)
+        return;
     m_pPreviewPrinter = std::make_unique<QPrinter>();
     auto* dialog = new QDialog(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -88,7 +88,8 @@ void CChildFrame::ShowPrintPreview()
     layout->addWidget(m_pPreviewWidget);
     QPointer<CView> view = m_pView;
     connect(m_pPreviewWidget, &QPrintPreviewWidget::paintRequested, this, [view](QPrinter* printer) {
-        if (!view) return;
+        if (!view)
+            return;
         QPainter painter(printer);
         view->OnPrint(painter, *printer);
     });
@@ -114,17 +115,20 @@ bool CChildFrame::OnCmdMsg(unsigned id)
     case ID_FILE_PRINT:
     case ID_FILE_PRINT_DIRECT:
         if (IsPreviewShown()) {
-            if (m_pPreviewWidget) m_pPreviewWidget->print();
+            if (m_pPreviewWidget)
+                m_pPreviewWidget->print();
             return true;
         }
-        if (m_pView) m_pView->OnFilePrint(id == ID_FILE_PRINT_DIRECT);
+        if (m_pView)
+            m_pView->OnFilePrint(id == ID_FILE_PRINT_DIRECT);
         return m_pView != nullptr;
     case ID_FILE_PRINT_PREVIEW:
-        if (IsPreviewShown()) ClosePrintPreview();
-        else ShowPrintPreview();
+        if (IsPreviewShown())
+            ClosePrintPreview();
+        else
+            ShowPrintPreview();
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -132,15 +136,12 @@ bool CChildFrame::OnUpdateCmdUI(CCmdUI& ui)
 {
     switch (ui.m_nID) {
     case ID_FILE_PRINT:
-    case ID_FILE_PRINT_DIRECT:
-        ui.Enable(m_pView != nullptr);
-        return true;
+    case ID_FILE_PRINT_DIRECT: ui.Enable(m_pView != nullptr); return true;
     case ID_FILE_PRINT_PREVIEW:
         ui.Enable(m_pView != nullptr);
         ui.SetCheck(IsPreviewShown());
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

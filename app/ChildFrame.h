@@ -15,22 +15,32 @@ class QPrintPreviewWidget;
 class QDialog;
 
 // State of one command's button, filled by the update handlers along the routing chain.
-class CCmdUI {
+class CCmdUI
+{
 public:
     explicit CCmdUI(unsigned id) : m_nID(id) {}
-    void Enable(bool on = true) { m_bEnabled = on; m_bHandled = true; }
-    void SetCheck(bool on = true) { m_bChecked = on; m_bCheckable = true; }
+    void Enable(bool on = true)
+    {
+        m_bEnabled = on;
+        m_bHandled = true;
+    }
+    void SetCheck(bool on = true)
+    {
+        m_bChecked = on;
+        m_bCheckable = true;
+    }
     void SetRadio(bool on = true) { SetCheck(on); }
 
     unsigned m_nID;
-    bool m_bHandled = false;   // someone in the chain answered
+    bool m_bHandled = false;  // someone in the chain answered
     bool m_bEnabled = false;
     bool m_bChecked = false;
     bool m_bCheckable = false;
 };
 
 // Something on the command route: answers a command and its update.
-class CCmdTarget {
+class CCmdTarget
+{
 public:
     virtual ~CCmdTarget() = default;
     // True when the command was handled here.
@@ -40,7 +50,8 @@ public:
 };
 
 // A document's window inside its child frame.
-class CView : public QWidget, public CCmdTarget {
+class CView : public QWidget, public CCmdTarget
+{
     Q_OBJECT
 public:
     explicit CView(CDocument* doc, QWidget* parent = nullptr);
@@ -63,7 +74,8 @@ private:
 
 // MDI child frame: owns its document and its view. Closing it destroys the view first
 // (which ends any work the view runs), then the document.
-class CChildFrame : public QMdiSubWindow, public CCmdTarget {
+class CChildFrame : public QMdiSubWindow, public CCmdTarget
+{
     Q_OBJECT
 public:
     CChildFrame(std::unique_ptr<CDocument> doc, unsigned templateId, QWidget* parent = nullptr);

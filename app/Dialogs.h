@@ -45,7 +45,8 @@ int DoDrawOutDialog(QWidget* parent, bool& slipLine, bool& sliceStrips, bool& sl
 
 // The dialogs as one replaceable set: the view opens them through this, so that a test can
 // answer them without a modal window. The default set calls the functions above.
-class CViewDialogs {
+class CViewDialogs
+{
 public:
     virtual ~CViewDialogs() = default;
     virtual int Setting(QWidget* p, CSetting& s) { return DoSettingDialog(p, s); }
@@ -58,10 +59,16 @@ public:
     virtual int Water(QWidget* p, std::vector<CPntStr>& v) { return DoWaterDialog(p, v); }
     virtual int PntLoad(QWidget* p, std::map<int, CPntLoadInfo>& m) { return DoPntLoadDialog(p, m); }
     virtual int DistLoad(QWidget* p, std::map<int, CDistLoadInfo>& m) { return DoDistLoadDialog(p, m); }
-    virtual int Anchor(QWidget* p, std::map<int, CAnchorInfo>& m, double& f) { return DoAnchorDialog(p, m, f); }
+    virtual int Anchor(QWidget* p, std::map<int, CAnchorInfo>& m, double& f)
+    {
+        return DoAnchorDialog(p, m, f);
+    }
     virtual int PolySurface(QWidget* p, std::vector<CPntStr>& v) { return DoPolySurfaceDialog(p, v); }
     virtual int Search(QWidget* p, int mode, CSurfaceData& s) { return DoSearchDialog(p, mode, s); }
-    virtual int DispSurf(QWidget* p, int& r, double& lo, double& hi) { return DoDispSurfDialog(p, r, lo, hi); }
+    virtual int DispSurf(QWidget* p, int& r, double& lo, double& hi)
+    {
+        return DoDispSurfDialog(p, r, lo, hi);
+    }
     virtual int DrawOut(QWidget* p, bool& a, bool& b, bool& c) { return DoDrawOutDialog(p, a, b, c); }
 };
 

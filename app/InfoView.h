@@ -27,7 +27,8 @@ struct CInfoNode {
 CInfoNode BuildInfoTree(const CMorvastDoc& doc);
 
 // Tree control: tooltips of long items stay on top of the panes.
-class CViewTree : public QTreeWidget {
+class CViewTree : public QTreeWidget
+{
     Q_OBJECT
 public:
     explicit CViewTree(QWidget* parent = nullptr);
@@ -37,13 +38,15 @@ protected:
 };
 
 // Toolbar whose button states are answered by the pane that owns it.
-class CInfoViewToolBar : public QToolBar {
+class CInfoViewToolBar : public QToolBar
+{
     Q_OBJECT
 public:
     explicit CInfoViewToolBar(QWidget* parent = nullptr) : QToolBar(parent) {}
 };
 
-class CInfoView : public QDockWidget {
+class CInfoView : public QDockWidget
+{
     Q_OBJECT
 public:
     CInfoView();

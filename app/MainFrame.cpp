@@ -62,10 +62,14 @@ QIcon MakeButtonIcon(const QString& caption, QColor colour)
 
 QColor CommandColour(unsigned id)
 {
-    if (id == ID_WINDOW_PANE || id == ID_WINDOW_OUTPUT || id == ID_SET_PROJ) return QColor(70, 110, 170);
-    if (id >= ID_DATA_IN && id <= ID_DATA_SURFACE) return QColor(60, 140, 90);
-    if (id == ID_SET_SKETCH || id == ID_SET_CHECK) return QColor(170, 120, 40);
-    if (id == ID_ANALYSE_CALC || id == ID_ANALYSE_STOP) return QColor(180, 60, 60);
+    if (id == ID_WINDOW_PANE || id == ID_WINDOW_OUTPUT || id == ID_SET_PROJ)
+        return QColor(70, 110, 170);
+    if (id >= ID_DATA_IN && id <= ID_DATA_SURFACE)
+        return QColor(60, 140, 90);
+    if (id == ID_SET_SKETCH || id == ID_SET_CHECK)
+        return QColor(170, 120, 40);
+    if (id == ID_ANALYSE_CALC || id == ID_ANALYSE_STOP)
+        return QColor(180, 60, 60);
     return QColor(110, 80, 160);
 }
 
@@ -86,7 +90,9 @@ QPalette StylePalette(unsigned look)
     case ID_VIEW_APPLOOK_VS_2005: light(QColor(0xEE, 0xED, 0xE5), QColor(0xF7, 0xF6, 0xF1)); break;
     case ID_VIEW_APPLOOK_VS_2008: light(QColor(0xE9, 0xEC, 0xEE), QColor(0xF3, 0xF5, 0xF7)); break;
     case ID_VIEW_APPLOOK_OFF_2007_BLUE: light(QColor(0xC4, 0xD9, 0xF1), QColor(0xDB, 0xE8, 0xF7)); break;
-    case ID_VIEW_APPLOOK_OFF_2007_SILVER: light(QColor(0xD8, 0xDC, 0xE3), QColor(0xE9, 0xEC, 0xF0)); break;
+    case ID_VIEW_APPLOOK_OFF_2007_SILVER:
+        light(QColor(0xD8, 0xDC, 0xE3), QColor(0xE9, 0xEC, 0xF0));
+        break;
     case ID_VIEW_APPLOOK_OFF_2007_AQUA: light(QColor(0xC9, 0xE3, 0xE6), QColor(0xDF, 0xEF, 0xF1)); break;
     case ID_VIEW_APPLOOK_WINDOWS_7: light(QColor(0xDD, 0xE6, 0xF0), QColor(0xF0, 0xF4, 0xF9)); break;
     case ID_VIEW_APPLOOK_OFF_2007_BLACK:
@@ -112,7 +118,7 @@ CMorvastView* RunningView(CChildFrame* frame)
     return view && view->Calc().IsRunning() ? view : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------------------
 // Ribbon
@@ -130,9 +136,10 @@ CRibbonBar::CRibbonBar(QWidget* parent) : QWidget(parent)
     m_pAppButton->setPopupMode(QToolButton::InstantPopup);
     m_pAppButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_pAppButton->setObjectName(QStringLiteral("ApplicationButton"));
-    m_pAppButton->setStyleSheet(QStringLiteral(
-        "QToolButton#ApplicationButton{background:#2a5aa0;color:white;font-weight:bold;"
-        "padding:3px 12px;border-radius:3px;} QToolButton#ApplicationButton::menu-indicator{image:none;}"));
+    m_pAppButton->setStyleSheet(
+        QStringLiteral("QToolButton#ApplicationButton{background:#2a5aa0;color:white;font-weight:bold;"
+                       "padding:3px 12px;border-radius:3px;} "
+                       "QToolButton#ApplicationButton::menu-indicator{image:none;}"));
     tabRow->addWidget(m_pAppButton);
 
     m_pQuickAccess = new QWidget(this);
@@ -163,7 +170,8 @@ CRibbonBar::CRibbonBar(QWidget* parent) : QWidget(parent)
 QWidget* CRibbonBar::AddCategory(const QString& caption)
 {
     for (const Category& c : m_Categories)
-        if (c.caption == caption) return c.page;
+        if (c.caption == caption)
+            return c.page;
     auto* page = new QWidget(m_pPages);
     auto* layout = new QHBoxLayout(page);
     layout->setContentsMargins(2, 2, 2, 0);
@@ -177,7 +185,8 @@ QWidget* CRibbonBar::AddCategory(const QString& caption)
 QWidget* CRibbonBar::AddPanel(QWidget* category, const QString& caption)
 {
     for (Category& c : m_Categories) {
-        if (c.page != category) continue;
+        if (c.page != category)
+            continue;
         auto* panel = new QFrame(category);
         panel->setFrameShape(QFrame::StyledPanel);
         auto* v = new QVBoxLayout(panel);
@@ -203,7 +212,8 @@ QToolButton* CRibbonBar::AddLargeButton(QWidget* panel, QAction* action)
 {
     for (Category& c : m_Categories)
         for (Panel& p : c.panels) {
-            if (p.widget != panel) continue;
+            if (p.widget != panel)
+                continue;
             auto* b = new QToolButton(panel);
             b->setDefaultAction(action);
             b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -270,15 +280,18 @@ QStringList CRibbonBar::PanelCaptions(int category) const
 {
     QStringList out;
     if (category >= 0 && category < CategoryCount())
-        for (const Panel& p : m_Categories[category].panels) out << p.caption;
+        for (const Panel& p : m_Categories[category].panels)
+            out << p.caption;
     return out;
 }
 
 std::vector<unsigned> CRibbonBar::PanelCommands(int category, int panel) const
 {
-    if (category < 0 || category >= CategoryCount()) return {};
+    if (category < 0 || category >= CategoryCount())
+        return {};
     const auto& panels = m_Categories[category].panels;
-    if (panel < 0 || panel >= static_cast<int>(panels.size())) return {};
+    if (panel < 0 || panel >= static_cast<int>(panels.size()))
+        return {};
     return panels[panel].commands;
 }
 
@@ -314,7 +327,8 @@ QLabel* CRibbonStatusBar::GetElement(int index) const
 QLabel* CRibbonStatusBar::FindElement(unsigned id) const
 {
     for (const auto& e : m_Elements)
-        if (e.first == id) return e.second;
+        if (e.first == id)
+            return e.second;
     return nullptr;
 }
 
@@ -340,19 +354,23 @@ CMainFrame::CMainFrame()
     g_pMainFrame = this;
     int look = theApp.GetInt("ApplicationLook", ID_VIEW_APPLOOK_VS_2008);
     // A stored value outside the style commands is not a style: keep the default.
-    if (look < ID_VIEW_APPLOOK_WIN_2000 || look > ID_VIEW_APPLOOK_WINDOWS_7) look = ID_VIEW_APPLOOK_VS_2008;
+    if (look < ID_VIEW_APPLOOK_WIN_2000 || look > ID_VIEW_APPLOOK_WINDOWS_7)
+        look = ID_VIEW_APPLOOK_VS_2008;
     theApp.m_nVisualStyle = static_cast<std::uint32_t>(look);
 }
 
 CMainFrame::~CMainFrame()
 {
-    if (m_pIdleTimer) m_pIdleTimer->stop();
+    if (m_pIdleTimer)
+        m_pIdleTimer->stop();
     // Children go first: their views reach the panes while they end.
     m_bClosingAll = true;
     if (m_pMdiArea) {
-        for (CChildFrame* f : Children()) delete f;
+        for (CChildFrame* f : Children())
+            delete f;
     }
-    if (g_pMainFrame == this) g_pMainFrame = nullptr;
+    if (g_pMainFrame == this)
+        g_pMainFrame = nullptr;
 }
 
 CMainFrame* CMainFrame::Get() { return g_pMainFrame; }
@@ -365,7 +383,8 @@ QAction* CMainFrame::MakeAction(unsigned id, const QString& caption)
     const std::string tip = CommandTooltip(id);
     a->setStatusTip(Q(prompt));
     QString tooltip = Q(tip.empty() ? caption.toStdString() : tip);
-    if (!prompt.empty() && Q(prompt) != tooltip) tooltip += QStringLiteral("\n") + Q(prompt);
+    if (!prompt.empty() && Q(prompt) != tooltip)
+        tooltip += QStringLiteral("\n") + Q(prompt);
     a->setToolTip(tooltip);
     a->setIcon(MakeButtonIcon(caption, CommandColour(id)));
     a->setIconVisibleInMenu(false);
@@ -415,19 +434,37 @@ void CMainFrame::BuildRibbon()
     CommandAction(ID_FILE_SAVE)->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
 
     // Categories and panels.
-    struct Button { unsigned id; const char* caption; };
-    struct PanelDef { const char* category; const char* caption; std::vector<Button> buttons; };
+    struct Button {
+        unsigned id;
+        const char* caption;
+    };
+    struct PanelDef {
+        const char* category;
+        const char* caption;
+        std::vector<Button> buttons;
+    };
     const std::vector<PanelDef> panels = {
-        {"数据", "设置", {{ID_WINDOW_PANE, "信息栏"}, {ID_WINDOW_OUTPUT, "输出栏"}, {ID_SET_PROJ, "工程设置"}}},
+        {"数据",
+         "设置",
+         {{ID_WINDOW_PANE, "信息栏"}, {ID_WINDOW_OUTPUT, "输出栏"}, {ID_SET_PROJ, "工程设置"}}},
         {"数据", "数据导入", {{ID_DATA_IN, "导入"}}},
-        {"数据", "数据修改", {{ID_DATA_SOILINFO, "岩土层"}, {ID_DATA_GROUND, "坡面线"}, {ID_DATA_SOIL, "地层线"},
-                              {ID_DATA_WATER, "水位线"}, {ID_DATA_PNTLOAD, "点荷载"}, {ID_DATA_DISTLOAD, "线荷载"},
-                              {ID_DATA_ANCHOR, "锚杆"}, {ID_DATA_SURFACE, "滑面"}}},
+        {"数据",
+         "数据修改",
+         {{ID_DATA_SOILINFO, "岩土层"},
+          {ID_DATA_GROUND, "坡面线"},
+          {ID_DATA_SOIL, "地层线"},
+          {ID_DATA_WATER, "水位线"},
+          {ID_DATA_PNTLOAD, "点荷载"},
+          {ID_DATA_DISTLOAD, "线荷载"},
+          {ID_DATA_ANCHOR, "锚杆"},
+          {ID_DATA_SURFACE, "滑面"}}},
         {"数据", "数据检查", {{ID_SET_SKETCH, "草图"}, {ID_SET_CHECK, "检查"}}},
         {"数据", "计算", {{ID_ANALYSE_CALC, "计算"}, {ID_ANALYSE_STOP, "停止"}}},
         {"数据", "状态切换", {{ID_QUERY_STATUS, "计算/查询"}}},
         {"查询", "状态切换", {{ID_QUERY_STATUS, "计算/查询"}}},
-        {"查询", "查询", {{ID_QUERY_LIST, "条块信息"}, {ID_QUERY_POINT, "各个圆心"}, {ID_QUERY_SURFACE, "所有滑面"}}},
+        {"查询",
+         "查询",
+         {{ID_QUERY_LIST, "条块信息"}, {ID_QUERY_POINT, "各个圆心"}, {ID_QUERY_SURFACE, "所有滑面"}}},
         {"查询", "导出", {{ID_QUERY_DRAWOUT, "图形"}, {ID_QUERY_DATAOUT, "计算书"}}},
     };
     for (const PanelDef& p : panels) {
@@ -435,7 +472,8 @@ void CMainFrame::BuildRibbon()
         QWidget* panel = m_wndRibbonBar.AddPanel(cat, QString::fromUtf8(p.caption));
         for (const Button& b : p.buttons) {
             QAction* a = CommandAction(b.id);
-            if (!a) a = MakeAction(b.id, QString::fromUtf8(b.caption));
+            if (!a)
+                a = MakeAction(b.id, QString::fromUtf8(b.caption));
             m_wndRibbonBar.AddLargeButton(panel, a);
         }
     }
@@ -473,10 +511,12 @@ void CMainFrame::BuildShortcuts()
 {
     // The accelerator table: new, open, save, print, panes, and the edit keys.
     const std::vector<std::pair<const char*, unsigned>> keys = {
-        {"Ctrl+N", ID_FILE_NEW}, {"Ctrl+O", ID_FILE_OPEN}, {"Ctrl+S", ID_FILE_SAVE}, {"Ctrl+P", ID_FILE_PRINT},
-        {"F6", ID_NEXT_PANE}, {"Shift+F6", ID_PREV_PANE},
-        {"Ctrl+Z", ID_EDIT_UNDO}, {"Alt+Backspace", ID_EDIT_UNDO}, {"Ctrl+X", ID_EDIT_CUT},
-        {"Shift+Del", ID_EDIT_CUT}, {"Ctrl+C", ID_EDIT_COPY}, {"Ctrl+Ins", ID_EDIT_COPY},
+        {"Ctrl+N", ID_FILE_NEW},   {"Ctrl+O", ID_FILE_OPEN},
+        {"Ctrl+S", ID_FILE_SAVE},  {"Ctrl+P", ID_FILE_PRINT},
+        {"F6", ID_NEXT_PANE},      {"Shift+F6", ID_PREV_PANE},
+        {"Ctrl+Z", ID_EDIT_UNDO},  {"Alt+Backspace", ID_EDIT_UNDO},
+        {"Ctrl+X", ID_EDIT_CUT},   {"Shift+Del", ID_EDIT_CUT},
+        {"Ctrl+C", ID_EDIT_COPY},  {"Ctrl+Ins", ID_EDIT_COPY},
         {"Ctrl+V", ID_EDIT_PASTE}, {"Shift+Ins", ID_EDIT_PASTE},
     };
     for (const auto& [key, id] : keys) {
@@ -518,7 +558,10 @@ bool CMainFrame::LoadFrame()
             a->setCheckable(true);
             a->setChecked(f == GetActiveChild());
             QPointer<CChildFrame> pf = f;
-            connect(a, &QAction::triggered, this, [this, pf] { if (pf) ActivateChild(pf); });
+            connect(a, &QAction::triggered, this, [this, pf] {
+                if (pf)
+                    ActivateChild(pf);
+            });
         }
         docMenu->addSeparator();
         QAction* wm = docMenu->addAction(Q(LoadResString(ID_WINDOW_MANAGER)));
@@ -536,18 +579,23 @@ bool CMainFrame::LoadFrame()
     // Status bar: the coordinate pane reserves its width; the date is set once.
     m_wndStatusBar.setParent(this);
     setStatusBar(&m_wndStatusBar);
-    m_wndStatusBar.AddElement(ID_STATUSBAR_PANE1, QStringLiteral("坐标") + QString(62, QLatin1Char(' ')) + QStringLiteral("."));
+    m_wndStatusBar.AddElement(ID_STATUSBAR_PANE1, QStringLiteral("坐标") +
+                                                      QString(62, QLatin1Char(' ')) +
+                                                      QStringLiteral("."));
     const QDate today = QDate::currentDate();
-    m_wndStatusBar.AddExtendedElement(
-        ID_STATUSBAR_PANE2, QStringLiteral("%1年%2月%3日")
-                                .arg(today.year(), 4, 10, QLatin1Char('0'))
-                                .arg(today.month(), 2, 10, QLatin1Char('0'))
-                                .arg(today.day(), 2, 10, QLatin1Char('0')));
+    m_wndStatusBar.AddExtendedElement(ID_STATUSBAR_PANE2,
+                                      QStringLiteral("%1年%2月%3日")
+                                          .arg(today.year(), 4, 10, QLatin1Char('0'))
+                                          .arg(today.month(), 2, 10, QLatin1Char('0'))
+                                          .arg(today.day(), 2, 10, QLatin1Char('0')));
 
     // Docking panes.
-    setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks | QMainWindow::AllowNestedDocks);
-    if (!m_wndInfoView.Create(Q(LoadResString(IDS_INFO_VIEW)), this)) return false;
-    if (!m_wndOutput.Create(Q(LoadResString(IDS_OUTPUT_WND)), this)) return false;
+    setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks |
+                   QMainWindow::AllowNestedDocks);
+    if (!m_wndInfoView.Create(Q(LoadResString(IDS_INFO_VIEW)), this))
+        return false;
+    if (!m_wndOutput.Create(Q(LoadResString(IDS_OUTPUT_WND)), this))
+        return false;
     m_wndInfoView.setObjectName(QStringLiteral("InfoView"));
     m_wndOutput.setObjectName(QStringLiteral("OutputWnd"));
     addDockWidget(Qt::LeftDockWidgetArea, &m_wndInfoView);
@@ -559,8 +607,10 @@ bool CMainFrame::LoadFrame()
     m_wndOutput.m_fnIsOpen = [this](const CMorvastDoc* doc) { return FindView(doc) != nullptr; };
     m_wndOutput.m_fnInvalidate = [this](CMorvastDoc* doc) {
         // The drawing view paints its model again only when invalidated.
-        if (auto* v = dynamic_cast<CMorvastView*>(FindView(doc))) v->Invalidate();
-        else if (CView* other = FindView(doc)) other->update();
+        if (auto* v = dynamic_cast<CMorvastView*>(FindView(doc)))
+            v->Invalidate();
+        else if (CView* other = FindView(doc))
+            other->update();
     };
 
     OnApplicationLook(theApp.m_nVisualStyle);
@@ -575,14 +625,17 @@ bool CMainFrame::LoadFrame()
 
 bool CMainFrame::event(QEvent* e)
 {
-    if (e->type() == QEvent::ApplicationFontChange) OnSettingChange();
+    if (e->type() == QEvent::ApplicationFontChange)
+        OnSettingChange();
     // Files dropped anywhere on the frame open as projects; the main window's own
     // handling of drops is for dragging panes.
     if (e->type() == QEvent::DragEnter || e->type() == QEvent::Drop) {
         auto* d = static_cast<QDropEvent*>(e);
         if (d->mimeData() && d->mimeData()->hasUrls()) {
-            if (e->type() == QEvent::Drop) dropEvent(d);
-            else dragEnterEvent(static_cast<QDragEnterEvent*>(e));
+            if (e->type() == QEvent::Drop)
+                dropEvent(d);
+            else
+                dragEnterEvent(static_cast<QDragEnterEvent*>(e));
             return true;
         }
     }
@@ -591,7 +644,8 @@ bool CMainFrame::event(QEvent* e)
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == m_pMdiArea && m_pDocMenuButton && (e->type() == QEvent::Resize || e->type() == QEvent::Show)) {
+    if (watched == m_pMdiArea && m_pDocMenuButton &&
+        (e->type() == QEvent::Resize || e->type() == QEvent::Show)) {
         const int w = 20;
         m_pDocMenuButton->setGeometry(m_pMdiArea->width() - w - 2, 2, w, 20);
         m_pDocMenuButton->raise();
@@ -606,31 +660,42 @@ CCmdUI CMainFrame::QueryCommandState(unsigned id)
     CCmdUI ui(id);
     CChildFrame* child = GetActiveChild();
     CView* view = child ? child->GetActiveView() : nullptr;
-    if (view && view->OnUpdateCmdUI(ui)) return ui;
-    if (child && child->OnUpdateCmdUI(ui)) return ui;
-    if (OnUpdateCmdUI(ui)) return ui;
-    if (theApp.OnUpdateCmdUI(ui)) return ui;
+    if (view && view->OnUpdateCmdUI(ui))
+        return ui;
+    if (child && child->OnUpdateCmdUI(ui))
+        return ui;
+    if (OnUpdateCmdUI(ui))
+        return ui;
+    if (theApp.OnUpdateCmdUI(ui))
+        return ui;
     ui.m_bEnabled = false;
     return ui;
 }
 
 bool CMainFrame::OnCommand(unsigned id)
 {
-    if (!QueryCommandState(id).m_bEnabled) return false;
+    if (!QueryCommandState(id).m_bEnabled)
+        return false;
     QPointer<CChildFrame> child = GetActiveChild();
     bool done = false;
-    if (child && child->GetActiveView() && child->GetActiveView()->OnCmdMsg(id)) done = true;
-    else if (child && child->OnCmdMsg(id)) done = true;
-    else if (OnCmdMsg(id)) done = true;
-    else if (theApp.OnCmdMsg(id)) done = true;
-    if (g_pMainFrame == this) UpdateCommandUI();
+    if (child && child->GetActiveView() && child->GetActiveView()->OnCmdMsg(id))
+        done = true;
+    else if (child && child->OnCmdMsg(id))
+        done = true;
+    else if (OnCmdMsg(id))
+        done = true;
+    else if (theApp.OnCmdMsg(id))
+        done = true;
+    if (g_pMainFrame == this)
+        UpdateCommandUI();
     return done;
 }
 
 void CMainFrame::UpdateCommandUI()
 {
     for (auto& [id, action] : m_Actions) {
-        if (!action) continue;
+        if (!action)
+            continue;
         const CCmdUI ui = QueryCommandState(id);
         action->setEnabled(ui.m_bEnabled);
         if (ui.m_bCheckable || action->isCheckable()) {
@@ -640,7 +705,8 @@ void CMainFrame::UpdateCommandUI()
     }
     if (m_pAppMenu)
         for (QAction* a : m_pAppMenu->actions())
-            if (a->menu() && a->data().toUInt() == ID_FILE_PRINT) a->setEnabled(QueryCommandState(ID_FILE_PRINT).m_bEnabled);
+            if (a->menu() && a->data().toUInt() == ID_FILE_PRINT)
+                a->setEnabled(QueryCommandState(ID_FILE_PRINT).m_bEnabled);
 }
 
 bool CMainFrame::OnCmdMsg(unsigned id)
@@ -656,11 +722,10 @@ bool CMainFrame::OnCmdMsg(unsigned id)
     case ID_NEXT_PANE: CycleDockPane(true); return true;
     case ID_PREV_PANE: CycleDockPane(false); return true;
     case ID_FILE_SAVE:
-    case ID_FILE_SAVE_AS:
-        DoSave(GetActiveChild(), id == ID_FILE_SAVE_AS);
-        return true;
+    case ID_FILE_SAVE_AS: DoSave(GetActiveChild(), id == ID_FILE_SAVE_AS); return true;
     case ID_FILE_CLOSE:
-        if (CChildFrame* f = GetActiveChild()) CloseChild(f);
+        if (CChildFrame* f = GetActiveChild())
+            CloseChild(f);
         return true;
     default: return false;
     }
@@ -679,19 +744,19 @@ bool CMainFrame::OnUpdateCmdUI(CCmdUI& ui)
     case ID_WINDOW_PANE:
     case ID_WINDOW_MANAGER:
     case ID_NEXT_PANE:
-    case ID_PREV_PANE:
-        ui.Enable();
-        return true;
+    case ID_PREV_PANE: ui.Enable(); return true;
     case ID_FILE_SAVE:
     case ID_FILE_SAVE_AS: {
         CChildFrame* f = GetActiveChild();
-        if (!f || !dynamic_cast<CMorvastDoc*>(f->GetDocument())) return false;
+        if (!f || !dynamic_cast<CMorvastDoc*>(f->GetDocument()))
+            return false;
         // The worker is still writing the results.
         ui.Enable(!RunningView(f));
         return true;
     }
     case ID_FILE_CLOSE:
-        if (!GetActiveChild()) return false;
+        if (!GetActiveChild())
+            return false;
         ui.Enable();
         return true;
     default: return false;
@@ -712,7 +777,8 @@ CChildFrame* CMainFrame::AddChild(std::unique_ptr<CDocument> doc, CView* view, u
     m_pMdiArea->setActiveSubWindow(frame);
     view->OnInitialUpdate();
     // The first child of an empty area may not report its activation.
-    if (GetActiveChild() == frame && m_pLastActive != frame) OnSubWindowActivated(frame);
+    if (GetActiveChild() == frame && m_pLastActive != frame)
+        OnSubWindowActivated(frame);
     return frame;
 }
 
@@ -730,40 +796,48 @@ CView* CMainFrame::GetActiveView() const
 std::vector<CChildFrame*> CMainFrame::Children() const
 {
     std::vector<CChildFrame*> out;
-    if (!m_pMdiArea) return out;
+    if (!m_pMdiArea)
+        return out;
     for (QMdiSubWindow* w : m_pMdiArea->subWindowList())
-        if (auto* f = qobject_cast<CChildFrame*>(w)) out.push_back(f);
+        if (auto* f = qobject_cast<CChildFrame*>(w))
+            out.push_back(f);
     return out;
 }
 
 CView* CMainFrame::FindView(const CDocument* doc) const
 {
-    if (!doc) return nullptr;
+    if (!doc)
+        return nullptr;
     for (CChildFrame* f : Children())
-        if (f->GetDocument() == doc && !f->property("closing").toBool()) return f->GetActiveView();
+        if (f->GetDocument() == doc && !f->property("closing").toBool())
+            return f->GetActiveView();
     return nullptr;
 }
 
 CChildFrame* CMainFrame::FindFrame(const std::string& path) const
 {
     for (CChildFrame* f : Children())
-        if (f->GetDocument() && !path.empty() && f->GetDocument()->GetPathName() == path) return f;
+        if (f->GetDocument() && !path.empty() && f->GetDocument()->GetPathName() == path)
+            return f;
     return nullptr;
 }
 
 void CMainFrame::ActivateChild(CChildFrame* frame)
 {
-    if (frame) m_pMdiArea->setActiveSubWindow(frame);
+    if (frame)
+        m_pMdiArea->setActiveSubWindow(frame);
 }
 
 void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window)
 {
     auto* frame = qobject_cast<CChildFrame*>(window);
-    if (!frame || frame == m_pLastActive) return;
+    if (!frame || frame == m_pLastActive)
+        return;
     if (m_pLastActive && m_pLastActive->GetActiveView() && !m_pLastActive->property("closing").toBool())
         m_pLastActive->GetActiveView()->OnActivateView(false);
     m_pLastActive = frame;
-    if (frame->GetActiveView()) frame->GetActiveView()->OnActivateView(true);
+    if (frame->GetActiveView())
+        frame->GetActiveView()->OnActivateView(true);
     UpdateFrameTitle();
     UpdateCommandUI();
 }
@@ -772,23 +846,28 @@ void CMainFrame::UpdateFrameTitle()
 {
     const QString app = Q(LoadResString(IDR_MAINFRAME));
     CChildFrame* f = GetActiveChild();
-    if (f && f->property("closing").toBool()) f = nullptr;
+    if (f && f->property("closing").toBool())
+        f = nullptr;
     setWindowTitle(f ? Q(f->GetTitle()) + QStringLiteral(" - ") + app : app);
 }
 
 void CMainFrame::OnChildClosing(CChildFrame* frame)
 {
     frame->setProperty("closing", true);
-    if (auto* doc = dynamic_cast<CMorvastDoc*>(frame->GetDocument())) m_wndOutput.OnDocumentClosed(doc);
-    if (m_pLastActive == frame) m_pLastActive = nullptr;
+    if (auto* doc = dynamic_cast<CMorvastDoc*>(frame->GetDocument()))
+        m_wndOutput.OnDocumentClosed(doc);
+    if (m_pLastActive == frame)
+        m_pLastActive = nullptr;
     QTimer::singleShot(0, this, &CMainFrame::UpdateFrameTitle);
 }
 
 bool CMainFrame::SaveModifiedChild(CChildFrame* frame)
 {
-    if (m_bClosingAll || !frame) return true;
+    if (m_bClosingAll || !frame)
+        return true;
     auto* doc = dynamic_cast<CMorvastDoc*>(frame->GetDocument());
-    if (!doc || !doc->IsModified()) return true;
+    if (!doc || !doc->IsModified())
+        return true;
     const std::string text = "是否保存对 " + frame->GetTitle() + " 的更改?";
     switch (Prompts().AppMessageBox(text, MB_YESNOCANCEL)) {
     case IDYES: return DoSave(frame, false);
@@ -800,30 +879,37 @@ bool CMainFrame::SaveModifiedChild(CChildFrame* frame)
 bool CMainFrame::SaveAllModified()
 {
     for (CChildFrame* f : Children())
-        if (!SaveModifiedChild(f)) return false;
+        if (!SaveModifiedChild(f))
+            return false;
     return true;
 }
 
 bool CMainFrame::DoSave(CChildFrame* frame, bool saveAs)
 {
-    if (!frame) return false;
+    if (!frame)
+        return false;
     auto* doc = dynamic_cast<CMorvastDoc*>(frame->GetDocument());
-    if (!doc) return false;
+    if (!doc)
+        return false;
     std::string path = doc->GetPathName();
     if (saveAs || path.empty()) {
         FileDialogOptions options;
         std::string name = frame->GetTitle();
         const auto dot = name.rfind('.');
-        if (dot != std::string::npos && dot > 0) name.resize(dot);
+        if (dot != std::string::npos && dot > 0)
+            name.resize(dot);
         options.initialName = name + kProjectFileExt;
         options.defaultExt = "vlt";
         options.filter = std::string(kProjectFileType) + "|*.vlt||";
-        if (!Prompts().SaveFileDialog(options, path) || path.empty()) return false;
+        if (!Prompts().SaveFileDialog(options, path) || path.empty())
+            return false;
     }
     // Saving on the way out (closing, the windows dialog) ends a running calculation first,
     // as closing does: the file is never written while the worker writes the results.
-    if (CMorvastView* view = RunningView(frame)) view->StopWorker();
-    if (!doc->OnSaveDocument(path)) return false;
+    if (CMorvastView* view = RunningView(frame))
+        view->StopWorker();
+    if (!doc->OnSaveDocument(path))
+        return false;
     theApp.AddToRecentFileList(path);
     frame->UpdateTitle();
     UpdateFrameTitle();
@@ -832,12 +918,15 @@ bool CMainFrame::DoSave(CChildFrame* frame, bool saveAs)
 
 bool CMainFrame::CloseChild(CChildFrame* frame)
 {
-    if (!frame) return false;
+    if (!frame)
+        return false;
     QPointer<CChildFrame> guard = frame;
-    if (!SaveModifiedChild(frame)) return false;
-    if (!guard) return true;
+    if (!SaveModifiedChild(frame))
+        return false;
+    if (!guard)
+        return true;
     const bool wasClosingAll = m_bClosingAll;
-    m_bClosingAll = true;   // already asked
+    m_bClosingAll = true;  // already asked
     frame->close();
     m_bClosingAll = wasClosingAll;
     return true;
@@ -847,7 +936,8 @@ bool CMainFrame::CloseChild(CChildFrame* frame)
 
 void CMainFrame::ShowPane(QDockWidget* pane, bool show, bool activate)
 {
-    if (!pane) return;
+    if (!pane)
+        return;
     pane->setVisible(show);
     if (show && activate) {
         pane->raise();
@@ -857,18 +947,22 @@ void CMainFrame::ShowPane(QDockWidget* pane, bool show, bool activate)
 
 void CMainFrame::TogglePane(QDockWidget* pane)
 {
-    if (!pane) return;
+    if (!pane)
+        return;
     ShowPane(pane, !pane->isVisible(), true);
 }
 
 void CMainFrame::OnApplicationLook(unsigned id)
 {
-    if (id < ID_VIEW_APPLOOK_WIN_2000 || id > ID_VIEW_APPLOOK_WINDOWS_7) return;
+    if (id < ID_VIEW_APPLOOK_WIN_2000 || id > ID_VIEW_APPLOOK_WINDOWS_7)
+        return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     theApp.m_nVisualStyle = id;
     unsigned look = id;
-    if (id >= ID_VIEW_APPLOOK_OFF_2007_BLUE && id <= ID_VIEW_APPLOOK_OFF_2007_AQUA) m_nOffice2007Style = id;
-    else if (id > ID_VIEW_APPLOOK_VS_2008 && id < ID_VIEW_APPLOOK_OFF_2007_BLUE) look = m_nOffice2007Style;
+    if (id >= ID_VIEW_APPLOOK_OFF_2007_BLUE && id <= ID_VIEW_APPLOOK_OFF_2007_AQUA)
+        m_nOffice2007Style = id;
+    else if (id > ID_VIEW_APPLOOK_VS_2008 && id < ID_VIEW_APPLOOK_OFF_2007_BLUE)
+        look = m_nOffice2007Style;
     QApplication::setPalette(StylePalette(look));
     m_wndOutput.UpdateOutputFonts();
     update();
@@ -880,7 +974,8 @@ void CMainFrame::OnSettingChange() { m_wndOutput.UpdateOutputFonts(); }
 
 void CMainFrame::RefreshRecentFiles()
 {
-    if (!m_pAppMenu || !m_pRecentSeparator) return;
+    if (!m_pAppMenu || !m_pRecentSeparator)
+        return;
     for (QAction* a : m_RecentActions) {
         m_pAppMenu->removeAction(a);
         m_Actions.erase(a->data().toUInt());
@@ -891,7 +986,8 @@ void CMainFrame::RefreshRecentFiles()
     QAction* before = nullptr;
     const auto acts = m_pAppMenu->actions();
     const int sep = acts.indexOf(m_pRecentSeparator);
-    if (sep >= 0 && sep + 1 < acts.size()) before = acts[sep + 1];
+    if (sep >= 0 && sep + 1 < acts.size())
+        before = acts[sep + 1];
     for (std::size_t i = 0; i < files.size(); ++i) {
         const unsigned id = ID_FILE_MRU_FILE1 + static_cast<unsigned>(i);
         QAction* a = MakeAction(id, QStringLiteral("&%1 %2").arg(i + 1).arg(Q(files[i])));
@@ -905,17 +1001,23 @@ void CMainFrame::RefreshRecentFiles()
 void CMainFrame::CycleDockPane(bool forward)
 {
     std::vector<QWidget*> order;
-    if (CView* v = GetActiveView()) order.push_back(v);
-    if (m_wndInfoView.isVisible()) order.push_back(&m_wndInfoView.m_wndTree);
-    if (m_wndOutput.isVisible()) order.push_back(m_wndOutput.m_tabs.currentWidget());
-    if (order.empty()) return;
+    if (CView* v = GetActiveView())
+        order.push_back(v);
+    if (m_wndInfoView.isVisible())
+        order.push_back(&m_wndInfoView.m_wndTree);
+    if (m_wndOutput.isVisible())
+        order.push_back(m_wndOutput.m_tabs.currentWidget());
+    if (order.empty())
+        return;
     QWidget* focus = QApplication::focusWidget();
     int at = -1;
     for (std::size_t i = 0; i < order.size(); ++i)
-        if (order[i] && (order[i] == focus || order[i]->isAncestorOf(focus))) at = static_cast<int>(i);
+        if (order[i] && (order[i] == focus || order[i]->isAncestorOf(focus)))
+            at = static_cast<int>(i);
     const int n = static_cast<int>(order.size());
     const int next = at < 0 ? 0 : (at + (forward ? 1 : n - 1)) % n;
-    if (order[next]) order[next]->setFocus();
+    if (order[next])
+        order[next]->setFocus();
 }
 
 void CMainFrame::OnWindowManager()
@@ -929,7 +1031,8 @@ void CMainFrame::OnWindowManager()
     for (CChildFrame* f : Children()) {
         list->addItem(f->windowTitle());
         frames.push_back(f);
-        if (f == GetActiveChild()) list->setCurrentRow(list->count() - 1);
+        if (f == GetActiveChild())
+            list->setCurrentRow(list->count() - 1);
     }
     layout->addWidget(list);
     auto* buttons = new QVBoxLayout;
@@ -937,25 +1040,29 @@ void CMainFrame::OnWindowManager()
     auto* save = new QPushButton(QStringLiteral("保存(&S)"), &dialog);
     auto* closeWin = new QPushButton(QStringLiteral("关闭窗口(&C)"), &dialog);
     auto* ok = new QPushButton(QStringLiteral("确定"), &dialog);
-    for (QPushButton* b : {activate, save, closeWin, ok}) buttons->addWidget(b);
+    for (QPushButton* b : {activate, save, closeWin, ok})
+        buttons->addWidget(b);
     buttons->addStretch(1);
     layout->addLayout(buttons);
     connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
     connect(activate, &QPushButton::clicked, &dialog, [&] {
         const int r = list->currentRow();
-        if (r >= 0 && frames[r]) ActivateChild(frames[r]);
+        if (r >= 0 && frames[r])
+            ActivateChild(frames[r]);
         dialog.accept();
     });
     connect(save, &QPushButton::clicked, &dialog, [&] {
         for (QListWidgetItem* it : list->selectedItems()) {
             const int r = list->row(it);
-            if (frames[r]) DoSave(frames[r], false);
+            if (frames[r])
+                DoSave(frames[r], false);
         }
     });
     connect(closeWin, &QPushButton::clicked, &dialog, [&] {
         for (QListWidgetItem* it : list->selectedItems()) {
             const int r = list->row(it);
-            if (frames[r] && CloseChild(frames[r])) it->setHidden(true);
+            if (frames[r] && CloseChild(frames[r]))
+                it->setHidden(true);
         }
     });
     dialog.exec();
@@ -970,13 +1077,15 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         return;
     }
     m_bClosingAll = true;
-    for (CChildFrame* f : Children()) f->close();
+    for (CChildFrame* f : Children())
+        f->close();
     event->accept();
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
 }
 
 void CMainFrame::dropEvent(QDropEvent* event)
@@ -989,8 +1098,10 @@ void CMainFrame::dropEvent(QDropEvent* event)
 int CMainFrame::OpenDroppedFiles(const QMimeData* mime)
 {
     int opened = 0;
-    if (!mime) return 0;
+    if (!mime)
+        return 0;
     for (const QUrl& url : mime->urls())
-        if (url.isLocalFile() && theApp.OpenDocumentFile(url.toLocalFile().toStdString())) ++opened;
+        if (url.isLocalFile() && theApp.OpenDocumentFile(url.toLocalFile().toStdString()))
+            ++opened;
     return opened;
 }

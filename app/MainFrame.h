@@ -28,7 +28,8 @@ class CMorvastDoc;
 
 // The ribbon: application button with its menu, quick-access commands, category tabs with
 // panels of large buttons, and buttons at the right end of the tab row.
-class CRibbonBar : public QWidget {
+class CRibbonBar : public QWidget
+{
     Q_OBJECT
 public:
     explicit CRibbonBar(QWidget* parent = nullptr);
@@ -74,7 +75,8 @@ private:
 };
 
 // Ribbon status bar: the main element (pane 120) on the left and extended elements right.
-class CRibbonStatusBar : public QStatusBar {
+class CRibbonStatusBar : public QStatusBar
+{
     Q_OBJECT
 public:
     explicit CRibbonStatusBar(QWidget* parent = nullptr);
@@ -91,7 +93,8 @@ private:
     std::vector<std::pair<unsigned, QLabel*>> m_Elements;
 };
 
-class CMainFrame : public QMainWindow, public CCmdTarget {
+class CMainFrame : public QMainWindow, public CCmdTarget
+{
     Q_OBJECT
 public:
     CMainFrame();

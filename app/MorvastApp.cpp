@@ -33,7 +33,8 @@ std::string Field(const std::string& s, int index)
     std::size_t start = 0;
     for (int i = 0; i < index; ++i) {
         const std::size_t nl = s.find('\n', start);
-        if (nl == std::string::npos) return {};
+        if (nl == std::string::npos)
+            return {};
         start = nl + 1;
     }
     const std::size_t end = s.find('\n', start);
@@ -49,11 +50,12 @@ std::string NormalPath(const std::string& path)
 
 std::string Lower(std::string s)
 {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------------------
 
@@ -62,12 +64,16 @@ CMultiDocTemplate::CMultiDocTemplate(unsigned idResource, DocFactory makeDoc, Vi
 {
 }
 
-std::string CMultiDocTemplate::GetDocString(int index) const { return Field(LoadResString(m_nIDResource), index); }
+std::string CMultiDocTemplate::GetDocString(int index) const
+{
+    return Field(LoadResString(m_nIDResource), index);
+}
 
 CChildFrame* CMultiDocTemplate::OpenDocumentFile(const std::string& path)
 {
     CMainFrame* frame = CMainFrame::Get();
-    if (!frame || !m_MakeDoc || !m_MakeView) return nullptr;
+    if (!frame || !m_MakeDoc || !m_MakeView)
+        return nullptr;
     std::string file = path.empty() ? std::string() : NormalPath(path);
     if (!file.empty())
         if (CChildFrame* open = frame->FindFrame(file)) {
@@ -75,14 +81,19 @@ CChildFrame* CMultiDocTemplate::OpenDocumentFile(const std::string& path)
             return open;
         }
     std::unique_ptr<CDocument> doc = m_MakeDoc();
-    if (!doc) return nullptr;
+    if (!doc)
+        return nullptr;
     std::string title;
     if (file.empty()) {
-        if (!doc->OnNewDocument()) return nullptr;
-        if (auto* start = dynamic_cast<CStartDoc*>(doc.get())) title = start->GetTitle();
-        else title = GetDocString(2) + std::to_string(++m_nUntitledCount);
+        if (!doc->OnNewDocument())
+            return nullptr;
+        if (auto* start = dynamic_cast<CStartDoc*>(doc.get()))
+            title = start->GetTitle();
+        else
+            title = GetDocString(2) + std::to_string(++m_nUntitledCount);
     } else {
-        if (!doc->OnOpenDocument(file)) return nullptr;
+        if (!doc->OnOpenDocument(file))
+            return nullptr;
         theApp.AddToRecentFileList(file);
     }
     CView* view = m_MakeView(doc.get());
@@ -100,20 +111,31 @@ void CCommandLineInfo::Parse(const QStringList& args)
         if (switchLike) {
             const std::string flag = Lower(arg.substr(1));
             bool known = true;
-            if (flag == "p") m_nShellCommand = FilePrint;
-            else if (flag == "pt") { m_nShellCommand = FilePrintTo; printTo = true; }
-            else if (flag == "dde") m_nShellCommand = FileDDE;
-            else if (flag == "register" || flag == "regserver") m_nShellCommand = AppRegister;
-            else if (flag == "unregister" || flag == "unregserver") m_nShellCommand = AppUnregister;
-            else if (flag == "restartbyrestartmanager") m_nShellCommand = RestartByRestartManager;
-            else if (flag == "embedding" || flag == "automation") m_bRunEmbedded = true;
-            else known = false;
+            if (flag == "p")
+                m_nShellCommand = FilePrint;
+            else if (flag == "pt") {
+                m_nShellCommand = FilePrintTo;
+                printTo = true;
+            } else if (flag == "dde")
+                m_nShellCommand = FileDDE;
+            else if (flag == "register" || flag == "regserver")
+                m_nShellCommand = AppRegister;
+            else if (flag == "unregister" || flag == "unregserver")
+                m_nShellCommand = AppUnregister;
+            else if (flag == "restartbyrestartmanager")
+                m_nShellCommand = RestartByRestartManager;
+            else if (flag == "embedding" || flag == "automation")
+                m_bRunEmbedded = true;
+            else
+                known = false;
             // An absolute path also starts with '/': only the known words are switches.
-            if (known || arg[0] == '-') continue;
+            if (known || arg[0] == '-')
+                continue;
         }
         if (m_strFileName.empty()) {
             m_strFileName = arg;
-            if (m_nShellCommand == FileNew) m_nShellCommand = FileOpen;
+            if (m_nShellCommand == FileNew)
+                m_nShellCommand = FileOpen;
         } else if (!printTo) {
             // Further names are ignored.
         }
@@ -167,9 +189,11 @@ bool CMorvastApp::InitInstance(const QStringList& args)
 
     // The session manager stands in for the restart manager: it asks to save before ending.
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        QObject::connect(gui, &QGuiApplication::commitDataRequest, frame, [frame](QSessionManager& manager) {
-            if (manager.allowsInteraction() && !frame->SaveAllModified()) manager.cancel();
-        });
+        QObject::connect(gui, &QGuiApplication::commitDataRequest, frame,
+                         [frame](QSessionManager& manager) {
+                             if (manager.allowsInteraction() && !frame->SaveAllModified())
+                                 manager.cancel();
+                         });
     }
 
     CCommandLineInfo cmdInfo;
@@ -179,7 +203,8 @@ bool CMorvastApp::InitInstance(const QStringList& args)
 
     frame->show();
     m_pStartTemplate->OpenDocumentFile(std::string());
-    if (!cmdInfo.m_strFileName.empty()) m_pProjectTemplate->OpenDocumentFile(cmdInfo.m_strFileName);
+    if (!cmdInfo.m_strFileName.empty())
+        m_pProjectTemplate->OpenDocumentFile(cmdInfo.m_strFileName);
     return true;
 }
 
@@ -204,9 +229,11 @@ bool CMorvastApp::OnCmdMsg(unsigned id)
 {
     if (id >= ID_FILE_MRU_FILE1 && id < ID_FILE_MRU_FILE1 + kMruCount) {
         const std::size_t i = id - ID_FILE_MRU_FILE1;
-        if (i >= m_RecentFiles.size()) return true;
+        if (i >= m_RecentFiles.size())
+            return true;
         const std::string path = m_RecentFiles[i];
-        if (!OpenDocumentFile(path)) RemoveFromRecentFileList(path);
+        if (!OpenDocumentFile(path))
+            RemoveFromRecentFileList(path);
         return true;
     }
     switch (id) {
@@ -220,7 +247,8 @@ bool CMorvastApp::OnCmdMsg(unsigned id)
         return true;
     }
     case ID_APP_EXIT:
-        if (m_pMainWnd) m_pMainWnd->close();
+        if (m_pMainWnd)
+            m_pMainWnd->close();
         return true;
     default: return false;
     }
@@ -238,16 +266,15 @@ bool CMorvastApp::OnUpdateCmdUI(CCmdUI& ui)
     case ID_FILE_NEW:
     case ID_FILE_OPEN:
     case ID_FILE_PRINT_SETUP:
-    case ID_APP_EXIT:
-        ui.Enable();
-        return true;
+    case ID_APP_EXIT: ui.Enable(); return true;
     default: return false;
     }
 }
 
 void CMorvastApp::OnFileNew()
 {
-    if (m_pProjectTemplate) m_pProjectTemplate->OpenDocumentFile(std::string());
+    if (m_pProjectTemplate)
+        m_pProjectTemplate->OpenDocumentFile(std::string());
 }
 
 void CMorvastApp::OnFileOpen()
@@ -256,7 +283,8 @@ void CMorvastApp::OnFileOpen()
     options.filter = std::string(kProjectFileType) + "|*.vlt|所有文件(*.*)|*.*||";
     options.defaultExt = "vlt";
     std::string path;
-    if (!Prompts().OpenFileDialog(options, path) || path.empty()) return;
+    if (!Prompts().OpenFileDialog(options, path) || path.empty())
+        return;
     OpenDocumentFile(path);
 }
 
@@ -279,18 +307,22 @@ std::string CMorvastApp::ProfileKey(const std::string& section) const
 {
     const std::string company = m_strRegistryKey.empty() ? std::string("Veltrin") : m_strRegistryKey;
     std::string key = "Software\\" + company + "\\" + LoadResString(AFX_IDS_APP_TITLE);
-    if (!section.empty()) key += "\\" + section;
+    if (!section.empty())
+        key += "\\" + section;
     return key;
 }
 
 int CMorvastApp::GetProfileInt(const std::string& section, const std::string& entry, int def) const
 {
     CRegKey key;
-    if (key.Open(HKEY_CURRENT_USER, ProfileKey(section)) != RegStatus::Success) return def;
+    if (key.Open(HKEY_CURRENT_USER, ProfileKey(section)) != RegStatus::Success)
+        return def;
     std::uint32_t value = 0;
     std::uint32_t size = sizeof(value);
     std::uint32_t type = 0;
-    if (key.QueryValue(entry, &type, &value, &size) != RegStatus::Success || type != REG_DWORD || size != 4) return def;
+    if (key.QueryValue(entry, &type, &value, &size) != RegStatus::Success || type != REG_DWORD ||
+        size != 4)
+        return def;
     return static_cast<int>(value);
 }
 
@@ -305,16 +337,21 @@ std::string CMorvastApp::GetProfileString(const std::string& section, const std:
                                           const std::string& def) const
 {
     CRegKey key;
-    if (key.Open(HKEY_CURRENT_USER, ProfileKey(section)) != RegStatus::Success) return def;
+    if (key.Open(HKEY_CURRENT_USER, ProfileKey(section)) != RegStatus::Success)
+        return def;
     std::uint32_t size = 0;
     std::uint32_t type = 0;
-    if (key.QueryValue(entry, &type, nullptr, &size) != RegStatus::Success || type != REG_SZ || size > 65536) return def;
+    if (key.QueryValue(entry, &type, nullptr, &size) != RegStatus::Success || type != REG_SZ ||
+        size > 65536)
+        return def;
     std::vector<std::uint8_t> buf(size);
-    if (key.QueryValue(entry, &type, buf.data(), &size) != RegStatus::Success) return def;
+    if (key.QueryValue(entry, &type, buf.data(), &size) != RegStatus::Success)
+        return def;
     return Utf16LeBytesToUtf8(buf.data(), size);
 }
 
-bool CMorvastApp::WriteProfileString(const std::string& section, const std::string& entry, const std::string& value)
+bool CMorvastApp::WriteProfileString(const std::string& section, const std::string& entry,
+                                     const std::string& value)
 {
     CRegKey key;
     return key.Create(HKEY_CURRENT_USER, ProfileKey(section)) == RegStatus::Success &&
@@ -328,8 +365,10 @@ void CMorvastApp::LoadStdProfileSettings(int maxMru)
     m_nMaxMru = std::clamp(maxMru, 0, kMruCount);
     m_RecentFiles.clear();
     for (int i = 1; i <= m_nMaxMru; ++i) {
-        const std::string path = GetProfileString("Recent File List", "File" + std::to_string(i), std::string());
-        if (!path.empty() && std::find(m_RecentFiles.begin(), m_RecentFiles.end(), path) == m_RecentFiles.end())
+        const std::string path =
+            GetProfileString("Recent File List", "File" + std::to_string(i), std::string());
+        if (!path.empty() &&
+            std::find(m_RecentFiles.begin(), m_RecentFiles.end(), path) == m_RecentFiles.end())
             m_RecentFiles.push_back(path);
     }
 }
@@ -337,28 +376,36 @@ void CMorvastApp::LoadStdProfileSettings(int maxMru)
 void CMorvastApp::SaveRecentFiles()
 {
     CRegKey key;
-    if (key.Create(HKEY_CURRENT_USER, ProfileKey("Recent File List")) != RegStatus::Success) return;
+    if (key.Create(HKEY_CURRENT_USER, ProfileKey("Recent File List")) != RegStatus::Success)
+        return;
     for (int i = 1; i <= kMruCount; ++i) {
         const std::string name = "File" + std::to_string(i);
-        if (static_cast<std::size_t>(i) <= m_RecentFiles.size()) key.SetString(name, m_RecentFiles[static_cast<std::size_t>(i - 1)]);
-        else key.DeleteValue(name);
+        if (static_cast<std::size_t>(i) <= m_RecentFiles.size())
+            key.SetString(name, m_RecentFiles[static_cast<std::size_t>(i - 1)]);
+        else
+            key.DeleteValue(name);
     }
-    if (m_pMainWnd) m_pMainWnd->RefreshRecentFiles();
+    if (m_pMainWnd)
+        m_pMainWnd->RefreshRecentFiles();
 }
 
 void CMorvastApp::AddToRecentFileList(const std::string& path)
 {
-    if (path.empty() || m_nMaxMru <= 0) return;
+    if (path.empty() || m_nMaxMru <= 0)
+        return;
     const std::string file = NormalPath(path);
-    m_RecentFiles.erase(std::remove(m_RecentFiles.begin(), m_RecentFiles.end(), file), m_RecentFiles.end());
+    m_RecentFiles.erase(std::remove(m_RecentFiles.begin(), m_RecentFiles.end(), file),
+                        m_RecentFiles.end());
     m_RecentFiles.insert(m_RecentFiles.begin(), file);
-    if (m_RecentFiles.size() > static_cast<std::size_t>(m_nMaxMru)) m_RecentFiles.resize(static_cast<std::size_t>(m_nMaxMru));
+    if (m_RecentFiles.size() > static_cast<std::size_t>(m_nMaxMru))
+        m_RecentFiles.resize(static_cast<std::size_t>(m_nMaxMru));
     SaveRecentFiles();
 }
 
 void CMorvastApp::RemoveFromRecentFileList(const std::string& path)
 {
-    m_RecentFiles.erase(std::remove(m_RecentFiles.begin(), m_RecentFiles.end(), path), m_RecentFiles.end());
+    m_RecentFiles.erase(std::remove(m_RecentFiles.begin(), m_RecentFiles.end(), path),
+                        m_RecentFiles.end());
     SaveRecentFiles();
 }
 
@@ -377,13 +424,15 @@ void CMorvastApp::RegisterPopupMenu(const std::string& name, unsigned menuId)
 unsigned CMorvastApp::PopupMenuId(const std::string& name) const
 {
     for (const auto& [n, id] : m_PopupMenus)
-        if (n == name) return id;
+        if (n == name)
+            return id;
     return 0;
 }
 
 QMenu* CMorvastApp::CreatePopupMenu(unsigned menuId, QWidget* parent) const
 {
-    if (menuId != IDR_POPUP_EDIT && menuId != IDR_POPUP_EXPLORER) return nullptr;
+    if (menuId != IDR_POPUP_EDIT && menuId != IDR_POPUP_EXPLORER)
+        return nullptr;
     auto* menu = new QMenu(parent);
     const std::pair<unsigned, const char*> items[] = {
         {ID_EDIT_CUT, "剪切(&T)"}, {ID_EDIT_COPY, "复制(&C)"}, {ID_EDIT_PASTE, "粘贴(&P)"}};
@@ -394,7 +443,8 @@ QMenu* CMorvastApp::CreatePopupMenu(unsigned menuId, QWidget* parent) const
         CMainFrame* frame = m_pMainWnd;
         a->setEnabled(frame && frame->QueryCommandState(cmd).m_bEnabled);
         QObject::connect(a, &QAction::triggered, menu, [frame, cmd] {
-            if (frame) frame->OnCommand(cmd);
+            if (frame)
+                frame->OnCommand(cmd);
         });
     }
     return menu;
@@ -403,7 +453,8 @@ QMenu* CMorvastApp::CreatePopupMenu(unsigned menuId, QWidget* parent) const
 void CMorvastApp::ShowPopupMenu(unsigned menuId, const QPoint& globalPos, QWidget* owner)
 {
     QMenu* menu = CreatePopupMenu(menuId, owner);
-    if (!menu) return;
+    if (!menu)
+        return;
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(globalPos);
 }

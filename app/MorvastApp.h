@@ -18,7 +18,8 @@ class QMenu;
 class QWidget;
 
 // A document template: makes a document, its child frame and its view.
-class CMultiDocTemplate {
+class CMultiDocTemplate
+{
 public:
     using DocFactory = std::function<std::unique_ptr<CDocument>()>;
     using ViewFactory = std::function<CView*(CDocument*)>;
@@ -41,10 +42,20 @@ private:
 };
 
 // The command line as the shell gives it.
-class CCommandLineInfo {
+class CCommandLineInfo
+{
 public:
-    enum { FileNew, FileOpen, FilePrint, FilePrintTo, FileDDE, AppRegister, AppUnregister,
-           RestartByRestartManager, FileNothing };
+    enum {
+        FileNew,
+        FileOpen,
+        FilePrint,
+        FilePrintTo,
+        FileDDE,
+        AppRegister,
+        AppUnregister,
+        RestartByRestartManager,
+        FileNothing
+    };
     // Reads switches (/p, /pt, /dde, /register, /unregister, /restart) and the first file name.
     void Parse(const QStringList& args);
 
@@ -53,7 +64,8 @@ public:
     bool m_bRunEmbedded = false;
 };
 
-class CMorvastApp : public CCmdTarget {
+class CMorvastApp : public CCmdTarget
+{
 public:
     CMorvastApp();
     virtual ~CMorvastApp();
@@ -79,8 +91,14 @@ public:
     bool WriteProfileString(const std::string& section, const std::string& entry,
                             const std::string& value);
     // The workspace section of the profile ("Workspace").
-    int GetInt(const std::string& entry, int def) const { return GetProfileInt("Workspace", entry, def); }
-    bool WriteInt(const std::string& entry, int value) { return WriteProfileInt("Workspace", entry, value); }
+    int GetInt(const std::string& entry, int def) const
+    {
+        return GetProfileInt("Workspace", entry, def);
+    }
+    bool WriteInt(const std::string& entry, int value)
+    {
+        return WriteProfileInt("Workspace", entry, value);
+    }
 
     // Recent files (at most kMruCount, newest first), kept in the profile.
     void LoadStdProfileSettings(int maxMru);

@@ -34,15 +34,9 @@ CViewDialogs g_DefaultDialogs;
 CViewDialogs* g_pDialogs = nullptr;
 }  // namespace
 
-CViewDialogs& ViewDialogs()
-{
-    return g_pDialogs ? *g_pDialogs : g_DefaultDialogs;
-}
+CViewDialogs& ViewDialogs() { return g_pDialogs ? *g_pDialogs : g_DefaultDialogs; }
 
-void SetViewDialogs(CViewDialogs* dialogs)
-{
-    g_pDialogs = dialogs;
-}
+void SetViewDialogs(CViewDialogs* dialogs) { g_pDialogs = dialogs; }
 
 // ---------------------------------------------------------------------------------------
 // Navigation on the mapping
@@ -108,7 +102,8 @@ void CViewNotifier::PostOutputMessage()
 
 void CViewNotifier::PostProgress(int done, int total)
 {
-    QCoreApplication::postEvent(m_pView, new CViewMessageEvent(CViewMessageEvent::ProgressType(), done, total));
+    QCoreApplication::postEvent(m_pView,
+                                new CViewMessageEvent(CViewMessageEvent::ProgressType(), done, total));
 }
 
 void CViewNotifier::InvalidateView()
@@ -144,17 +139,15 @@ QCursor ToolCursor(int tool)
 {
     switch (tool) {
     case TOOL_ZOOMIN: {
-        static const QCursor c = MagnifierCursor(true);   // resource 141
+        static const QCursor c = MagnifierCursor(true);  // resource 141
         return c;
     }
     case TOOL_ZOOMOUT: {
         static const QCursor c = MagnifierCursor(false);  // resource 143
         return c;
     }
-    case TOOL_PAN:
-        return QCursor(Qt::OpenHandCursor);               // resource 144
-    default:
-        return QCursor(Qt::ArrowCursor);
+    case TOOL_PAN: return QCursor(Qt::OpenHandCursor);  // resource 144
+    default: return QCursor(Qt::ArrowCursor);
     }
 }
 
@@ -205,10 +198,7 @@ void CMorvastView::SetState(int state)
     s->m_Convert.status = state;
 }
 
-void CMorvastView::StopWorker()
-{
-    m_Calc.OnAnalyseStop();
-}
+void CMorvastView::StopWorker() { m_Calc.OnAnalyseStop(); }
 
 void CMorvastView::Invalidate()
 {
@@ -302,7 +292,7 @@ QImage CMorvastView::RenderModel() const
     if (CMySlide* s = GetSlide()) {
         QPainter painter(&image);
         CQtDrawContext dc(painter);
-        s->Draw(dc);   // reads the running result under the result lock
+        s->Draw(dc);  // reads the running result under the result lock
     }
     return image;
 }
@@ -394,10 +384,7 @@ void CMorvastView::OnToolCommand(int tool)
     UpdateToolCursor();
 }
 
-void CMorvastView::UpdateToolCursor()
-{
-    setCursor(ToolCursor(m_nTool));
-}
+void CMorvastView::UpdateToolCursor() { setCursor(ToolCursor(m_nTool)); }
 
 // --- Mouse ---------------------------------------------------------------------------------
 
@@ -426,7 +413,7 @@ void CMorvastView::mouseReleaseEvent(QMouseEvent* event)
     switch (event->button()) {
     case Qt::LeftButton: OnLButtonUp(pt); break;
     case Qt::MiddleButton: OnMButtonUp(pt); break;
-    case Qt::RightButton: break;   // nothing at all: the mouse opens no menu
+    case Qt::RightButton: break;  // nothing at all: the mouse opens no menu
     default: CView::mouseReleaseEvent(event); return;
     }
     event->accept();
@@ -493,7 +480,9 @@ void CMorvastView::OnLButtonDown(CViewPoint pt)
     auto& list = s->m_ResultData.PointResultList;
     list.push_back(pin);
     list.erase(std::unique(list.begin(), list.end(),
-                           [](const COnePointResulte& a, const COnePointResulte& b) { return a.index == b.index; }),
+                           [](const COnePointResulte& a, const COnePointResulte& b) {
+                               return a.index == b.index;
+                           }),
                list.end());
 }
 
@@ -540,10 +529,7 @@ void CMorvastView::OnMButtonUp(CViewPoint pt)
     Invalidate();
 }
 
-void CMorvastView::OnMButtonDblClk(CViewPoint)
-{
-    FitToWindow();
-}
+void CMorvastView::OnMButtonDblClk(CViewPoint) { FitToWindow(); }
 
 void CMorvastView::OnMouseWheel(CViewPoint pt, int delta, bool inside)
 {
@@ -567,7 +553,8 @@ void CMorvastView::OnMouseMove(CViewPoint pt)
     SetCoordinateText(StrFormat("X=%.3f,Y=%.3f", w.x, w.y));
 
     CResultData& rd = s->m_ResultData;
-    if (s->m_nState != STATE_QUERY || s->m_Setting.SurfaceType != CSetting::SURFACE_CIRCLE || !rd.QueryPoint)
+    if (s->m_nState != STATE_QUERY || s->m_Setting.SurfaceType != CSetting::SURFACE_CIRCLE ||
+        !rd.QueryPoint)
         return;
     const CScanResultInfo* hit = nullptr;
     for (const CHitPntInfo& h : rd.HitPntList) {
@@ -610,8 +597,9 @@ void CMorvastView::DrawHover(CDrawContext& dc) const
     c.WorldToScreen(C, cx, cy);
     c.WorldToScreen(m_HoverArcStart, ax, ay);
     c.WorldToScreen(m_HoverArcEnd, ex, ey);
-    dc.TextOut(cx, cy - 12,
-               StrFormat("C(%.3f,%0.3f) R=%0.3f Fs=%.3f", C.x + c.Origin.x, C.y + c.Origin.y, R, m_dHoverFs));
+    dc.TextOut(
+        cx, cy - 12,
+        StrFormat("C(%.3f,%0.3f) R=%0.3f Fs=%.3f", C.x + c.Origin.x, C.y + c.Origin.y, R, m_dHoverFs));
     dc.MoveTo(ax, ay);
     dc.LineTo(cx, cy);
     dc.LineTo(ex, ey);
@@ -625,11 +613,17 @@ namespace {
 bool IsDataCommand(unsigned id)
 {
     switch (id) {
-    case ID_SET_PROJ: case ID_DATA_IN: case ID_DATA_SOILINFO: case ID_DATA_GROUND: case ID_DATA_SOIL:
-    case ID_DATA_WATER: case ID_DATA_PNTLOAD: case ID_DATA_DISTLOAD: case ID_DATA_ANCHOR: case ID_DATA_SURFACE:
-        return true;
-    default:
-        return false;
+    case ID_SET_PROJ:
+    case ID_DATA_IN:
+    case ID_DATA_SOILINFO:
+    case ID_DATA_GROUND:
+    case ID_DATA_SOIL:
+    case ID_DATA_WATER:
+    case ID_DATA_PNTLOAD:
+    case ID_DATA_DISTLOAD:
+    case ID_DATA_ANCHOR:
+    case ID_DATA_SURFACE: return true;
+    default: return false;
     }
 }
 
@@ -638,11 +632,20 @@ bool IsViewCommand(unsigned id)
     if (IsDataCommand(id))
         return true;
     switch (id) {
-    case ID_SET_SKETCH: case ID_SET_CHECK: case ID_ANALYSE_CALC: case ID_ANALYSE_STOP:
-    case ID_QUERY_STATUS: case ID_QUERY_LIST: case ID_QUERY_DRAWOUT: case ID_QUERY_DATAOUT:
-    case ID_QUERY_POINT: case ID_QUERY_SURFACE:
-    case ID_VIEW_ZOOMALL: case ID_VIEW_ZOOMIN: case ID_VIEW_ZOOMOUT: case ID_VIEW_ZOOMPAN:
-        return true;
+    case ID_SET_SKETCH:
+    case ID_SET_CHECK:
+    case ID_ANALYSE_CALC:
+    case ID_ANALYSE_STOP:
+    case ID_QUERY_STATUS:
+    case ID_QUERY_LIST:
+    case ID_QUERY_DRAWOUT:
+    case ID_QUERY_DATAOUT:
+    case ID_QUERY_POINT:
+    case ID_QUERY_SURFACE:
+    case ID_VIEW_ZOOMALL:
+    case ID_VIEW_ZOOMIN:
+    case ID_VIEW_ZOOMOUT:
+    case ID_VIEW_ZOOMPAN: return true;
     default:
         // The print commands go on to the child frame, which prints and previews
         // through OnPrint.
@@ -682,10 +685,11 @@ bool CMorvastView::OnUpdateCmdUI(CCmdUI& ui)
 bool CMorvastView::IsCommandEnabled(unsigned id) const
 {
     switch (id) {
-    case ID_VIEW_ZOOMALL: case ID_VIEW_ZOOMIN: case ID_VIEW_ZOOMOUT: case ID_VIEW_ZOOMPAN:
-        return true;
-    default:
-        break;
+    case ID_VIEW_ZOOMALL:
+    case ID_VIEW_ZOOMIN:
+    case ID_VIEW_ZOOMOUT:
+    case ID_VIEW_ZOOMPAN: return true;
+    default: break;
     }
     CMySlide* s = GetSlide();
     if (!s)
@@ -695,18 +699,18 @@ bool CMorvastView::IsCommandEnabled(unsigned id) const
         return state == STATE_SKETCH;
     const int status = CalcStatus();
     switch (id) {
-    case ID_SET_SKETCH: case ID_SET_CHECK:
-        return state != STATE_QUERY && status != CALC_RUNNING;
-    case ID_ANALYSE_CALC:
-        return state == STATE_CHECKED && status != CALC_RUNNING;
-    case ID_ANALYSE_STOP:
-        return m_Calc.OnUpdateAnalyseStop();
+    case ID_SET_SKETCH:
+    case ID_SET_CHECK: return state != STATE_QUERY && status != CALC_RUNNING;
+    case ID_ANALYSE_CALC: return state == STATE_CHECKED && status != CALC_RUNNING;
+    case ID_ANALYSE_STOP: return m_Calc.OnUpdateAnalyseStop();
     case ID_QUERY_STATUS:
         return (state == STATE_CHECKED || state == STATE_QUERY) && status != CALC_RUNNING;
-    case ID_QUERY_LIST: case ID_QUERY_DRAWOUT: case ID_QUERY_DATAOUT: case ID_QUERY_POINT: case ID_QUERY_SURFACE:
-        return state == STATE_QUERY;
-    default:
-        return false;
+    case ID_QUERY_LIST:
+    case ID_QUERY_DRAWOUT:
+    case ID_QUERY_DATAOUT:
+    case ID_QUERY_POINT:
+    case ID_QUERY_SURFACE: return state == STATE_QUERY;
+    default: return false;
     }
 }
 
@@ -769,7 +773,7 @@ void CMorvastView::OnSetProj()
         return;
     const double unlift = s.m_Setting.UnliftFactor;
     s.m_Setting = copy;
-    s.m_Setting.UnliftFactor = unlift;   // edited by the anchor dialog only
+    s.m_Setting.UnliftFactor = unlift;  // edited by the anchor dialog only
     EndDataEdit();
 }
 
@@ -780,7 +784,8 @@ void CMorvastView::OnDataCommand(unsigned id)
     switch (id) {
     case ID_DATA_SOILINFO: {
         std::map<int, CSoilInfo> soils = s.m_SoilData.SoilMap;
-        if (dlg.SoilInfo(this, soils, !s.m_WaterData.PntList1.empty(), !s.m_AnchorData.AnchorMap1.empty()) != IDOK)
+        if (dlg.SoilInfo(this, soils, !s.m_WaterData.PntList1.empty(),
+                         !s.m_AnchorData.AnchorMap1.empty()) != IDOK)
             return;
         s.m_SoilData.SoilMap = std::move(soils);
         break;
@@ -842,8 +847,7 @@ void CMorvastView::OnDataCommand(unsigned id)
         s.m_Setting.UnliftFactor = unlift;
         break;
     }
-    default:
-        return;
+    default: return;
     }
     EndDataEdit();
 }
@@ -895,8 +899,7 @@ void CMorvastView::OnDataSurface()
         sd.AutoCircleStep = copy.AutoCircleStep;
         sd.AutoCircleRadiusStep = copy.AutoCircleRadiusStep;
         break;
-    default:
-        break;
+    default: break;
     }
     SetState(STATE_SKETCH);
     sd.Rebuild(s.m_GroundData.PntList1, DATA_KIND_RAW);
@@ -925,7 +928,7 @@ void CMorvastView::OnSetSketch()
     GetDocument()->SetModifiedFlag(true);
     s.AppendMessage(">>处于草图修改状态");
     m_Notifier.PostOutputMessage();
-    FitToWindow();   // updates the extents first
+    FitToWindow();  // updates the extents first
 }
 
 void CMorvastView::OnSetCheck()

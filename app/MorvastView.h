@@ -46,20 +46,24 @@ void ZoomOutAt(CConvert& convert, int px, int py);
 void PanBy(CConvert& convert, CViewPoint from, CViewPoint to);
 
 // Qt events carrying the worker's posted messages to the view.
-class CViewMessageEvent : public QEvent {
+class CViewMessageEvent : public QEvent
+{
 public:
     static QEvent::Type OutputType();      // WM_OUTPUT_MESSAGE
     static QEvent::Type ProgressType();    // WM_CALC_PROGRESS
     static QEvent::Type InvalidateType();  // the window needs painting again
     CViewMessageEvent(QEvent::Type type, int done = 0, int total = 0)
-        : QEvent(type), m_nDone(done), m_nTotal(total) {}
+        : QEvent(type), m_nDone(done), m_nTotal(total)
+    {
+    }
     int m_nDone;
     int m_nTotal;
 };
 
 // Posts the worker's messages to a view; never waits. Safe from any thread while the view
 // lives (the view ends its worker before it goes).
-class CViewNotifier : public CNotifier {
+class CViewNotifier : public CNotifier
+{
 public:
     explicit CViewNotifier(QWidget* view) : m_pView(view) {}
     void PostOutputMessage() override;
@@ -70,7 +74,8 @@ private:
     QWidget* m_pView;
 };
 
-class CMorvastView : public CView {
+class CMorvastView : public CView
+{
     Q_OBJECT
 public:
     explicit CMorvastView(CMorvastDoc* doc, QWidget* parent = nullptr);

@@ -24,7 +24,7 @@ struct SliceColumn {
 // A zero shows as 0.000 whatever its sign (a reversed force of 0 is no negative number).
 std::string Fixed(double v) { return StrFormat("%.3f", v == 0.0 ? 0.0 : v); }
 
-} // namespace
+}  // namespace
 
 CResultTable BuildSliceTable(const CMorvastDoc& doc)
 {
@@ -46,7 +46,8 @@ CResultTable BuildSliceTable(const CMorvastDoc& doc)
     };
     // A base of no length carries no pressure (instead of an undefined quotient).
     if (set.AnalysisMethod == CSetting::ANALYSIS_EFFECTIVE_STRESS)
-        cols.push_back({"孔隙水\n压力(KPa)", [](const CResultListInfo& r) { return r.dL != 0.0 ? r.U / r.dL : 0.0; }});
+        cols.push_back({"孔隙水\n压力(KPa)",
+                        [](const CResultListInfo& r) { return r.dL != 0.0 ? r.U / r.dL : 0.0; }});
     if (set.Seismic != 0) {
         cols.push_back({"地震力\nQh(KN)", [](const CResultListInfo& r) { return r.Qh; }});
         cols.push_back({"地震力\nQv(KN)", [](const CResultListInfo& r) { return r.Qv; }});
@@ -61,16 +62,21 @@ CResultTable BuildSliceTable(const CMorvastDoc& doc)
     }
     cols.push_back({"抗滑力\ndR(KN)", [](const CResultListInfo& r) { return r.dR; }});
     cols.push_back({"下滑力\ndT(KN)", [](const CResultListInfo& r) { return r.dT; }});
-    if (transfer) cols.push_back({"传递\n系数ψ", [](const CResultListInfo& r) { return r.psi; }});
-    if (bishop) cols.push_back({"系数\nmθ", [](const CResultListInfo& r) { return r.Msita; }});
-    cols.push_back({bishop ? "累计抗滑力\nR/mθ(KN)" : "累计抗滑力\nR(KN)", [](const CResultListInfo& r) { return r.R; }});
+    if (transfer)
+        cols.push_back({"传递\n系数ψ", [](const CResultListInfo& r) { return r.psi; }});
+    if (bishop)
+        cols.push_back({"系数\nmθ", [](const CResultListInfo& r) { return r.Msita; }});
+    cols.push_back({bishop ? "累计抗滑力\nR/mθ(KN)" : "累计抗滑力\nR(KN)",
+                    [](const CResultListInfo& r) { return r.R; }});
     cols.push_back({"累计下滑力\nT(KN)", [](const CResultListInfo& r) { return r.T; }});
     cols.push_back({"本块稳定\n系数F", [](const CResultListInfo& r) { return r.dFs; }});
-    if (transfer) cols.push_back({"剩余下滑力\nF(KN)", [](const CResultListInfo& r) { return r.dF; }});
+    if (transfer)
+        cols.push_back({"剩余下滑力\nF(KN)", [](const CResultListInfo& r) { return r.dF; }});
 
     CResultTable table;
     table.captions.push_back("滑块\n编号");
-    for (const SliceColumn& c : cols) table.captions.push_back(c.caption);
+    for (const SliceColumn& c : cols)
+        table.captions.push_back(c.caption);
 
     std::vector<CResultListInfo> rows;
     {
@@ -80,7 +86,8 @@ CResultTable BuildSliceTable(const CMorvastDoc& doc)
     for (std::size_t i = 0; i < rows.size(); ++i) {
         std::vector<std::string> cells;
         cells.push_back(StrFormat("%d", static_cast<int>(i + 1)));
-        for (const SliceColumn& c : cols) cells.push_back(Fixed(c.value(rows[i])));
+        for (const SliceColumn& c : cols)
+            cells.push_back(Fixed(c.value(rows[i])));
         table.rows.push_back(std::move(cells));
     }
     return table;
@@ -89,8 +96,16 @@ CResultTable BuildSliceTable(const CMorvastDoc& doc)
 CResultTable BuildAnchorTable(const CMorvastDoc& doc)
 {
     CResultTable table;
-    table.captions = {"编号", "有效锚固\n长度(m)", "锚固段\n抗拔力(KN)", "材料\n抗拉力(KN)", "计算\n采用值(KN)",
-                      "与滑面\n夹角(°)", "法向力\n(KN)", "切向力\n(KN)", "水平\n间距(m)", "滑面处\n抗滑力(KN)",
+    table.captions = {"编号",
+                      "有效锚固\n长度(m)",
+                      "锚固段\n抗拔力(KN)",
+                      "材料\n抗拉力(KN)",
+                      "计算\n采用值(KN)",
+                      "与滑面\n夹角(°)",
+                      "法向力\n(KN)",
+                      "切向力\n(KN)",
+                      "水平\n间距(m)",
+                      "滑面处\n抗滑力(KN)",
                       "滑面处\n下滑力(KN)"};
     std::vector<CAnchorResultInfo> rows;
     {
@@ -98,9 +113,10 @@ CResultTable BuildAnchorTable(const CMorvastDoc& doc)
         rows = doc.m_Slide.m_ResultData.AnchorResultList;
     }
     for (const CAnchorResultInfo& a : rows) {
-        table.rows.push_back({StrFormat("%d", a.anchor_id + 1), Fixed(a.EffectiveBondLength), Fixed(a.BondCapacity),
-                              Fixed(a.TensileCapacity), Fixed(a.AnchorF), Fixed(a.BetweenAngle), Fixed(a.NormalForce),
-                              Fixed(a.TangentForce), Fixed(a.PlaneSpace), Fixed(a.AnchorFr), Fixed(-a.AnchorFt)});
+        table.rows.push_back({StrFormat("%d", a.anchor_id + 1), Fixed(a.EffectiveBondLength),
+                              Fixed(a.BondCapacity), Fixed(a.TensileCapacity), Fixed(a.AnchorF),
+                              Fixed(a.BetweenAngle), Fixed(a.NormalForce), Fixed(a.TangentForce),
+                              Fixed(a.PlaneSpace), Fixed(a.AnchorFr), Fixed(-a.AnchorFt)});
     }
     return table;
 }
@@ -111,7 +127,8 @@ CResultTable BuildAnchorTable(const CMorvastDoc& doc)
 static void FillResultList(CListCtrlMLine& list, const CResultTable& table)
 {
     list.DeleteAllItems();
-    while (list.GetColumnCount() > 0) list.DeleteColumn(0);
+    while (list.GetColumnCount() > 0)
+        list.DeleteColumn(0);
     list.SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
     for (std::size_t c = 0; c < table.captions.size(); ++c)
         list.InsertColumn(static_cast<int>(c), table.captions[c], LVCFMT_CENTER, c == 0 ? 40 : 70);
@@ -123,7 +140,8 @@ static void FillResultList(CListCtrlMLine& list, const CResultTable& table)
         for (std::size_t c = 1; c < cells.size() && c < table.captions.size(); ++c)
             list.SetItemText(row, static_cast<int>(c), cells[c]);
         for (int c = 0; c < list.GetColumnCount(); ++c)
-            if (QTableWidgetItem* it = list.item(row, c)) it->setTextAlignment(Qt::AlignCenter);
+            if (QTableWidgetItem* it = list.item(row, c))
+                it->setTextAlignment(Qt::AlignCenter);
     }
     list.AutoSizeColumns();
 }
@@ -136,7 +154,8 @@ bool COutputWnd::Create(const QString& title, QWidget* parent)
 {
     setParent(parent);
     setWindowTitle(title);
-    setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                QDockWidget::DockWidgetFloatable);
     m_tabs.setParent(this);
     m_tabs.setTabPosition(QTabWidget::South);
     m_tabs.setDocumentMode(true);
@@ -151,7 +170,9 @@ bool COutputWnd::Create(const QString& title, QWidget* parent)
     setWidget(&m_tabs);
     m_listSlices.SetDlgCtrlID(IDC_OUTPUT_SLICES);
     m_listAnchors.SetDlgCtrlID(IDC_OUTPUT_ANCHORS);
-    auto rowClick = [this](int ctrlId, int row) { OnResultRowClick(static_cast<unsigned>(ctrlId), row); };
+    auto rowClick = [this](int ctrlId, int row) {
+        OnResultRowClick(static_cast<unsigned>(ctrlId), row);
+    };
     connect(&m_listSlices, &CListCtrlMLine::resultRowClick, this, rowClick);
     connect(&m_listAnchors, &CListCtrlMLine::resultRowClick, this, rowClick);
     UpdateOutputFonts();
@@ -176,7 +197,8 @@ void COutputWnd::ShowTab(int page, bool show)
 
 void COutputWnd::FillOutput(CMorvastDoc* doc)
 {
-    if (!doc) return;
+    if (!doc)
+        return;
     bool tables = false;
     {
         std::lock_guard<std::mutex> lock(doc->m_Slide.m_ResultLock);
@@ -193,11 +215,13 @@ void COutputWnd::FillOutput(CMorvastDoc* doc)
     const std::vector<std::string> lines = doc->m_Slide.CopyMessages();
     m_listLog.setUpdatesEnabled(false);
     m_listLog.clear();
-    for (const std::string& line : lines) m_listLog.addItem(QString::fromStdString(line));
+    for (const std::string& line : lines)
+        m_listLog.addItem(QString::fromStdString(line));
     m_listLog.setUpdatesEnabled(true);
     m_listLog.scrollToBottom();
     // Again once the list has laid itself out.
-    QMetaObject::invokeMethod(&m_listLog, [this] { m_listLog.scrollToBottom(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &m_listLog, [this] { m_listLog.scrollToBottom(); }, Qt::QueuedConnection);
     ShowTab(PAGE_LOG, true);
     ShowTab(PAGE_SLICES, false);
     ShowTab(PAGE_ANCHORS, false);
@@ -214,14 +238,16 @@ void COutputWnd::ShowWelcome()
 
 void COutputWnd::FillSliceTable(CMorvastDoc* doc)
 {
-    if (!doc) return;
+    if (!doc)
+        return;
     m_pShownDoc = doc;
     FillResultList(m_listSlices, BuildSliceTable(*doc));
 }
 
 void COutputWnd::FillAnchorTable(CMorvastDoc* doc)
 {
-    if (!doc) return;
+    if (!doc)
+        return;
     m_pShownDoc = doc;
     FillResultList(m_listAnchors, BuildAnchorTable(*doc));
 }
@@ -236,13 +262,15 @@ void COutputWnd::UpdateOutputFonts()
 
 void COutputWnd::OnDocumentClosed(const CMorvastDoc* doc)
 {
-    if (doc && doc == m_pShownDoc) m_pShownDoc = nullptr;
+    if (doc && doc == m_pShownDoc)
+        m_pShownDoc = nullptr;
 }
 
 void COutputWnd::OnResultRowClick(unsigned listId, int row)
 {
     CMorvastDoc* doc = m_pShownDoc;
-    if (!doc || (m_fnIsOpen && !m_fnIsOpen(doc))) return;
+    if (!doc || (m_fnIsOpen && !m_fnIsOpen(doc)))
+        return;
     CResultData& res = doc->m_Slide.m_ResultData;
     {
         std::lock_guard<std::mutex> lock(doc->m_Slide.m_ResultLock);
@@ -258,5 +286,6 @@ void COutputWnd::OnResultRowClick(unsigned listId, int row)
             return;
         }
     }
-    if (m_fnInvalidate) m_fnInvalidate(doc);
+    if (m_fnInvalidate)
+        m_fnInvalidate(doc);
 }

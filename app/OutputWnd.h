@@ -16,7 +16,7 @@ class CMorvastDoc;
 
 // A result table before it reaches the list control: captions and rows of cell texts.
 struct CResultTable {
-    std::vector<std::string> captions;   // two lines each, split by '\n'
+    std::vector<std::string> captions;  // two lines each, split by '\n'
     std::vector<std::vector<std::string>> rows;
 };
 
@@ -24,7 +24,8 @@ struct CResultTable {
 CResultTable BuildSliceTable(const CMorvastDoc& doc);
 CResultTable BuildAnchorTable(const CMorvastDoc& doc);
 
-class COutputWnd : public QDockWidget {
+class COutputWnd : public QDockWidget
+{
     Q_OBJECT
 public:
     COutputWnd();

@@ -24,51 +24,53 @@ inline constexpr double kMinStepX = 0.001;
 int CorrectFirstStepX(std::vector<CPntStr>& points);
 
 // The ground line, the given slip surface and the water line share one dialog.
-class CPointListDlg : public QDialog {
-  Q_OBJECT
- public:
-  enum class Kind { Ground, Surface, Water };
+class CPointListDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    enum class Kind { Ground, Surface, Water };
 
-  CPointListDlg(Kind kind, std::vector<CPntStr> points, QWidget* parent = nullptr);
+    CPointListDlg(Kind kind, std::vector<CPntStr> points, QWidget* parent = nullptr);
 
-  Kind m_Kind;
-  std::vector<CPntStr> m_PntList;
-  CListCtrlEx* m_ListCtrl;
-  QPushButton* m_pDeleteButton = nullptr;  // the water dialog only
-  QPushButton* m_pOkButton;
-  QPushButton* m_pCancelButton;
+    Kind m_Kind;
+    std::vector<CPntStr> m_PntList;
+    CListCtrlEx* m_ListCtrl;
+    QPushButton* m_pDeleteButton = nullptr;  // the water dialog only
+    QPushButton* m_pOkButton;
+    QPushButton* m_pCancelButton;
 
-  void FillList();
-  void OnEndLabelEditList(int row, int column);
-  void OnDelete();
-  // The increasing-x check: closes with OK only when every point is in order.
-  void OnOK();
+    void FillList();
+    void OnEndLabelEditList(int row, int column);
+    void OnDelete();
+    // The increasing-x check: closes with OK only when every point is in order.
+    void OnOK();
 
-  void accept() override { OnOK(); }
+    void accept() override { OnOK(); }
 };
 
 // The lower boundary line of each soil layer, one layer at a time.
-class CSoilDlg : public QDialog {
-  Q_OBJECT
- public:
-  explicit CSoilDlg(std::map<int, CSoilInfo> soils, QWidget* parent = nullptr);
+class CSoilDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit CSoilDlg(std::map<int, CSoilInfo> soils, QWidget* parent = nullptr);
 
-  int m_nSelKey = -1;
-  QComboBox* m_pCombo;
-  std::map<int, CSoilInfo> m_mapSoil;
-  CListCtrlEx* m_ListCtrl;
-  QPushButton* m_pDeleteButton;
-  QPushButton* m_pOkButton;
-  QPushButton* m_pCancelButton;
+    int m_nSelKey = -1;
+    QComboBox* m_pCombo;
+    std::map<int, CSoilInfo> m_mapSoil;
+    CListCtrlEx* m_ListCtrl;
+    QPushButton* m_pDeleteButton;
+    QPushButton* m_pOkButton;
+    QPushButton* m_pCancelButton;
 
-  void FillList();
-  void OnEndLabelEditList(int row, int column);
-  void OnSelChangeCombo(int index);
-  void OnDelete();
-  void OnOK();
+    void FillList();
+    void OnEndLabelEditList(int row, int column);
+    void OnSelChangeCombo(int index);
+    void OnDelete();
+    void OnOK();
 
-  void accept() override { OnOK(); }
+    void accept() override { OnOK(); }
 
- private:
-  std::vector<CPntStr>* SelectedLine();
+private:
+    std::vector<CPntStr>* SelectedLine();
 };

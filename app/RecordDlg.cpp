@@ -35,35 +35,36 @@ QSize DialogSize(int w, int h) { return {w * 7 / 4, h * 7 / 4}; }
 
 // The angle sketch beside the grid: a load arrow coming to a point from the angle's side, or
 // an anchor leaving a point, with the angle drawn counter-clockwise from the positive x axis.
-QLabel* AngleIcon(QWidget* parent, bool anchor) {
-  QPixmap pm(40, 40);
-  pm.fill(Qt::transparent);
-  {
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QPointF o(12, 28);
-    const double a = 3.1415926535 / 3;
-    const QPointF tip = o + QPointF(std::cos(a), -std::sin(a)) * 22;
-    p.setPen(QPen(Qt::gray, 1, Qt::DashLine));
-    p.drawLine(o, o + QPointF(26, 0));
-    p.setPen(QPen(anchor ? Qt::darkGreen : Qt::red, 2));
-    p.drawLine(o, tip);
-    // Arrow head: at the point for a load, at the far end for an anchor.
-    const QPointF head = anchor ? tip : o;
-    const double back = anchor ? a + 3.1415926535 : a;
-    QPainterPath path;
-    path.moveTo(head);
-    path.lineTo(head + QPointF(std::cos(back - 0.4), -std::sin(back - 0.4)) * 7);
-    path.lineTo(head + QPointF(std::cos(back + 0.4), -std::sin(back + 0.4)) * 7);
-    path.closeSubpath();
-    p.fillPath(path, p.pen().color());
-    p.setPen(QPen(Qt::blue, 1));
-    p.drawArc(QRectF(o.x() - 9, o.y() - 9, 18, 18), 0, 60 * 16);
-    p.drawText(QPointF(o.x() + 11, o.y() - 4), QString::fromUtf8("α"));
-  }
-  auto* label = new QLabel(parent);
-  label->setPixmap(pm);
-  return label;
+QLabel* AngleIcon(QWidget* parent, bool anchor)
+{
+    QPixmap pm(40, 40);
+    pm.fill(Qt::transparent);
+    {
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPointF o(12, 28);
+        const double a = 3.1415926535 / 3;
+        const QPointF tip = o + QPointF(std::cos(a), -std::sin(a)) * 22;
+        p.setPen(QPen(Qt::gray, 1, Qt::DashLine));
+        p.drawLine(o, o + QPointF(26, 0));
+        p.setPen(QPen(anchor ? Qt::darkGreen : Qt::red, 2));
+        p.drawLine(o, tip);
+        // Arrow head: at the point for a load, at the far end for an anchor.
+        const QPointF head = anchor ? tip : o;
+        const double back = anchor ? a + 3.1415926535 : a;
+        QPainterPath path;
+        path.moveTo(head);
+        path.lineTo(head + QPointF(std::cos(back - 0.4), -std::sin(back - 0.4)) * 7);
+        path.lineTo(head + QPointF(std::cos(back + 0.4), -std::sin(back + 0.4)) * 7);
+        path.closeSubpath();
+        p.fillPath(path, p.pen().color());
+        p.setPen(QPen(Qt::blue, 1));
+        p.drawArc(QRectF(o.x() - 9, o.y() - 9, 18, 18), 0, 60 * 16);
+        p.drawText(QPointF(o.x() + 11, o.y() - 4), QString::fromUtf8("α"));
+    }
+    auto* label = new QLabel(parent);
+    label->setPixmap(pm);
+    return label;
 }
 
 std::string Fixed(double v, int decimals) { return FormatFixed(v, decimals); }
@@ -75,92 +76,106 @@ std::string Fixed(double v, int decimals) { return FormatFixed(v, decimals); }
 
 CRecordGridDlg::CRecordGridDlg(QWidget* parent, int gridId, const std::vector<CRecordColumn>& columns,
                                int colorColumn)
-    : QDialog(parent), m_nColorColumn(colorColumn), m_Columns(columns) {
-  m_ListCtrl = new CListCtrlEx(this);
-  m_ListCtrl->SetDlgCtrlID(gridId);
-  CListCtrlEx& grid = *m_ListCtrl;
-  grid.SetExtendedStyle(grid.GetExtendedStyle() | LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
-  for (std::size_t c = 0; c < m_Columns.size(); ++c)
-    grid.InsertColumn(static_cast<int>(c), m_Columns[c].header, LVCFMT_CENTER, m_Columns[c].width);
-  grid.SetHeaderHeight(1.8);
-  grid.SetRowHeight(20);
-  grid.m_nColorColumn = colorColumn;
-  grid.m_bReadOnly = false;
-  for (std::size_t c = 0; c < m_Columns.size(); ++c) {
-    grid.m_abEditable[c] = (c != 0 && m_Columns[c].editable) ? 1 : 0;
-    grid.m_astrValidChars[c] = static_cast<int>(c) == colorColumn ? "" : m_Columns[c].filter;
-  }
+    : QDialog(parent), m_nColorColumn(colorColumn), m_Columns(columns)
+{
+    m_ListCtrl = new CListCtrlEx(this);
+    m_ListCtrl->SetDlgCtrlID(gridId);
+    CListCtrlEx& grid = *m_ListCtrl;
+    grid.SetExtendedStyle(grid.GetExtendedStyle() | LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+    for (std::size_t c = 0; c < m_Columns.size(); ++c)
+        grid.InsertColumn(static_cast<int>(c), m_Columns[c].header, LVCFMT_CENTER, m_Columns[c].width);
+    grid.SetHeaderHeight(1.8);
+    grid.SetRowHeight(20);
+    grid.m_nColorColumn = colorColumn;
+    grid.m_bReadOnly = false;
+    for (std::size_t c = 0; c < m_Columns.size(); ++c) {
+        grid.m_abEditable[c] = (c != 0 && m_Columns[c].editable) ? 1 : 0;
+        grid.m_astrValidChars[c] = static_cast<int>(c) == colorColumn ? "" : m_Columns[c].filter;
+    }
 }
 
-void CRecordGridDlg::InitGrid() {
-  connect(m_ListCtrl, &CListCtrlEx::endLabelEdit, this, [this](int row, int column) { OnEndLabelEditList(row, column); });
-  connect(m_ListCtrl, &CListCtrl::itemStateChanged, this, [this](int row) { OnItemChangedList(row); });
-  FillList();
-  m_ListCtrl->AutoSizeColumns();
+void CRecordGridDlg::InitGrid()
+{
+    connect(m_ListCtrl, &CListCtrlEx::endLabelEdit, this,
+            [this](int row, int column) { OnEndLabelEditList(row, column); });
+    connect(m_ListCtrl, &CListCtrl::itemStateChanged, this, [this](int row) { OnItemChangedList(row); });
+    FillList();
+    m_ListCtrl->AutoSizeColumns();
 }
 
-void CRecordGridDlg::MakeButtons(const char* deleteText) {
-  m_pDeleteButton = new QPushButton(QString::fromUtf8(deleteText), this);
-  m_pDeleteButton->setAutoDefault(false);
-  m_pOkButton = new QPushButton("确定", this);
-  m_pOkButton->setDefault(true);
-  m_pCancelButton = new QPushButton("取消", this);
-  m_pCancelButton->setAutoDefault(false);
-  connect(m_pDeleteButton, &QPushButton::clicked, this, [this] { OnDeleteRecord(); });
-  connect(m_pOkButton, &QPushButton::clicked, this, [this] { accept(); });
-  connect(m_pCancelButton, &QPushButton::clicked, this, &QDialog::reject);
+void CRecordGridDlg::MakeButtons(const char* deleteText)
+{
+    m_pDeleteButton = new QPushButton(QString::fromUtf8(deleteText), this);
+    m_pDeleteButton->setAutoDefault(false);
+    m_pOkButton = new QPushButton("确定", this);
+    m_pOkButton->setDefault(true);
+    m_pCancelButton = new QPushButton("取消", this);
+    m_pCancelButton->setAutoDefault(false);
+    connect(m_pDeleteButton, &QPushButton::clicked, this, [this] { OnDeleteRecord(); });
+    connect(m_pOkButton, &QPushButton::clicked, this, [this] { accept(); });
+    connect(m_pCancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void CRecordGridDlg::accept() {
-  FinishOpenEdit();
-  QDialog::accept();
+void CRecordGridDlg::accept()
+{
+    FinishOpenEdit();
+    QDialog::accept();
 }
 
-void CRecordGridDlg::FinishOpenEdit() {
-  if (CListCellEdit* editor = m_ListCtrl->ActiveEditor()) editor->FinishEdit();
+void CRecordGridDlg::FinishOpenEdit()
+{
+    if (CListCellEdit* editor = m_ListCtrl->ActiveEditor())
+        editor->FinishEdit();
 }
 
 int CRecordGridDlg::KeyOfRow(int row) const { return TextToInt(m_ListCtrl->GetItemText(row, 0)) - 1; }
 
-void CRecordGridDlg::FillList() {
-  CListCtrlEx& grid = *m_ListCtrl;
-  grid.DeleteAllItems();
-  int row = 0;
-  for (const int key : Keys()) {
-    row = grid.InsertItem(row, StrFormat("%d", key + 1));
-    grid.SetItemData(row, RecordColor(key));
-    for (int c = 1; c < static_cast<int>(m_Columns.size()); ++c)
-      if (c != m_nColorColumn) grid.SetItemText(row, c, CellText(key, c));
-    ++row;
-  }
+void CRecordGridDlg::FillList()
+{
+    CListCtrlEx& grid = *m_ListCtrl;
+    grid.DeleteAllItems();
+    int row = 0;
+    for (const int key : Keys()) {
+        row = grid.InsertItem(row, StrFormat("%d", key + 1));
+        grid.SetItemData(row, RecordColor(key));
+        for (int c = 1; c < static_cast<int>(m_Columns.size()); ++c)
+            if (c != m_nColorColumn)
+                grid.SetItemText(row, c, CellText(key, c));
+        ++row;
+    }
 }
 
-void CRecordGridDlg::OnEndLabelEditList(int row, int column) {
-  if (row < 0 || row >= m_ListCtrl->GetItemCount() || column <= 0 || column >= static_cast<int>(m_Columns.size()))
-    return;
-  const int key = KeyOfRow(row);
-  // Every row stands for a record; a row without one is left alone rather than made a record.
-  if (HasRecord(key) && m_ListCtrl->IsColumnEditable(column)) {
-    if (column == m_nColorColumn) {
-      CommitColor(key, static_cast<COLORREF>(m_ListCtrl->GetItemData(row)));
-    } else {
-      const std::string text = m_ListCtrl->GetItemText(row, column);
-      const std::string shown = CellText(key, column);
-      // A cell left as it was shown keeps the record's full precision.
-      const bool numeric = m_Columns[static_cast<std::size_t>(column)].filter[0] != '\0';
-      const bool unchanged = numeric ? TextToDouble(text) == TextToDouble(shown) : text == shown;
-      if (!unchanged) Commit(key, column, text);
+void CRecordGridDlg::OnEndLabelEditList(int row, int column)
+{
+    if (row < 0 || row >= m_ListCtrl->GetItemCount() || column <= 0 ||
+        column >= static_cast<int>(m_Columns.size()))
+        return;
+    const int key = KeyOfRow(row);
+    // Every row stands for a record; a row without one is left alone rather than made a record.
+    if (HasRecord(key) && m_ListCtrl->IsColumnEditable(column)) {
+        if (column == m_nColorColumn) {
+            CommitColor(key, static_cast<COLORREF>(m_ListCtrl->GetItemData(row)));
+        } else {
+            const std::string text = m_ListCtrl->GetItemText(row, column);
+            const std::string shown = CellText(key, column);
+            // A cell left as it was shown keeps the record's full precision.
+            const bool numeric = m_Columns[static_cast<std::size_t>(column)].filter[0] != '\0';
+            const bool unchanged = numeric ? TextToDouble(text) == TextToDouble(shown) : text == shown;
+            if (!unchanged)
+                Commit(key, column, text);
+        }
     }
-  }
-  FillList();
+    FillList();
 }
 
 void CRecordGridDlg::OnItemChangedList(int row) { m_nSelKey = KeyOfRow(row); }
 
-void CRecordGridDlg::OnDeleteRecord() {
-  if (m_nSelKey < 0) return;
-  Erase(m_nSelKey);
-  FillList();
+void CRecordGridDlg::OnDeleteRecord()
+{
+    if (m_nSelKey < 0)
+        return;
+    Erase(m_nSelKey);
+    FillList();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -168,61 +183,65 @@ void CRecordGridDlg::OnDeleteRecord() {
 
 namespace {
 
-std::vector<CRecordColumn> SoilColumns(bool water, bool anchor) {
-  return {
-      {"序号", 40, false, ""},
-      {"颜色", 50, true, ""},
-      {"岩土体名称", 120, true, ""},
-      {"容重\n(KN/m3)", 70, true, kUnsigned},
-      {"C值\n(kPa)", 70, true, kUnsigned},
-      {"φ值\n(度)", 70, true, kUnsigned},
-      {"饱和容重\n(KN/m3)", 70, water, kUnsigned},
-      {"水下C值\n(kPa)", 70, water, kUnsigned},
-      {"水下φ值\n(度)", 70, water, kUnsigned},
-      {"粘结强度\n标准值(kPa)", 70, anchor, kUnsigned},
-  };
+std::vector<CRecordColumn> SoilColumns(bool water, bool anchor)
+{
+    return {
+        {"序号", 40, false, ""},
+        {"颜色", 50, true, ""},
+        {"岩土体名称", 120, true, ""},
+        {"容重\n(KN/m3)", 70, true, kUnsigned},
+        {"C值\n(kPa)", 70, true, kUnsigned},
+        {"φ值\n(度)", 70, true, kUnsigned},
+        {"饱和容重\n(KN/m3)", 70, water, kUnsigned},
+        {"水下C值\n(kPa)", 70, water, kUnsigned},
+        {"水下φ值\n(度)", 70, water, kUnsigned},
+        {"粘结强度\n标准值(kPa)", 70, anchor, kUnsigned},
+    };
 }
 
 template <class Map>
-std::vector<int> MapKeys(const Map& map) {
-  std::vector<int> keys;
-  keys.reserve(map.size());
-  for (const auto& entry : map) keys.push_back(entry.first);
-  return keys;
+std::vector<int> MapKeys(const Map& map)
+{
+    std::vector<int> keys;
+    keys.reserve(map.size());
+    for (const auto& entry : map)
+        keys.push_back(entry.first);
+    return keys;
 }
 
 }  // namespace
 
-CSoilInfoDlg::CSoilInfoDlg(std::map<int, CSoilInfo> soils, bool hasWater, bool hasAnchor, QWidget* parent)
-    : CRecordGridDlg(parent, 1015, SoilColumns(hasWater, hasAnchor), 1),
-      m_mapSoil(std::move(soils)),
-      m_bHasWater(hasWater),
-      m_bHasAnchor(hasAnchor) {
-  setWindowTitle(QString::fromUtf8("岩土层属性"));
-  MakeButtons("删除");
-  m_pImportButton = new QPushButton(QString::fromUtf8("导入数据"), this);
-  m_pImportButton->setAutoDefault(false);
-  connect(m_pImportButton, &QPushButton::clicked, this, [this] { OnImportSoils(); });
+CSoilInfoDlg::CSoilInfoDlg(std::map<int, CSoilInfo> soils, bool hasWater, bool hasAnchor,
+                           QWidget* parent)
+    : CRecordGridDlg(parent, 1015, SoilColumns(hasWater, hasAnchor), 1), m_mapSoil(std::move(soils)),
+      m_bHasWater(hasWater), m_bHasAnchor(hasAnchor)
+{
+    setWindowTitle(QString::fromUtf8("岩土层属性"));
+    MakeButtons("删除");
+    m_pImportButton = new QPushButton(QString::fromUtf8("导入数据"), this);
+    m_pImportButton->setAutoDefault(false);
+    connect(m_pImportButton, &QPushButton::clicked, this, [this] { OnImportSoils(); });
 
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(m_ListCtrl, 1);
-  auto* row = new QHBoxLayout;
-  row->addWidget(new QLabel(QString::fromUtf8("注意：使用有效应力分析时应采用有效应力指标。"), this));
-  row->addWidget(m_pDeleteButton);
-  row->addWidget(m_pImportButton);
-  row->addStretch(1);
-  row->addWidget(m_pOkButton);
-  row->addWidget(m_pCancelButton);
-  layout->addLayout(row);
-  resize(DialogSize(420, 177));
-  InitGrid();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_ListCtrl, 1);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QString::fromUtf8("注意：使用有效应力分析时应采用有效应力指标。"), this));
+    row->addWidget(m_pDeleteButton);
+    row->addWidget(m_pImportButton);
+    row->addStretch(1);
+    row->addWidget(m_pOkButton);
+    row->addWidget(m_pCancelButton);
+    layout->addLayout(row);
+    resize(DialogSize(420, 177));
+    InitGrid();
 }
 
 std::vector<int> CSoilInfoDlg::Keys() const { return MapKeys(m_mapSoil); }
 
-std::string CSoilInfoDlg::CellText(int key, int column) const {
-  const CSoilInfo& s = m_mapSoil.at(key);
-  switch (column) {
+std::string CSoilInfoDlg::CellText(int key, int column) const
+{
+    const CSoilInfo& s = m_mapSoil.at(key);
+    switch (column) {
     case 2: return s.name;
     case 3: return Fixed(s.r, 3);
     case 4: return Fixed(s.c, 3);
@@ -232,13 +251,14 @@ std::string CSoilInfoDlg::CellText(int key, int column) const {
     case 8: return m_bHasWater ? Fixed(s.fisat, 3) : "--";
     case 9: return m_bHasAnchor ? Fixed(s.frbk, 1) : "--";
     default: return {};
-  }
+    }
 }
 
-void CSoilInfoDlg::Commit(int key, int column, const std::string& text) {
-  CSoilInfo& s = m_mapSoil.at(key);
-  const double v = TextToDouble(text);
-  switch (column) {
+void CSoilInfoDlg::Commit(int key, int column, const std::string& text)
+{
+    CSoilInfo& s = m_mapSoil.at(key);
+    const double v = TextToDouble(text);
+    switch (column) {
     case 2: s.name = text; break;
     case 3: s.r = v; break;
     case 4: s.c = v; break;
@@ -248,71 +268,75 @@ void CSoilInfoDlg::Commit(int key, int column, const std::string& text) {
     case 8: s.fisat = v; break;
     case 9: s.frbk = v; break;
     default: break;
-  }
+    }
 }
 
-void CSoilInfoDlg::OnImportSoils() {
-  FileDialogOptions options;
-  options.initialName = "*.vlt";
-  options.defaultExt = "vlt";
-  options.filter = "Data File(*.vlt)|*.vlt|All File(*.*)|*.*||";
-  std::string path;
-  if (!Prompts().OpenFileDialog(options, path)) return;
-  std::map<int, CSoilInfo> imported;
-  std::string error;
-  if (!ReadProjectSoils(path, imported, error)) {
-    Prompts().AppMessageBox(error, MB_OK);
-    return;
-  }
-  for (const auto& [key, from] : imported) {
-    CSoilInfo& to = m_mapSoil[key];
-    to.soil_id = key;
-    to.name = from.name;
-    to.r = from.r;
-    to.c = from.c;
-    to.fi = from.fi;
-    to.rsat = from.rsat;
-    to.csat = from.csat;
-    to.fisat = from.fisat;
-    to.frbk = from.frbk;
-    to.color = from.color;
-  }
-  FillList();
+void CSoilInfoDlg::OnImportSoils()
+{
+    FileDialogOptions options;
+    options.initialName = "*.vlt";
+    options.defaultExt = "vlt";
+    options.filter = "Data File(*.vlt)|*.vlt|All File(*.*)|*.*||";
+    std::string path;
+    if (!Prompts().OpenFileDialog(options, path))
+        return;
+    std::map<int, CSoilInfo> imported;
+    std::string error;
+    if (!ReadProjectSoils(path, imported, error)) {
+        Prompts().AppMessageBox(error, MB_OK);
+        return;
+    }
+    for (const auto& [key, from] : imported) {
+        CSoilInfo& to = m_mapSoil[key];
+        to.soil_id = key;
+        to.name = from.name;
+        to.r = from.r;
+        to.c = from.c;
+        to.fi = from.fi;
+        to.rsat = from.rsat;
+        to.csat = from.csat;
+        to.fisat = from.fisat;
+        to.frbk = from.frbk;
+        to.color = from.color;
+    }
+    FillList();
 }
 
-bool ReadProjectSoils(const std::string& path, std::map<int, CSoilInfo>& soils, std::string& error) {
-  try {
-    CSqliteDb db;
-    if (!db.OpenReadOnly(path)) {
-      error = kMsgBadFormat;
-      return false;
+bool ReadProjectSoils(const std::string& path, std::map<int, CSoilInfo>& soils, std::string& error)
+{
+    try {
+        CSqliteDb db;
+        if (!db.OpenReadOnly(path)) {
+            error = kMsgBadFormat;
+            return false;
+        }
+        CSqliteStmt header;
+        if (!header.Prepare(db, "select * from Morvast limit 1;") || !header.StepRow() ||
+            header.ColumnCount() < 3) {
+            error = kMsgBadFormat;
+            return false;
+        }
+        const std::int64_t version = header.ColumnInt64(2);
+        header.Finalize();
+        if (version > kProjectFileVersion) {
+            error = kMsgNewerVersion;
+            return false;
+        }
+        if (version < 0) {
+            error = kMsgBadFormat;
+            return false;
+        }
+        CSoilData data;
+        if (!data.LoadFromDb(db)) {
+            error = kMsgBadFormat;
+            return false;
+        }
+        soils = std::move(data.SoilMap);
+        return true;
+    } catch (const std::exception&) {
+        error = kMsgBadFormat;
+        return false;
     }
-    CSqliteStmt header;
-    if (!header.Prepare(db, "select * from Morvast limit 1;") || !header.StepRow() || header.ColumnCount() < 3) {
-      error = kMsgBadFormat;
-      return false;
-    }
-    const std::int64_t version = header.ColumnInt64(2);
-    header.Finalize();
-    if (version > kProjectFileVersion) {
-      error = kMsgNewerVersion;
-      return false;
-    }
-    if (version < 0) {
-      error = kMsgBadFormat;
-      return false;
-    }
-    CSoilData data;
-    if (!data.LoadFromDb(db)) {
-      error = kMsgBadFormat;
-      return false;
-    }
-    soils = std::move(data.SoilMap);
-    return true;
-  } catch (const std::exception&) {
-    error = kMsgBadFormat;
-    return false;
-  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -321,17 +345,19 @@ bool ReadProjectSoils(const std::string& path, std::map<int, CSoilInfo>& soils, 
 namespace {
 
 // Right-hand column of the load dialogs: the angle sketch, its caption and the buttons.
-void LoadLayout(CRecordGridDlg& dlg, CListCtrlEx* grid, QPushButton* del, QPushButton* ok, QPushButton* cancel) {
-  auto* layout = new QHBoxLayout(&dlg);
-  layout->addWidget(grid, 1);
-  auto* side = new QVBoxLayout;
-  side->addWidget(AngleIcon(&dlg, false), 0, Qt::AlignHCenter);
-  side->addWidget(new QLabel(QString::fromUtf8("荷载角度"), &dlg), 0, Qt::AlignHCenter);
-  side->addWidget(del);
-  side->addStretch(1);
-  side->addWidget(ok);
-  side->addWidget(cancel);
-  layout->addLayout(side);
+void LoadLayout(CRecordGridDlg& dlg, CListCtrlEx* grid, QPushButton* del, QPushButton* ok,
+                QPushButton* cancel)
+{
+    auto* layout = new QHBoxLayout(&dlg);
+    layout->addWidget(grid, 1);
+    auto* side = new QVBoxLayout;
+    side->addWidget(AngleIcon(&dlg, false), 0, Qt::AlignHCenter);
+    side->addWidget(new QLabel(QString::fromUtf8("荷载角度"), &dlg), 0, Qt::AlignHCenter);
+    side->addWidget(del);
+    side->addStretch(1);
+    side->addWidget(ok);
+    side->addWidget(cancel);
+    layout->addLayout(side);
 }
 
 // The grid shows the direction from the loaded point to the arrow's tail; the record holds
@@ -352,35 +378,38 @@ CPntloadDlg::CPntloadDlg(std::map<int, CPntLoadInfo> loads, QWidget* parent)
                          {"标示\n颜色", 50, true, ""},
                      },
                      4),
-      m_mapLoad(std::move(loads)) {
-  setWindowTitle(QString::fromUtf8("点荷载数据"));
-  MakeButtons("删除");
-  LoadLayout(*this, m_ListCtrl, m_pDeleteButton, m_pOkButton, m_pCancelButton);
-  resize(DialogSize(242, 153));
-  InitGrid();
+      m_mapLoad(std::move(loads))
+{
+    setWindowTitle(QString::fromUtf8("点荷载数据"));
+    MakeButtons("删除");
+    LoadLayout(*this, m_ListCtrl, m_pDeleteButton, m_pOkButton, m_pCancelButton);
+    resize(DialogSize(242, 153));
+    InitGrid();
 }
 
 std::vector<int> CPntloadDlg::Keys() const { return MapKeys(m_mapLoad); }
 
-std::string CPntloadDlg::CellText(int key, int column) const {
-  const CPntLoadInfo& l = m_mapLoad.at(key);
-  switch (column) {
+std::string CPntloadDlg::CellText(int key, int column) const
+{
+    const CPntLoadInfo& l = m_mapLoad.at(key);
+    switch (column) {
     case 1: return Fixed(l.PosX, 3);
     case 2: return Fixed(l.Load, 3);
     case 3: return Fixed(LoadAngleShown(l.Angle), 3);
     default: return {};
-  }
+    }
 }
 
-void CPntloadDlg::Commit(int key, int column, const std::string& text) {
-  CPntLoadInfo& l = m_mapLoad.at(key);
-  const double v = TextToDouble(text);
-  switch (column) {
+void CPntloadDlg::Commit(int key, int column, const std::string& text)
+{
+    CPntLoadInfo& l = m_mapLoad.at(key);
+    const double v = TextToDouble(text);
+    switch (column) {
     case 1: l.PosX = v; break;
     case 2: l.Load = NonNegative(v); break;
     case 3: l.Angle = LoadAngleStored(v); break;
     default: break;
-  }
+    }
 }
 
 CDistLoadDlg::CDistLoadDlg(std::map<int, CDistLoadInfo> loads, QWidget* parent)
@@ -395,39 +424,42 @@ CDistLoadDlg::CDistLoadDlg(std::map<int, CDistLoadInfo> loads, QWidget* parent)
                          {"标示\n颜色", 50, true, ""},
                      },
                      6),
-      m_mapLoad(std::move(loads)) {
-  setWindowTitle(QString::fromUtf8("线荷载数据"));
-  MakeButtons("删除");
-  LoadLayout(*this, m_ListCtrl, m_pDeleteButton, m_pOkButton, m_pCancelButton);
-  resize(DialogSize(330, 152));
-  InitGrid();
+      m_mapLoad(std::move(loads))
+{
+    setWindowTitle(QString::fromUtf8("线荷载数据"));
+    MakeButtons("删除");
+    LoadLayout(*this, m_ListCtrl, m_pDeleteButton, m_pOkButton, m_pCancelButton);
+    resize(DialogSize(330, 152));
+    InitGrid();
 }
 
 std::vector<int> CDistLoadDlg::Keys() const { return MapKeys(m_mapLoad); }
 
-std::string CDistLoadDlg::CellText(int key, int column) const {
-  const CDistLoadInfo& l = m_mapLoad.at(key);
-  switch (column) {
+std::string CDistLoadDlg::CellText(int key, int column) const
+{
+    const CDistLoadInfo& l = m_mapLoad.at(key);
+    switch (column) {
     case 1: return Fixed(l.X1, 3);
     case 2: return Fixed(l.Load1, 3);
     case 3: return Fixed(l.X2, 3);
     case 4: return Fixed(l.Load2, 3);
     case 5: return Fixed(LoadAngleShown(l.Angle), 3);
     default: return {};
-  }
+    }
 }
 
-void CDistLoadDlg::Commit(int key, int column, const std::string& text) {
-  CDistLoadInfo& l = m_mapLoad.at(key);
-  const double v = TextToDouble(text);
-  switch (column) {
+void CDistLoadDlg::Commit(int key, int column, const std::string& text)
+{
+    CDistLoadInfo& l = m_mapLoad.at(key);
+    const double v = TextToDouble(text);
+    switch (column) {
     case 1: l.X1 = v; break;
     case 2: l.Load1 = NonNegative(v); break;
     case 3: l.X2 = v; break;
     case 4: l.Load2 = NonNegative(v); break;
     case 5: l.Angle = LoadAngleStored(v); break;
     default: break;
-  }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -454,43 +486,47 @@ CAnchorDlg::CAnchorDlg(std::map<int, CAnchorInfo> anchors, double unliftFactor, 
                          {"标示\n颜色", 50, true, ""},
                      },
                      11),
-      m_mapAnchor(std::move(anchors)),
-      m_dUnliftFactor(unliftFactor) {
-  setWindowTitle(QString::fromUtf8("锚杆数据"));
-  MakeButtons("删除锚杆");
-  m_pUnliftEdit = new QLineEdit(this);
-  m_pUnliftEdit->setFixedWidth(64);
+      m_mapAnchor(std::move(anchors)), m_dUnliftFactor(unliftFactor)
+{
+    setWindowTitle(QString::fromUtf8("锚杆数据"));
+    MakeButtons("删除锚杆");
+    m_pUnliftEdit = new QLineEdit(this);
+    m_pUnliftEdit->setFixedWidth(64);
 
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(m_ListCtrl, 1);
-  auto* row1 = new QHBoxLayout;
-  row1->addWidget(new QLabel(QString::fromUtf8("锚杆角度说明："), this));
-  row1->addWidget(AngleIcon(this, true));
-  row1->addSpacing(24);
-  row1->addWidget(new QLabel(QString::fromUtf8("锚杆锚固体抗拔安全系数K="), this));
-  row1->addWidget(m_pUnliftEdit);
-  row1->addStretch(1);
-  layout->addLayout(row1);
-  auto* row2 = new QHBoxLayout;
-  row2->addWidget(new QLabel(
-      QString::fromUtf8("注：预应力锚杆Fs=抗滑力/(下滑力-锚杆切向力)  非预应力锚杆Fs=(抗滑力+锚杆切向力)/下滑力"), this));
-  row2->addStretch(1);
-  row2->addWidget(m_pDeleteButton);
-  row2->addWidget(m_pOkButton);
-  row2->addWidget(m_pCancelButton);
-  layout->addLayout(row2);
-  resize(DialogSize(491, 191));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_ListCtrl, 1);
+    auto* row1 = new QHBoxLayout;
+    row1->addWidget(new QLabel(QString::fromUtf8("锚杆角度说明："), this));
+    row1->addWidget(AngleIcon(this, true));
+    row1->addSpacing(24);
+    row1->addWidget(new QLabel(QString::fromUtf8("锚杆锚固体抗拔安全系数K="), this));
+    row1->addWidget(m_pUnliftEdit);
+    row1->addStretch(1);
+    layout->addLayout(row1);
+    auto* row2 = new QHBoxLayout;
+    row2->addWidget(new QLabel(
+        QString::fromUtf8(
+            "注：预应力锚杆Fs=抗滑力/(下滑力-锚杆切向力)  非预应力锚杆Fs=(抗滑力+锚杆切向力)/下滑力"),
+        this));
+    row2->addStretch(1);
+    row2->addWidget(m_pDeleteButton);
+    row2->addWidget(m_pOkButton);
+    row2->addWidget(m_pCancelButton);
+    layout->addLayout(row2);
+    resize(DialogSize(491, 191));
 
-  DoDataExchange(false);
-  connect(m_ListCtrl, &QTableWidget::cellDoubleClicked, this, [this](int r, int c) { OnDblClickList(r, c); });
-  InitGrid();
+    DoDataExchange(false);
+    connect(m_ListCtrl, &QTableWidget::cellDoubleClicked, this,
+            [this](int r, int c) { OnDblClickList(r, c); });
+    InitGrid();
 }
 
 std::vector<int> CAnchorDlg::Keys() const { return MapKeys(m_mapAnchor); }
 
-std::string CAnchorDlg::CellText(int key, int column) const {
-  const CAnchorInfo& a = m_mapAnchor.at(key);
-  switch (column) {
+std::string CAnchorDlg::CellText(int key, int column) const
+{
+    const CAnchorInfo& a = m_mapAnchor.at(key);
+    switch (column) {
     case 1: return Fixed(a.X, 3);
     case 2: return Fixed(a.Y, 3);
     case 3: return Fixed(a.Length, 2);
@@ -502,13 +538,14 @@ std::string CAnchorDlg::CellText(int key, int column) const {
     case 9: return a.IsActive != 0 ? "是" : "否";
     case 10: return Fixed(a.Kn, 2);
     default: return {};
-  }
+    }
 }
 
-void CAnchorDlg::Commit(int key, int column, const std::string& text) {
-  CAnchorInfo& a = m_mapAnchor.at(key);
-  const double v = TextToDouble(text);
-  switch (column) {
+void CAnchorDlg::Commit(int key, int column, const std::string& text)
+{
+    CAnchorInfo& a = m_mapAnchor.at(key);
+    const double v = TextToDouble(text);
+    switch (column) {
     case 1: a.X = v; break;
     case 2: a.Y = v; break;
     case 3: a.Length = v; break;
@@ -519,81 +556,97 @@ void CAnchorDlg::Commit(int key, int column, const std::string& text) {
     case 8: a.Diameter = v; break;
     case 10: a.Kn = v; break;
     default: break;
-  }
-  if ((column == 3 || column == 7) && a.BondLength > a.Length) a.BondLength = a.Length;
-  a.Data = 0;  // the anchor's points are worked out again
+    }
+    if ((column == 3 || column == 7) && a.BondLength > a.Length)
+        a.BondLength = a.Length;
+    a.Data = 0;  // the anchor's points are worked out again
 }
 
-void CAnchorDlg::CommitColor(int key, COLORREF color) {
-  CAnchorInfo& a = m_mapAnchor.at(key);
-  a.color = color;
-  a.Data = 0;
+void CAnchorDlg::CommitColor(int key, COLORREF color)
+{
+    CAnchorInfo& a = m_mapAnchor.at(key);
+    a.color = color;
+    a.Data = 0;
 }
 
-void CAnchorDlg::OnDblClickList(int row, int column) {
-  if (column != kActiveColumn || row < 0 || row >= m_ListCtrl->GetItemCount()) return;
-  auto it = m_mapAnchor.find(KeyOfRow(row));
-  if (it == m_mapAnchor.end()) return;
-  CAnchorInfo& a = it->second;
-  a.IsActive = a.IsActive != 0 ? 0 : 1;
-  m_ListCtrl->SetItemText(row, kActiveColumn, a.IsActive != 0 ? "是" : "否");
+void CAnchorDlg::OnDblClickList(int row, int column)
+{
+    if (column != kActiveColumn || row < 0 || row >= m_ListCtrl->GetItemCount())
+        return;
+    auto it = m_mapAnchor.find(KeyOfRow(row));
+    if (it == m_mapAnchor.end())
+        return;
+    CAnchorInfo& a = it->second;
+    a.IsActive = a.IsActive != 0 ? 0 : 1;
+    m_ListCtrl->SetItemText(row, kActiveColumn, a.IsActive != 0 ? "是" : "否");
 }
 
-bool CAnchorDlg::DoDataExchange(bool saveAndValidate) {
-  if (!saveAndValidate) {
-    m_pUnliftEdit->setText(QString::fromStdString(StrFormat("%.15g", m_dUnliftFactor)));
+bool CAnchorDlg::DoDataExchange(bool saveAndValidate)
+{
+    if (!saveAndValidate) {
+        m_pUnliftEdit->setText(QString::fromStdString(StrFormat("%.15g", m_dUnliftFactor)));
+        return true;
+    }
+    double v = 0.0;
+    std::string message;
+    if (!ParseDouble(m_pUnliftEdit->text().toStdString(), v))
+        message = "请输入一个数。";
+    else if (!(v >= kUnliftMin && v <= kUnliftMax))
+        message = "请输入一个介于 0.01 和 10 之间的数。";
+    if (!message.empty()) {
+        Prompts().AppMessageBox(message, MB_OK | MB_ICONWARNING);
+        m_pUnliftEdit->setFocus();
+        m_pUnliftEdit->selectAll();
+        return false;
+    }
+    m_dUnliftFactor = v;
     return true;
-  }
-  double v = 0.0;
-  std::string message;
-  if (!ParseDouble(m_pUnliftEdit->text().toStdString(), v))
-    message = "请输入一个数。";
-  else if (!(v >= kUnliftMin && v <= kUnliftMax))
-    message = "请输入一个介于 0.01 和 10 之间的数。";
-  if (!message.empty()) {
-    Prompts().AppMessageBox(message, MB_OK | MB_ICONWARNING);
-    m_pUnliftEdit->setFocus();
-    m_pUnliftEdit->selectAll();
-    return false;
-  }
-  m_dUnliftFactor = v;
-  return true;
 }
 
-void CAnchorDlg::OnBnClickedOk() {
-  FinishOpenEdit();
-  if (!DoDataExchange(true)) return;
-  QDialog::accept();
+void CAnchorDlg::OnBnClickedOk()
+{
+    FinishOpenEdit();
+    if (!DoDataExchange(true))
+        return;
+    QDialog::accept();
 }
 
 // ---------------------------------------------------------------------------------------------
 // The view's entry points
 
-int DoSoilInfoDialog(QWidget* parent, std::map<int, CSoilInfo>& soils, bool hasWater, bool hasAnchors) {
-  CSoilInfoDlg dlg(soils, hasWater, hasAnchors, parent);
-  if (dlg.exec() != QDialog::Accepted) return IDCANCEL;
-  soils = std::move(dlg.m_mapSoil);
-  return IDOK;
+int DoSoilInfoDialog(QWidget* parent, std::map<int, CSoilInfo>& soils, bool hasWater, bool hasAnchors)
+{
+    CSoilInfoDlg dlg(soils, hasWater, hasAnchors, parent);
+    if (dlg.exec() != QDialog::Accepted)
+        return IDCANCEL;
+    soils = std::move(dlg.m_mapSoil);
+    return IDOK;
 }
 
-int DoPntLoadDialog(QWidget* parent, std::map<int, CPntLoadInfo>& loads) {
-  CPntloadDlg dlg(loads, parent);
-  if (dlg.exec() != QDialog::Accepted) return IDCANCEL;
-  loads = std::move(dlg.m_mapLoad);
-  return IDOK;
+int DoPntLoadDialog(QWidget* parent, std::map<int, CPntLoadInfo>& loads)
+{
+    CPntloadDlg dlg(loads, parent);
+    if (dlg.exec() != QDialog::Accepted)
+        return IDCANCEL;
+    loads = std::move(dlg.m_mapLoad);
+    return IDOK;
 }
 
-int DoDistLoadDialog(QWidget* parent, std::map<int, CDistLoadInfo>& loads) {
-  CDistLoadDlg dlg(loads, parent);
-  if (dlg.exec() != QDialog::Accepted) return IDCANCEL;
-  loads = std::move(dlg.m_mapLoad);
-  return IDOK;
+int DoDistLoadDialog(QWidget* parent, std::map<int, CDistLoadInfo>& loads)
+{
+    CDistLoadDlg dlg(loads, parent);
+    if (dlg.exec() != QDialog::Accepted)
+        return IDCANCEL;
+    loads = std::move(dlg.m_mapLoad);
+    return IDOK;
 }
 
-int DoAnchorDialog(QWidget* parent, std::map<int, CAnchorInfo>& anchors, double& unliftFactor) {
-  CAnchorDlg dlg(anchors, unliftFactor, parent);
-  if (dlg.exec() != QDialog::Accepted) return IDCANCEL;
-  anchors = std::move(dlg.m_mapAnchor);
-  unliftFactor = dlg.m_dUnliftFactor;
-  return IDOK;
+int DoAnchorDialog(QWidget* parent, std::map<int, CAnchorInfo>& anchors, double& unliftFactor)
+{
+    CAnchorDlg dlg(anchors, unliftFactor, parent);
+    if (dlg.exec() != QDialog::Accepted)
+        return IDCANCEL;
+    anchors = std::move(dlg.m_mapAnchor);
+    unliftFactor = dlg.m_dUnliftFactor;
+    return IDOK;
 }

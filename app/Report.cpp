@@ -115,13 +115,15 @@ std::string SeismicText(const CSetting& s)
     case CSetting::SEISMIC_9_040: level = "9度0.4g"; break;
     default: break;
     }
-    return std::string(level) + StrFormat("；水平加荷系数%.4f，垂直加荷系数%.4f", s.SeismicFh, s.SeismicFv);
+    return std::string(level) +
+           StrFormat("；水平加荷系数%.4f，垂直加荷系数%.4f", s.SeismicFh, s.SeismicFv);
 }
 
 // ---------------------------------------------------------------------------------------
 // Rows and cells
 
-class CSheetWriter {
+class CSheetWriter
+{
 public:
     explicit CSheetWriter(std::string& out) : m_Out(out) {}
 
@@ -214,10 +216,7 @@ private:
 };
 
 // Record number shown for a map key or an id: key + 1, without overflow.
-long long Number(int key)
-{
-    return static_cast<long long>(key) + 1;
-}
+long long Number(int key) { return static_cast<long long>(key) + 1; }
 
 // ---------------------------------------------------------------------------------------
 // Header styles
@@ -230,8 +229,8 @@ struct StyleDef {
     const char* id;
     Align align;
     BorderKind borders;
-    int weight[4];   // Bottom, Left, Right, Top; 0: no border on that side
-    char form;       // 'A', 'B' or 'C'
+    int weight[4];  // Bottom, Left, Right, Top; 0: no border on that side
+    char form;      // 'A', 'B' or 'C'
     Interior interior;
 };
 
@@ -443,8 +442,9 @@ void WriteAnchorTable(CSheetWriter& w, const CMySlide& slide)
     w.TextRow("锚杆（索）数据：");
     w.BeginRow(true);
     w.Head("编号", "s46", true);
-    for (const char* head : {"锚杆&#10;位置X", "锚杆&#10;位置Y", "总长&#10;（m）", "角度&#10;（°）",
-                             "水平&#10;间距(m)", "锚杆抗拉&#10;力(KN)", "锚固段长度(m)", "锚固段直径(m)"})
+    for (const char* head :
+         {"锚杆&#10;位置X", "锚杆&#10;位置Y", "总长&#10;（m）", "角度&#10;（°）", "水平&#10;间距(m)",
+          "锚杆抗拉&#10;力(KN)", "锚固段长度(m)", "锚固段直径(m)"})
         w.Head(head, "s47");
     w.Head("法向力&#10;发挥系数", "s48");
     w.EndRow();
@@ -511,8 +511,8 @@ struct SliceColumn {
     std::function<void(CSheetWriter&, const CResultListInfo&, const char* style)> cell;
 };
 
-std::function<void(CSheetWriter&, const CResultListInfo&, const char*)> Value(
-    double CResultListInfo::*field, int decimals, double factor = 1.0)
+std::function<void(CSheetWriter&, const CResultListInfo&, const char*)>
+Value(double CResultListInfo::*field, int decimals, double factor = 1.0)
 {
     return [field, decimals, factor](CSheetWriter& w, const CResultListInfo& row, const char* style) {
         w.Num(row.*field * factor, decimals, style);
@@ -520,8 +520,9 @@ std::function<void(CSheetWriter&, const CResultListInfo&, const char*)> Value(
 }
 
 // Lever arm R * moment / force; the literal 0 when the force is exactly 0.
-std::function<void(CSheetWriter&, const CResultListInfo&, const char*)> LeverArm(
-    const CScanResultInfo* critical, double CResultListInfo::*moment, double CResultListInfo::*force)
+std::function<void(CSheetWriter&, const CResultListInfo&, const char*)>
+LeverArm(const CScanResultInfo* critical, double CResultListInfo::*moment,
+         double CResultListInfo::*force)
 {
     return [critical, moment, force](CSheetWriter& w, const CResultListInfo& row, const char* style) {
         if (row.*force == 0.0)
@@ -553,8 +554,9 @@ std::vector<SliceColumn> SliceColumns(const CMySlide& slide, const ResultCopy& r
     cols.push_back({"滑面C值&#10;(KPa)", "s51", "s23", Value(&R::c, 1)});
     cols.push_back({"滑面φ值&#10;(°)", "s51", "s23", Value(&R::fi, 1)});
     if (s.AnalysisMethod == CSetting::ANALYSIS_EFFECTIVE_STRESS)
-        cols.push_back({"孔隙水&#10;压力(KPa)", "s51", "s23",
-                        [](CSheetWriter& w, const R& row, const char* style) { w.Num(row.U / row.dL, 3, style); }});
+        cols.push_back(
+            {"孔隙水&#10;压力(KPa)", "s51", "s23",
+             [](CSheetWriter& w, const R& row, const char* style) { w.Num(row.U / row.dL, 3, style); }});
     if (seismic) {
         cols.push_back({"地震力&#10;Qh(KN)", "s51", "s23", Value(&R::Qh, 3)});
         if (circle)
@@ -577,7 +579,8 @@ std::vector<SliceColumn> SliceColumns(const CMySlide& slide, const ResultCopy& r
         cols.push_back({"传递&#10;系数ψ", "s51", "s23", Value(&R::psi, 3)});
     if (bishop)
         cols.push_back({"系数&#10;mθ", "s51", "s23", Value(&R::Msita, 3)});
-    cols.push_back({bishop ? "总抗滑力&#10;R/m(KN)" : "总抗滑力&#10;R(KN)", "s51", "s23", Value(&R::R, 3)});
+    cols.push_back(
+        {bishop ? "总抗滑力&#10;R/m(KN)" : "总抗滑力&#10;R(KN)", "s51", "s23", Value(&R::R, 3)});
     cols.push_back({"总下滑力&#10;T(KN)", "s51", "s23", Value(&R::T, 3)});
     if (s.CalPurpose == CSetting::PURPOSE_RESIDUAL_FORCE) {
         cols.push_back({"本块稳定&#10;系数Fs", "s51", "s23", Value(&R::dFs, 3)});
@@ -619,9 +622,9 @@ void WriteResults(CSheetWriter& w, const CMySlide& slide, const ResultCopy& r)
     w.TextRow(StrFormat("锚杆（索）计算结果：抗拔安全系数K=%.2f", slide.m_Setting.UnliftFactor));
     w.BeginRow(true);
     w.Head("编号", "s46", true);
-    for (const char* head : {"有效锚固&#10;长度(m)", "抗拔力&#10;(KN)", "抗拉力&#10;(KN)", "采用值&#10;(KN)",
-                             "与滑面&#10;夹角(°)", "法向&#10;力(KN)", "切向&#10;力(KN)", "水平&#10;间距(m)",
-                             "滑面处&#10;抗滑力(KN)"})
+    for (const char* head : {"有效锚固&#10;长度(m)", "抗拔力&#10;(KN)", "抗拉力&#10;(KN)",
+                             "采用值&#10;(KN)", "与滑面&#10;夹角(°)", "法向&#10;力(KN)",
+                             "切向&#10;力(KN)", "水平&#10;间距(m)", "滑面处&#10;抗滑力(KN)"})
         w.Head(head, "s47");
     w.Head("滑面处&#10;下滑力(KN)", "s48");
     w.EndRow();
@@ -645,7 +648,7 @@ void WriteResults(CSheetWriter& w, const CMySlide& slide, const ResultCopy& r)
 // ---------------------------------------------------------------------------------------
 // Files
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------------------
 
@@ -687,8 +690,9 @@ void WriteReportHeader(std::string& out, std::int64_t now, int rowCount)
         WriteStyle(out, st);
     out += " </Styles>\n"
            " <Worksheet ss:Name=\"Sheet1\">\n";
-    out += StrFormat("  <Table ss:ExpandedColumnCount=\"23\" ss:ExpandedRowCount=\"%d\" x:FullColumns=\"1\"\n",
-                     rowCount);
+    out += StrFormat(
+        "  <Table ss:ExpandedColumnCount=\"23\" ss:ExpandedRowCount=\"%d\" x:FullColumns=\"1\"\n",
+        rowCount);
     out += "   x:FullRows=\"1\" ss:DefaultColumnWidth=\"54\" ss:DefaultRowHeight=\"14.25\">\n"
            "   <Column ss:AutoFitWidth=\"0\" ss:Width=\"19.5\"/>\n"
            "   <Column ss:Width=\"33\"/>\n"

@@ -9,7 +9,8 @@ const std::map<unsigned, const char*>& StringTable()
     static const std::map<unsigned, const char*> table = {
         {IDP_OLE_INIT_FAILED, "OLE 初始化失败。请确保 OLE 库是正确的版本。"},
         {IDR_MAINFRAME, "Veltrin2.2"},
-        {IDR_MorvastTYPE, "\nVeltrin\nVeltrin\nVeltrin文件(*.vlt)\n.vlt\nVeltrin.Document\nVeltrin.Document"},
+        {IDR_MorvastTYPE,
+         "\nVeltrin\nVeltrin\nVeltrin文件(*.vlt)\n.vlt\nVeltrin.Document\nVeltrin.Document"},
         {ID_WINDOW_MANAGER, "窗口(&W)..."},
         {IDR_StartTYPE, "\nVeltrin\nVeltrin\n\n\nVeltrin.Document\nVeltrin.Document"},
         {IDS_INFO_VIEW, "边坡信息"},
@@ -71,11 +72,12 @@ std::string Half(unsigned id, bool second)
 {
     std::string s = LoadResString(id);
     const auto nl = s.find('\n');
-    if (nl == std::string::npos) return second ? std::string() : s;
+    if (nl == std::string::npos)
+        return second ? std::string() : s;
     return second ? s.substr(nl + 1) : s.substr(0, nl);
 }
 
-} // namespace
+}  // namespace
 
 std::string LoadResString(unsigned id)
 {

@@ -24,12 +24,12 @@ constexpr double kStep = 0.1;
 
 QString ToQ(const std::string& s) { return QString::fromStdString(s); }
 
-} // namespace
+}  // namespace
 
 double StepDispBound(double value, int delta, CRangeD range)
 {
     const double v = delta >= 1 ? value + kStep : value - kStep;
-    if (!(v > range.lo))   // at or below the lower end, and NaN
+    if (!(v > range.lo))  // at or below the lower end, and NaN
         return range.lo;
     if (v >= range.hi)
         return range.hi;

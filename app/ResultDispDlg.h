@@ -21,7 +21,8 @@ double StepDispBound(double value, int delta, CRangeD range);
 void ClampDispBounds(int choice, double& lower, double& upper);
 
 // Two arrow buttons standing in for an up-down control; reports +1 or -1.
-class CSpinButton : public QWidget {
+class CSpinButton : public QWidget
+{
     Q_OBJECT
 public:
     explicit CSpinButton(QWidget* parent = nullptr);
@@ -31,15 +32,16 @@ signals:
     void deltaPos(int delta);
 };
 
-class CDispSurfDlg : public QDialog {
+class CDispSurfDlg : public QDialog
+{
     Q_OBJECT
 public:
     explicit CDispSurfDlg(QWidget* parent = nullptr);
 
     // Members exchanged with the view.
-    double m_dLower = 1.0;   // edit 1027
-    double m_dUpper = 1.3;   // edit 1024
-    int m_nChoice = 0;       // 0 all surfaces, 1 the Fs range
+    double m_dLower = 1.0;  // edit 1027
+    double m_dUpper = 1.3;  // edit 1024
+    int m_nChoice = 0;      // 0 all surfaces, 1 the Fs range
     // Store of "设为默认"; null: the shared one.
     CRegistry* m_pRegistry = nullptr;
 
@@ -47,18 +49,18 @@ public:
     void OnInitDialog();
     // Controls into the members; false (members unchanged, message shown) for a bad number.
     bool UpdateData();
-    void OnDeltaLower(int delta);   // spin 1013
-    void OnDeltaUpper(int delta);   // spin 1026
-    void OnDefaults();              // 1014 "默认值"
-    void OnSetDefault();            // 1011 "设为默认"
-    void OnOK();                    // "确认"
+    void OnDeltaLower(int delta);  // spin 1013
+    void OnDeltaUpper(int delta);  // spin 1026
+    void OnDefaults();             // 1014 "默认值"
+    void OnSetDefault();           // 1011 "设为默认"
+    void OnOK();                   // "确认"
 
     CSpinButton* m_pSpinLower;
     QLineEdit* m_pLower;
     QLineEdit* m_pUpper;
     CSpinButton* m_pSpinUpper;
-    QRadioButton* m_pAll;           // 1021
-    QRadioButton* m_pRange;         // 1022
+    QRadioButton* m_pAll;    // 1021
+    QRadioButton* m_pRange;  // 1022
     QPushButton* m_pDefaults;
     QPushButton* m_pSetDefault;
     QPushButton* m_pOk;
@@ -68,14 +70,15 @@ private:
     void StepEdit(QLineEdit* edit, int delta, CRangeD range);
 };
 
-class CDrawOutDlg : public QDialog {
+class CDrawOutDlg : public QDialog
+{
     Q_OBJECT
 public:
     explicit CDrawOutDlg(QWidget* parent = nullptr);
 
-    bool m_bSliceStrips = false;    // 1045
-    bool m_bSliceNumbers = false;   // 1029
-    bool m_bSlipLine = false;       // 1044
+    bool m_bSliceStrips = false;   // 1045
+    bool m_bSliceNumbers = false;  // 1029
+    bool m_bSlipLine = false;      // 1044
 
     // Checks the slip line and the slice strips, not the numbers.
     void OnInitDialog();

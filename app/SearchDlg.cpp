@@ -30,7 +30,7 @@ int ClampWhole(double v, CRangeI r)
         return r.lo;
     if (v >= r.hi)
         return r.hi;
-    return static_cast<int>(v);   // truncated, as the text's whole part
+    return static_cast<int>(v);  // truncated, as the text's whole part
 }
 
 // Replaces `stored` by `v` when they differ by more than kSameValue.
@@ -44,7 +44,7 @@ bool Replace(double& stored, double v)
 
 std::string Fixed3(double v) { return FormatFixed(v, 3); }
 
-} // namespace
+}  // namespace
 
 void CSearchParams::CopyFrom(int mode, const CSurfaceData& s)
 {
@@ -77,8 +77,7 @@ void CSearchParams::CopyFrom(int mode, const CSurfaceData& s)
         AutoCircleStep = s.AutoCircleStep;
         AutoCircleRadiusStep = s.AutoCircleRadiusStep;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -112,8 +111,7 @@ void CSearchParams::CopyTo(CSurfaceData& s) const
         s.AutoCircleStep = AutoCircleStep;
         s.AutoCircleRadiusStep = AutoCircleRadiusStep;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -155,8 +153,7 @@ std::vector<std::pair<std::string, std::string>> CSearchParams::Rows() const
     case 3:
         return {{"遍历坡面步长(0.01-10)", Fixed3(AutoCircleStep)},
                 {"搜索半径步长(0.01-5)", Fixed3(AutoCircleRadiusStep)}};
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -169,7 +166,8 @@ void CSearchParams::ApplyEdit(int row, const std::string& t)
             if (Replace(row == 0 ? CircleCentre1.x : CircleCentre1.y, v))
                 Circledata = 1;
         } else if (row == 2) {
-            CircleRadius = std::isnan(v) || v < InputRange::MinCircleRadius ? InputRange::MinCircleRadius : v;
+            CircleRadius =
+                std::isnan(v) || v < InputRange::MinCircleRadius ? InputRange::MinCircleRadius : v;
         }
         break;
     case 1:
@@ -185,8 +183,10 @@ void CSearchParams::ApplyEdit(int row, const std::string& t)
         break;
     case 2:
         switch (row) {
-        case 0: case 1: Replace(CircleOutLeftPnt[row].x, v); break;
-        case 3: case 4: Replace(CircleOutRightPnt[row - 3].x, v); break;
+        case 0:
+        case 1: Replace(CircleOutLeftPnt[row].x, v); break;
+        case 3:
+        case 4: Replace(CircleOutRightPnt[row - 3].x, v); break;
         case 2: CircleOutLeftStep = Clamp(v, InputRange::CircleOutStep); break;
         case 5: CircleOutRightStep = Clamp(v, InputRange::CircleOutStep); break;
         case 6: CircleOutRadiusStep = Clamp(v, InputRange::CircleOutRadiusStep); break;
@@ -199,8 +199,7 @@ void CSearchParams::ApplyEdit(int row, const std::string& t)
         else if (row == 1)
             AutoCircleRadiusStep = Clamp(v, InputRange::AutoCircleRadiusStep);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -222,8 +221,7 @@ void CSearchParams::Defaults()
         AutoCircleStep = d.AutoCircleStep;
         AutoCircleRadiusStep = d.AutoCircleRadiusStep;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

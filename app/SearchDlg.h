@@ -19,19 +19,19 @@ class CSurfaceData;
 
 // The dialog's own copy of the search parameters, named after the fields of CSurfaceData.
 struct CSearchParams {
-    int GetSurface = 0;   // the mode shown, 0 to 3
+    int GetSurface = 0;  // the mode shown, 0 to 3
     // mode 0
-    int Circledata = 0;   // 0: the centre is not given yet
+    int Circledata = 0;  // 0: the centre is not given yet
     CPntStr CircleCentre1{0.0, 0.0};
     double CircleRadius = 10.0;
     // mode 1
     int XNum = 10;
     int YNum = 10;
     double RadiusStep = 0.5;
-    bool ScanData = false;   // false: the range is not given yet
+    bool ScanData = false;  // false: the range is not given yet
     std::array<CPntStr, 2> ScanCentreRange1{CPntStr(0.0, 0.0), CPntStr(5.0, 5.0)};
     // mode 2 (only the x of the range points is edited)
-    int CircleOutLeft = 0;   // 0: the left range is not defined
+    int CircleOutLeft = 0;  // 0: the left range is not defined
     std::array<CPntStr, 2> CircleOutLeftPnt{};
     double CircleOutLeftStep = 0.5;
     int CircleOutRight = 0;
@@ -56,7 +56,8 @@ struct CSearchParams {
     void Defaults();
 };
 
-class CSearchDlg : public QDialog {
+class CSearchDlg : public QDialog
+{
     Q_OBJECT
 public:
     explicit CSearchDlg(QWidget* parent = nullptr);
@@ -69,8 +70,8 @@ public:
     void FillList();
     // End of an edit of a cell (the grid's notification).
     void OnEndLabelEdit(int row, int column);
-    void OnDefaults();     // 1014 "默认值"
-    void OnSetDefault();   // 1013 "设为默认"
+    void OnDefaults();    // 1014 "默认值"
+    void OnSetDefault();  // 1013 "设为默认"
 
     QLabel* m_pTitle;      // 1042
     CListCtrlEx* m_pList;  // 1011

@@ -48,8 +48,8 @@ constexpr std::array<SeismicLevel, 6> kSeismic{{
     {"9度0.40g", 3, 0.1},
 }};
 
-constexpr std::array<const char*, 4> kSearchModes{"指定圆心与半径", "指定圆心搜索范围", "指定圆弧入口与出口",
-                                                  "全自动搜索"};
+constexpr std::array<const char*, 4> kSearchModes{"指定圆心与半径", "指定圆心搜索范围",
+                                                  "指定圆弧入口与出口", "全自动搜索"};
 constexpr std::array<const char*, 4> kCircleMethods{"瑞典条分法", "简化BISHOP", "传递系数法(KT显式)",
                                                     "传递系数法(R/K隐式)"};
 constexpr const char* kKT = "传递系数法(KT显式)";
@@ -73,7 +73,7 @@ int SeismicIndex(int code)
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 std::string DdxFormat(double value) { return StrFormat("%.15g", value); }
 
@@ -85,7 +85,8 @@ bool DdxReadDouble(QLineEdit* edit, double& value, const CRangeD* range)
         return false;
     }
     if (range && !range->Contains(v)) {
-        Refuse(edit, "请输入介于 " + DdxFormat(range->lo) + " 和 " + DdxFormat(range->hi) + " 之间的数。");
+        Refuse(edit,
+               "请输入介于 " + DdxFormat(range->lo) + " 和 " + DdxFormat(range->hi) + " 之间的数。");
         return false;
     }
     value = v;
@@ -366,7 +367,8 @@ void CSettingDlg::FillMethods(bool circle)
 
 void CSettingDlg::RefreshControls()
 {
-    m_pGetSurface->setCurrentIndex(GetSurface >= 0 && GetSurface < m_pGetSurface->count() ? GetSurface : -1);
+    m_pGetSurface->setCurrentIndex(GetSurface >= 0 && GetSurface < m_pGetSurface->count() ? GetSurface
+                                                                                          : -1);
     bool searchEnabled = false;
     if (CalPurpose == 1) {
         FillMethods(false);
@@ -422,9 +424,9 @@ bool CSettingDlg::ReadCombos()
     double forceFs = ForceFs, fh = SeismicFh, fv = SeismicFv;
     int sliceNum = SliceNum;
     auto rangeIf = [](const QLineEdit* e, const auto& r) { return e->isEnabled() ? &r : nullptr; };
-    if (!DdxReadDouble(m_pForceFs, forceFs, rangeIf(m_pForceFs, InputRange::ForceFs))
-        || !DdxReadInt(m_pSliceNum, sliceNum, rangeIf(m_pSliceNum, InputRange::SliceNum))
-        || !DdxReadDouble(m_pSeismicFh, fh) || !DdxReadDouble(m_pSeismicFv, fv))
+    if (!DdxReadDouble(m_pForceFs, forceFs, rangeIf(m_pForceFs, InputRange::ForceFs)) ||
+        !DdxReadInt(m_pSliceNum, sliceNum, rangeIf(m_pSliceNum, InputRange::SliceNum)) ||
+        !DdxReadDouble(m_pSeismicFh, fh) || !DdxReadDouble(m_pSeismicFv, fv))
         return false;
 
     CCalMethod = cal;
@@ -502,10 +504,7 @@ void CSettingDlg::OnSeismicChanged()
     m_pSeismicFv->setText(ToQ(FormatFixed(SeismicFv, 3)));
 }
 
-void CSettingDlg::SetDefaultValues()
-{
-    SetFrom(CSetting());
-}
+void CSettingDlg::SetDefaultValues() { SetFrom(CSetting()); }
 
 void CSettingDlg::OnDefaults()
 {

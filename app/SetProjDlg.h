@@ -29,7 +29,8 @@ std::string DdxFormat(double value);
 enum : int { IDI_DIR_RIGHT_BTN = 132, IDI_DIR_LEFT_BTN = 134, IDI_DIR_RIGHT = 135, IDI_DIR_LEFT = 136 };
 QIcon DirectionIcon(int id);
 
-class CSettingDlg : public QDialog {
+class CSettingDlg : public QDialog
+{
     Q_OBJECT
 public:
     explicit CSettingDlg(QWidget* parent = nullptr);

@@ -2,7 +2,8 @@
 
 bool CStartDoc::OnNewDocument()
 {
-    if (!CDocument::OnNewDocument()) return false;
+    if (!CDocument::OnNewDocument())
+        return false;
     m_strTitle = "起始页";
     return true;
 }

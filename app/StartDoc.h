@@ -5,7 +5,8 @@
 
 #include "model/MorvastDoc.h"
 
-class CStartDoc : public CDocument {
+class CStartDoc : public CDocument
+{
 public:
     CStartDoc() = default;
     bool OnNewDocument() override;

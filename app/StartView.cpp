@@ -65,12 +65,12 @@ p, li { font-size: 13px; line-height: 150%; }
 </html>
 )HTML";
 
-} // namespace
+}  // namespace
 
 namespace {
 std::mutex g_FactoryMutex;
 HttpGetFactory g_Factory;
-} // namespace
+}  // namespace
 
 void SetHttpGetFactory(HttpGetFactory factory)
 {
@@ -86,7 +86,8 @@ std::unique_ptr<CHttpGet> CreateHttpGet()
         f = g_Factory;
     }
     if (f)
-        if (auto http = f()) return http;
+        if (auto http = f())
+            return http;
     return std::make_unique<CQtHttpGet>();
 }
 
@@ -137,10 +138,7 @@ CStartView::CStartView(CDocument* doc, QWidget* parent) : CView(doc, parent)
     LoadBuiltInPage();
 }
 
-void CStartView::LoadBuiltInPage()
-{
-    m_pBrowser->setHtml(QString::fromStdString(BuiltInStartPage()));
-}
+void CStartView::LoadBuiltInPage() { m_pBrowser->setHtml(QString::fromStdString(BuiltInStartPage())); }
 
 void CStartView::OnInitialUpdate()
 {
@@ -165,7 +163,8 @@ void CStartView::OnSiteTested(bool reachable)
 
 void CStartView::OnActivateView(bool activate)
 {
-    if (!activate) return;
+    if (!activate)
+        return;
     if (CMainFrame* frame = CMainFrame::Get()) {
         frame->m_wndInfoView.DeleteAllItems();
         frame->m_wndOutput.ShowWelcome();

@@ -25,7 +25,8 @@ const std::string& BuiltInStartPage();
 // Reachability test of the maker's home page; blocks, so it runs on a worker.
 bool TestSiteReachable(CHttpGet& http, const std::string& host);
 
-class CStartView : public CView {
+class CStartView : public CView
+{
     Q_OBJECT
 public:
     explicit CStartView(CDocument* doc, QWidget* parent = nullptr);

@@ -26,9 +26,11 @@ int main(int argc, char* argv[])
     SetPrompts(&prompts);
 
     QStringList args = QApplication::arguments();
-    if (!args.isEmpty()) args.removeFirst();
+    if (!args.isEmpty())
+        args.removeFirst();
     int rc = 0;
-    if (theApp.InitInstance(args)) rc = app.exec();
+    if (theApp.InitInstance(args))
+        rc = app.exec();
     theApp.ExitInstance();
 
     SetPrompts(nullptr);

@@ -18,7 +18,8 @@
 
 namespace {
 
-class NullNotifier : public CNotifier {
+class NullNotifier : public CNotifier
+{
 public:
     void PostOutputMessage() override {}
     void PostProgress(int, int) override {}
@@ -72,7 +73,8 @@ void BM_Circle(benchmark::State& state, Model m)
         benchmark::DoNotOptimize(c.Fs);
     }
     state.SetItemsProcessed(state.iterations());
-    state.counters["circles/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["circles/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK_CAPTURE(BM_Circle, homogeneous, Model::Homogeneous);
 BENCHMARK_CAPTURE(BM_Circle, layered_wet, Model::LayeredWet);
@@ -87,7 +89,8 @@ void BM_BishopOnly(benchmark::State& state, Model m)
     }
     const CScanResultInfo c = GivenCandidate(*s);
     std::vector<CSurfPntInfo> points;
-    if (s->GetArcPoints(points, true, c.CircleCentre, (c.ArcStartPnt.x + c.ArcEndPnt.x) / 2, c.Radius) != 101) {
+    if (s->GetArcPoints(points, true, c.CircleCentre, (c.ArcStartPnt.x + c.ArcEndPnt.x) / 2, c.Radius) !=
+        101) {
         state.SkipWithError("no arc");
         return;
     }
@@ -97,9 +100,9 @@ void BM_BishopOnly(benchmark::State& state, Model m)
     s->MakeSliceInfo(points, slices, anchors, c.CircleCentre, c.Radius);
     std::vector<CResultListInfo> rows;
     for (auto _ : state) {
-        const auto code = s->m_Solution.BishopCalculate(
-            slices, static_cast<std::uint32_t>(s->m_Setting.Direction),
-            static_cast<std::uint32_t>(s->m_Setting.AnalysisMethod), rows);
+        const auto code =
+            s->m_Solution.BishopCalculate(slices, static_cast<std::uint32_t>(s->m_Setting.Direction),
+                                          static_cast<std::uint32_t>(s->m_Setting.AnalysisMethod), rows);
         benchmark::DoNotOptimize(code);
     }
     state.counters["slices"] = static_cast<double>(slices.size());
@@ -149,7 +152,8 @@ void RunSearch(benchmark::State& state, CMySlide& s, long long circles)
 {
     const int threads = state.range(0) > 0 ? static_cast<int>(state.range(0))
                                            : static_cast<int>(std::thread::hardware_concurrency());
-    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, static_cast<size_t>(threads));
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
+                              static_cast<size_t>(threads));
     NullNotifier notifier;
     CRunController view(&s, notifier);
     for (auto _ : state) {

@@ -18,7 +18,8 @@ void DocManager::Notify(F f)
     // the ones removed meanwhile.
     const std::vector<DocManagerReactor*> reactors = m_Reactors;
     for (DocManagerReactor* r : reactors)
-        if (HasReactor(r)) f(r);
+        if (HasReactor(r))
+            f(r);
 }
 
 Document* DocManager::Create(std::string name)
@@ -32,19 +33,22 @@ Document* DocManager::Create(std::string name)
 
 bool DocManager::IsOpen(const Document* doc) const
 {
-    return doc && std::any_of(m_Docs.begin(), m_Docs.end(), [doc](const auto& d) { return d.get() == doc; });
+    return doc &&
+           std::any_of(m_Docs.begin(), m_Docs.end(), [doc](const auto& d) { return d.get() == doc; });
 }
 
 std::vector<Document*> DocManager::Documents() const
 {
     std::vector<Document*> out;
-    for (const auto& d : m_Docs) out.push_back(d.get());
+    for (const auto& d : m_Docs)
+        out.push_back(d.get());
     return out;
 }
 
 bool DocManager::Activate(Document* doc)
 {
-    if (!IsOpen(doc)) return false;
+    if (!IsOpen(doc))
+        return false;
     m_Active = doc;
     Notify([doc](DocManagerReactor* r) { r->DocumentActivated(doc); });
     return true;
@@ -52,49 +56,57 @@ bool DocManager::Activate(Document* doc)
 
 bool DocManager::Close(Document* doc)
 {
-    if (!IsOpen(doc)) return false;
+    if (!IsOpen(doc))
+        return false;
     Notify([doc](DocManagerReactor* r) { r->DocumentToBeDestroyed(doc); });
-    auto it = std::find_if(m_Docs.begin(), m_Docs.end(), [doc](const auto& d) { return d.get() == doc; });
-    if (it == m_Docs.end()) return false;  // closed by a reactor meanwhile
+    auto it =
+        std::find_if(m_Docs.begin(), m_Docs.end(), [doc](const auto& d) { return d.get() == doc; });
+    if (it == m_Docs.end())
+        return false;  // closed by a reactor meanwhile
     std::unique_ptr<Document> keep = std::move(*it);
     m_Docs.erase(it);
     if (m_Active == doc) {
         m_Active = nullptr;
-        if (!m_Docs.empty()) Activate(m_Docs.back().get());
+        if (!m_Docs.empty())
+            Activate(m_Docs.back().get());
     }
     return true;
 }
 
 void DocManager::CloseAll()
 {
-    while (!m_Docs.empty()) Close(m_Docs.back().get());
+    while (!m_Docs.empty())
+        Close(m_Docs.back().get());
 }
 
 LockStatus DocManager::LockDocument(Document* doc, LockMode mode)
 {
-    if (!IsOpen(doc)) return LockStatus::NoDocument;
-    if (doc->m_LockCount == 0 || static_cast<int>(mode) > static_cast<int>(doc->m_Mode)) doc->m_Mode = mode;
+    if (!IsOpen(doc))
+        return LockStatus::NoDocument;
+    if (doc->m_LockCount == 0 || static_cast<int>(mode) > static_cast<int>(doc->m_Mode))
+        doc->m_Mode = mode;
     ++doc->m_LockCount;
     return LockStatus::Ok;
 }
 
 LockStatus DocManager::UnlockDocument(Document* doc)
 {
-    if (!IsOpen(doc)) return LockStatus::NoDocument;
-    if (doc->m_LockCount == 0) return LockStatus::NotLocked;
-    if (--doc->m_LockCount == 0) doc->m_Mode = LockMode::None;
+    if (!IsOpen(doc))
+        return LockStatus::NoDocument;
+    if (doc->m_LockCount == 0)
+        return LockStatus::NotLocked;
+    if (--doc->m_LockCount == 0)
+        doc->m_Mode = LockMode::None;
     return LockStatus::Ok;
 }
 
 void DocManager::AddReactor(DocManagerReactor* reactor)
 {
-    if (reactor && !HasReactor(reactor)) m_Reactors.push_back(reactor);
+    if (reactor && !HasReactor(reactor))
+        m_Reactors.push_back(reactor);
 }
 
-void DocManager::RemoveReactor(DocManagerReactor* reactor)
-{
-    std::erase(m_Reactors, reactor);
-}
+void DocManager::RemoveReactor(DocManagerReactor* reactor) { std::erase(m_Reactors, reactor); }
 
 bool DocManager::HasReactor(const DocManagerReactor* reactor) const
 {

@@ -20,7 +20,8 @@ struct Pair {
     int line = 0;  // line number of the code
 };
 
-class Reader {
+class Reader
+{
 public:
     explicit Reader(std::string_view text) : m_Text(text) {}
 
@@ -33,7 +34,8 @@ public:
             return true;
         }
         std::string_view codeLine, valueLine;
-        if (!Line(codeLine)) return false;
+        if (!Line(codeLine))
+            return false;
         const int codeLineNo = m_LineNo;
         if (!Line(valueLine)) {
             m_Error = StrFormat("line %d: group code without a value", codeLineNo);
@@ -52,18 +54,22 @@ public:
     const std::string& Error() const { return m_Error; }
     void SetError(std::string e)
     {
-        if (m_Error.empty()) m_Error = std::move(e);
+        if (m_Error.empty())
+            m_Error = std::move(e);
     }
     bool Failed() const { return !m_Error.empty(); }
 
 private:
     bool Line(std::string_view& out)
     {
-        if (m_Pos >= m_Text.size()) return false;
+        if (m_Pos >= m_Text.size())
+            return false;
         std::size_t end = m_Text.find('\n', m_Pos);
-        if (end == std::string_view::npos) end = m_Text.size();
+        if (end == std::string_view::npos)
+            end = m_Text.size();
         out = m_Text.substr(m_Pos, end - m_Pos);
-        if (!out.empty() && out.back() == '\r') out.remove_suffix(1);
+        if (!out.empty() && out.back() == '\r')
+            out.remove_suffix(1);
         m_Pos = end + 1;
         ++m_LineNo;
         return true;
@@ -79,13 +85,14 @@ private:
 
 bool IsDoubleCode(int c)
 {
-    return (c >= 10 && c <= 59) || (c >= 110 && c <= 149) || (c >= 210 && c <= 239) || (c >= 1010 && c <= 1059);
+    return (c >= 10 && c <= 59) || (c >= 110 && c <= 149) || (c >= 210 && c <= 239) ||
+           (c >= 1010 && c <= 1059);
 }
 
 bool IsIntCode(int c)
 {
-    return (c >= 60 && c <= 99) || (c >= 160 && c <= 179) || (c >= 270 && c <= 289) || (c >= 370 && c <= 389) ||
-           (c >= 400 && c <= 409) || (c >= 1060 && c <= 1071);
+    return (c >= 60 && c <= 99) || (c >= 160 && c <= 179) || (c >= 270 && c <= 289) ||
+           (c >= 370 && c <= 389) || (c >= 400 && c <= 409) || (c >= 1060 && c <= 1071);
 }
 
 // Values of one object's pairs, checked by kind of code.
@@ -133,14 +140,17 @@ bool ReadGroup(Reader& r, Group& g)
         }
         if (IsDoubleCode(p.code)) {
             double d;
-            if (!g.Double(r, p, d)) return false;
+            if (!g.Double(r, p, d))
+                return false;
         } else if (IsIntCode(p.code)) {
             int i;
-            if (!g.Int(r, p, i)) return false;
+            if (!g.Int(r, p, i))
+                return false;
         }
         g.pairs.push_back(p);
     }
-    if (!r.Failed()) r.SetError("unexpected end of file (no EOF)");
+    if (!r.Failed())
+        r.SetError("unexpected end of file (no EOF)");
     return false;
 }
 
@@ -148,32 +158,37 @@ bool ReadGroup(Reader& r, Group& g)
 bool CommonField(Reader& r, const Group& g, const Pair& p, Entity& e, bool& paperSpace)
 {
     switch (p.code) {
-        case 8: return g.Text(r, p, e.Layer);
-        case 62: {
-            int c;
-            if (!g.Int(r, p, c)) return false;
-            if (c < 0 || c > 256) {
-                r.SetError(StrFormat("line %d: colour %d is not an index", p.line + 1, c));
-                return false;
-            }
-            e.ColorIndex = c;
-            return true;
+    case 8: return g.Text(r, p, e.Layer);
+    case 62: {
+        int c;
+        if (!g.Int(r, p, c))
+            return false;
+        if (c < 0 || c > 256) {
+            r.SetError(StrFormat("line %d: colour %d is not an index", p.line + 1, c));
+            return false;
         }
-        case 67: {
-            int v;
-            if (!g.Int(r, p, v)) return false;
-            paperSpace = v != 0;
-            return true;
-        }
-        default: return true;
+        e.ColorIndex = c;
+        return true;
+    }
+    case 67: {
+        int v;
+        if (!g.Int(r, p, v))
+            return false;
+        paperSpace = v != 0;
+        return true;
+    }
+    default: return true;
     }
 }
 
 bool Coord(Reader& r, const Group& g, const Pair& p, int base, Point3d& pt)
 {
-    if (p.code == base) return g.Double(r, p, pt.x);
-    if (p.code == base + 10) return g.Double(r, p, pt.y);
-    if (p.code == base + 20) return g.Double(r, p, pt.z);
+    if (p.code == base)
+        return g.Double(r, p, pt.x);
+    if (p.code == base + 10)
+        return g.Double(r, p, pt.y);
+    if (p.code == base + 20)
+        return g.Double(r, p, pt.z);
     return true;
 }
 
@@ -186,7 +201,8 @@ bool CheckRadius(Reader& r, const Pair& at, double radius)
     return true;
 }
 
-class DxfParser {
+class DxfParser
+{
 public:
     DxfParser(std::string_view text, Database& db, DxfResult& res) : m_R(text), m_Db(db), m_Res(res) {}
 
@@ -194,16 +210,23 @@ public:
     {
         Pair p;
         while (m_R.Next(p)) {
-            if (p.code == 999) continue;
-            if (p.code != 0) return Fail(p, "expected group 0");
-            if (p.value == "EOF") return true;
-            if (p.value != "SECTION") return Fail(p, "expected SECTION");
-            if (!m_R.Next(p) || p.code != 2) return Fail(p, "SECTION without a name");
+            if (p.code == 999)
+                continue;
+            if (p.code != 0)
+                return Fail(p, "expected group 0");
+            if (p.value == "EOF")
+                return true;
+            if (p.value != "SECTION")
+                return Fail(p, "expected SECTION");
+            if (!m_R.Next(p) || p.code != 2)
+                return Fail(p, "SECTION without a name");
             const std::string name(p.value);
             bool ok = name == "TABLES" ? Tables() : name == "ENTITIES" ? Entities() : SkipSection();
-            if (!ok) return false;
+            if (!ok)
+                return false;
         }
-        if (!m_R.Failed()) m_R.SetError("unexpected end of file (no EOF)");
+        if (!m_R.Failed())
+            m_R.SetError("unexpected end of file (no EOF)");
         return false;
     }
     const std::string& Error() const { return m_R.Error(); }
@@ -219,8 +242,10 @@ private:
     {
         Pair p;
         while (m_R.Next(p))
-            if (p.code == 0 && p.value == "ENDSEC") return true;
-        if (!m_R.Failed()) m_R.SetError("unexpected end of file in a section");
+            if (p.code == 0 && p.value == "ENDSEC")
+                return true;
+        if (!m_R.Failed())
+            m_R.SetError("unexpected end of file in a section");
         return false;
     }
 
@@ -230,25 +255,34 @@ private:
         Group g;
         std::string table;
         while (m_R.Next(p)) {
-            if (p.code != 0) return Fail(p, "expected group 0");
-            if (p.value == "ENDSEC") return true;
+            if (p.code != 0)
+                return Fail(p, "expected group 0");
+            if (p.value == "ENDSEC")
+                return true;
             if (p.value == "TABLE") {
-                if (!ReadGroup(m_R, g)) return false;
+                if (!ReadGroup(m_R, g))
+                    return false;
                 table.clear();
                 for (const Pair& q : g.pairs)
-                    if (q.code == 2) table.assign(q.value);
+                    if (q.code == 2)
+                        table.assign(q.value);
             } else if (p.value == "ENDTAB") {
-                if (!ReadGroup(m_R, g)) return false;
+                if (!ReadGroup(m_R, g))
+                    return false;
                 table.clear();
             } else if (p.value == "LAYER" && table == "LAYER") {
-                if (!ReadGroup(m_R, g) || !Layer(g)) return false;
+                if (!ReadGroup(m_R, g) || !Layer(g))
+                    return false;
             } else if (p.value == "STYLE" && table == "STYLE") {
-                if (!ReadGroup(m_R, g) || !Style(g)) return false;
+                if (!ReadGroup(m_R, g) || !Style(g))
+                    return false;
             } else {
-                if (!ReadGroup(m_R, g)) return false;
+                if (!ReadGroup(m_R, g))
+                    return false;
             }
         }
-        if (!m_R.Failed()) m_R.SetError("unexpected end of file in TABLES");
+        if (!m_R.Failed())
+            m_R.SetError("unexpected end of file in TABLES");
         return false;
     }
 
@@ -259,19 +293,31 @@ private:
         for (const Pair& p : g.pairs) {
             int v = 0;
             switch (p.code) {
-                case 2: if (!g.Text(m_R, p, rec.Name)) return false; break;
-                case 6: if (!g.Text(m_R, p, rec.Linetype)) return false; break;
-                case 62:
-                    if (!g.Int(m_R, p, v)) return false;
-                    if (v == 0 || v < -255 || v > 255) return Fail(p, "layer colour is not an index");
-                    rec.Off = v < 0;
-                    rec.ColorIndex = std::abs(v);
-                    break;
-                case 70: if (!g.Int(m_R, p, flags)) return false; break;
-                default: break;
+            case 2:
+                if (!g.Text(m_R, p, rec.Name))
+                    return false;
+                break;
+            case 6:
+                if (!g.Text(m_R, p, rec.Linetype))
+                    return false;
+                break;
+            case 62:
+                if (!g.Int(m_R, p, v))
+                    return false;
+                if (v == 0 || v < -255 || v > 255)
+                    return Fail(p, "layer colour is not an index");
+                rec.Off = v < 0;
+                rec.ColorIndex = std::abs(v);
+                break;
+            case 70:
+                if (!g.Int(m_R, p, flags))
+                    return false;
+                break;
+            default: break;
             }
         }
-        if (rec.Name.empty()) return true;  // a nameless record is dropped
+        if (rec.Name.empty())
+            return true;  // a nameless record is dropped
         rec.Frozen = flags & 1;
         rec.FrozenInNewViewports = flags & 2;
         rec.Locked = flags & 4;
@@ -289,15 +335,31 @@ private:
         TextStyleRecord rec;
         for (const Pair& p : g.pairs) {
             switch (p.code) {
-                case 2: if (!g.Text(m_R, p, rec.Name)) return false; break;
-                case 3: if (!g.Text(m_R, p, rec.FontFile)) return false; break;
-                case 4: if (!g.Text(m_R, p, rec.BigFontFile)) return false; break;
-                case 40: if (!g.Double(m_R, p, rec.FixedHeight)) return false; break;
-                case 41: if (!g.Double(m_R, p, rec.WidthFactor)) return false; break;
-                default: break;
+            case 2:
+                if (!g.Text(m_R, p, rec.Name))
+                    return false;
+                break;
+            case 3:
+                if (!g.Text(m_R, p, rec.FontFile))
+                    return false;
+                break;
+            case 4:
+                if (!g.Text(m_R, p, rec.BigFontFile))
+                    return false;
+                break;
+            case 40:
+                if (!g.Double(m_R, p, rec.FixedHeight))
+                    return false;
+                break;
+            case 41:
+                if (!g.Double(m_R, p, rec.WidthFactor))
+                    return false;
+                break;
+            default: break;
             }
         }
-        if (rec.Name.empty()) return true;
+        if (rec.Name.empty())
+            return true;
         if (TextStyleRecord* existing = m_Db.FindTextStyle(rec.Name)) {
             rec.Id = existing->Id;
             *existing = rec;
@@ -312,22 +374,34 @@ private:
         Pair p;
         Group g;
         while (m_R.Next(p)) {
-            if (p.code != 0) return Fail(p, "expected group 0");
-            if (p.value == "ENDSEC") return true;
+            if (p.code != 0)
+                return Fail(p, "expected group 0");
+            if (p.value == "ENDSEC")
+                return true;
             const std::string kind(p.value);
             const Pair at = p;
-            if (!ReadGroup(m_R, g)) return false;
+            if (!ReadGroup(m_R, g))
+                return false;
             bool ok = true;
-            if (kind == "LINE") ok = LineEnt(g);
-            else if (kind == "LWPOLYLINE") ok = LwPolylineEnt(g);
-            else if (kind == "POLYLINE") ok = PolylineEnt(g, at);
-            else if (kind == "ARC" || kind == "CIRCLE") ok = ArcEnt(g, at, kind == "ARC");
-            else if (kind == "SPLINE") ok = SplineEnt(g, at);
-            else if (kind == "TEXT") ok = TextEnt(g);
-            else ++m_Res.Skipped;
-            if (!ok) return false;
+            if (kind == "LINE")
+                ok = LineEnt(g);
+            else if (kind == "LWPOLYLINE")
+                ok = LwPolylineEnt(g);
+            else if (kind == "POLYLINE")
+                ok = PolylineEnt(g, at);
+            else if (kind == "ARC" || kind == "CIRCLE")
+                ok = ArcEnt(g, at, kind == "ARC");
+            else if (kind == "SPLINE")
+                ok = SplineEnt(g, at);
+            else if (kind == "TEXT")
+                ok = TextEnt(g);
+            else
+                ++m_Res.Skipped;
+            if (!ok)
+                return false;
         }
-        if (!m_R.Failed()) m_R.SetError("unexpected end of file in ENTITIES");
+        if (!m_R.Failed())
+            m_R.SetError("unexpected end of file in ENTITIES");
         return false;
     }
 
@@ -345,7 +419,8 @@ private:
         auto e = std::make_unique<cadhost::Line>();
         bool paper = false;
         for (const Pair& p : g.pairs)
-            if (!CommonField(m_R, g, p, *e, paper) || !Coord(m_R, g, p, 10, e->Start) || !Coord(m_R, g, p, 11, e->End))
+            if (!CommonField(m_R, g, p, *e, paper) || !Coord(m_R, g, p, 10, e->Start) ||
+                !Coord(m_R, g, p, 11, e->End))
                 return false;
         Add(std::move(e), paper);
         return true;
@@ -357,22 +432,38 @@ private:
         bool paper = false;
         int flags = 0;
         for (const Pair& p : g.pairs) {
-            if (!CommonField(m_R, g, p, *e, paper)) return false;
+            if (!CommonField(m_R, g, p, *e, paper))
+                return false;
             switch (p.code) {
-                case 70: if (!g.Int(m_R, p, flags)) return false; break;
-                case 38: if (!g.Double(m_R, p, e->Elevation)) return false; break;
-                case 10:
-                    e->Vertices.emplace_back();
-                    if (!g.Double(m_R, p, e->Vertices.back().x)) return false;
-                    break;
-                case 20: case 40: case 41: case 42: {
-                    if (e->Vertices.empty()) return Fail(p, "vertex value before its vertex");
-                    LwVertex& v = e->Vertices.back();
-                    double& target = p.code == 20 ? v.y : p.code == 40 ? v.StartWidth : p.code == 41 ? v.EndWidth : v.Bulge;
-                    if (!g.Double(m_R, p, target)) return false;
-                    break;
-                }
-                default: break;
+            case 70:
+                if (!g.Int(m_R, p, flags))
+                    return false;
+                break;
+            case 38:
+                if (!g.Double(m_R, p, e->Elevation))
+                    return false;
+                break;
+            case 10:
+                e->Vertices.emplace_back();
+                if (!g.Double(m_R, p, e->Vertices.back().x))
+                    return false;
+                break;
+            case 20:
+            case 40:
+            case 41:
+            case 42: {
+                if (e->Vertices.empty())
+                    return Fail(p, "vertex value before its vertex");
+                LwVertex& v = e->Vertices.back();
+                double& target = p.code == 20   ? v.y
+                                 : p.code == 40 ? v.StartWidth
+                                 : p.code == 41 ? v.EndWidth
+                                                : v.Bulge;
+                if (!g.Double(m_R, p, target))
+                    return false;
+                break;
+            }
+            default: break;
             }
         }
         e->Closed = flags & 1;
@@ -387,14 +478,18 @@ private:
         bool paper = false;
         int flags = 0;
         for (const Pair& p : g.pairs) {
-            if (!CommonField(m_R, g, p, *e, paper)) return false;
-            if (p.code == 70 && !g.Int(m_R, p, flags)) return false;
+            if (!CommonField(m_R, g, p, *e, paper))
+                return false;
+            if (p.code == 70 && !g.Int(m_R, p, flags))
+                return false;
         }
         Pair p;
         Group v;
         while (m_R.Next(p)) {
-            if (p.code != 0) return Fail(p, "expected group 0");
-            if (!ReadGroup(m_R, v)) return false;
+            if (p.code != 0)
+                return Fail(p, "expected group 0");
+            if (!ReadGroup(m_R, v))
+                return false;
             if (p.value == "SEQEND") {
                 e->Closed = flags & 1;
                 if (flags & (8 | 16 | 64))
@@ -403,13 +498,16 @@ private:
                     Add(std::move(e), paper);
                 return true;
             }
-            if (p.value != "VERTEX") return Fail(p, "POLYLINE without SEQEND");
+            if (p.value != "VERTEX")
+                return Fail(p, "POLYLINE without SEQEND");
             Point3d pt;
             for (const Pair& q : v.pairs)
-                if (!Coord(m_R, v, q, 10, pt)) return false;
+                if (!Coord(m_R, v, q, 10, pt))
+                    return false;
             e->Vertices.push_back(pt);
         }
-        if (!m_R.Failed()) m_R.SetError(StrFormat("line %d: POLYLINE without SEQEND", at.line));
+        if (!m_R.Failed())
+            m_R.SetError(StrFormat("line %d: POLYLINE without SEQEND", at.line));
         return false;
     }
 
@@ -420,12 +518,17 @@ private:
         auto probe = std::make_unique<cadhost::Line>();
         bool paper = false;
         for (const Pair& p : g.pairs) {
-            if (!CommonField(m_R, g, p, *probe, paper) || !Coord(m_R, g, p, 10, c)) return false;
-            if (p.code == 40 && !g.Double(m_R, p, radius)) return false;
-            if (p.code == 50 && !g.Double(m_R, p, a1)) return false;
-            if (p.code == 51 && !g.Double(m_R, p, a2)) return false;
+            if (!CommonField(m_R, g, p, *probe, paper) || !Coord(m_R, g, p, 10, c))
+                return false;
+            if (p.code == 40 && !g.Double(m_R, p, radius))
+                return false;
+            if (p.code == 50 && !g.Double(m_R, p, a1))
+                return false;
+            if (p.code == 51 && !g.Double(m_R, p, a2))
+                return false;
         }
-        if (!CheckRadius(m_R, at, radius)) return false;
+        if (!CheckRadius(m_R, at, radius))
+            return false;
         if (arc) {
             auto e = std::make_unique<cadhost::Arc>();
             e->Center = c;
@@ -451,27 +554,55 @@ private:
         auto e = std::make_unique<Spline>();
         bool paper = false;
         for (const Pair& p : g.pairs) {
-            if (!CommonField(m_R, g, p, *e, paper)) return false;
+            if (!CommonField(m_R, g, p, *e, paper))
+                return false;
             double d = 0;
             switch (p.code) {
-                case 71: if (!g.Int(m_R, p, e->Degree)) return false; break;
-                case 40: if (!g.Double(m_R, p, d)) return false; e->Knots.push_back(d); break;
-                case 41: if (!g.Double(m_R, p, d)) return false; e->Weights.push_back(d); break;
-                case 10: e->ControlPoints.emplace_back(); if (!g.Double(m_R, p, e->ControlPoints.back().x)) return false; break;
-                case 11: e->FitPoints.emplace_back(); if (!g.Double(m_R, p, e->FitPoints.back().x)) return false; break;
-                case 20: case 30:
-                    if (e->ControlPoints.empty()) return Fail(p, "control point value before its point");
-                    if (!g.Double(m_R, p, p.code == 20 ? e->ControlPoints.back().y : e->ControlPoints.back().z)) return false;
-                    break;
-                case 21: case 31:
-                    if (e->FitPoints.empty()) return Fail(p, "fit point value before its point");
-                    if (!g.Double(m_R, p, p.code == 21 ? e->FitPoints.back().y : e->FitPoints.back().z)) return false;
-                    break;
-                default: break;
+            case 71:
+                if (!g.Int(m_R, p, e->Degree))
+                    return false;
+                break;
+            case 40:
+                if (!g.Double(m_R, p, d))
+                    return false;
+                e->Knots.push_back(d);
+                break;
+            case 41:
+                if (!g.Double(m_R, p, d))
+                    return false;
+                e->Weights.push_back(d);
+                break;
+            case 10:
+                e->ControlPoints.emplace_back();
+                if (!g.Double(m_R, p, e->ControlPoints.back().x))
+                    return false;
+                break;
+            case 11:
+                e->FitPoints.emplace_back();
+                if (!g.Double(m_R, p, e->FitPoints.back().x))
+                    return false;
+                break;
+            case 20:
+            case 30:
+                if (e->ControlPoints.empty())
+                    return Fail(p, "control point value before its point");
+                if (!g.Double(m_R, p,
+                              p.code == 20 ? e->ControlPoints.back().y : e->ControlPoints.back().z))
+                    return false;
+                break;
+            case 21:
+            case 31:
+                if (e->FitPoints.empty())
+                    return Fail(p, "fit point value before its point");
+                if (!g.Double(m_R, p, p.code == 21 ? e->FitPoints.back().y : e->FitPoints.back().z))
+                    return false;
+                break;
+            default: break;
             }
         }
         if (!e->IsValid()) {
-            m_R.SetError(StrFormat("line %d: SPLINE whose degree, knots and points do not agree", at.line));
+            m_R.SetError(
+                StrFormat("line %d: SPLINE whose degree, knots and points do not agree", at.line));
             return false;
         }
         Add(std::move(e), paper);
@@ -489,18 +620,41 @@ private:
                 return false;
             double deg = 0;
             switch (p.code) {
-                case 11: hasAlign = true; break;
-                case 1: if (!g.Text(m_R, p, e->TextString)) return false; break;
-                case 7: if (!g.Text(m_R, p, e->StyleName)) return false; break;
-                case 40: if (!g.Double(m_R, p, e->Height)) return false; break;
-                case 41: if (!g.Double(m_R, p, e->WidthFactor)) return false; break;
-                case 50: if (!g.Double(m_R, p, deg)) return false; e->Rotation = deg * kPi / 180.0; break;
-                case 72: if (!g.Int(m_R, p, e->HorizontalMode)) return false; break;
-                case 73: if (!g.Int(m_R, p, e->VerticalMode)) return false; break;
-                default: break;
+            case 11: hasAlign = true; break;
+            case 1:
+                if (!g.Text(m_R, p, e->TextString))
+                    return false;
+                break;
+            case 7:
+                if (!g.Text(m_R, p, e->StyleName))
+                    return false;
+                break;
+            case 40:
+                if (!g.Double(m_R, p, e->Height))
+                    return false;
+                break;
+            case 41:
+                if (!g.Double(m_R, p, e->WidthFactor))
+                    return false;
+                break;
+            case 50:
+                if (!g.Double(m_R, p, deg))
+                    return false;
+                e->Rotation = deg * kPi / 180.0;
+                break;
+            case 72:
+                if (!g.Int(m_R, p, e->HorizontalMode))
+                    return false;
+                break;
+            case 73:
+                if (!g.Int(m_R, p, e->VerticalMode))
+                    return false;
+                break;
+            default: break;
             }
         }
-        if (!hasAlign) e->AlignmentPoint = e->Position;
+        if (!hasAlign)
+            e->AlignmentPoint = e->Position;
         Add(std::move(e), paper);
         return true;
     }
@@ -512,7 +666,8 @@ private:
 
 // Writer -------------------------------------------------------------------------------
 
-class Writer {
+class Writer
+{
 public:
     void Pair(int code, std::string_view v)
     {
@@ -543,7 +698,8 @@ void WriteEntityHead(Writer& w, const char* kind, const Entity& e, const char* s
     w.Hex(5, w.NextHandle());
     w.Pair(100, "AcDbEntity");
     w.Pair(8, e.Layer);
-    if (e.ColorIndex != kColorByLayer) w.Int(62, e.ColorIndex);
+    if (e.ColorIndex != kColorByLayer)
+        w.Int(62, e.ColorIndex);
     w.Pair(100, subclass);
 }
 
@@ -554,7 +710,8 @@ DxfResult ReadDxf(std::string_view text, Database& out)
     DxfResult res;
     Database db;
     // A UTF-8 byte-order mark is allowed.
-    if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
     DxfParser parser(text, db, res);
     if (!parser.Run()) {
         res.Ok = false;
@@ -637,97 +794,106 @@ std::string WriteDxf(const Database& db)
     w.Pair(2, "ENTITIES");
     for (ObjectId id : db.ModelSpace()) {
         const Entity* e = db.Get(id);
-        if (!e) continue;
+        if (!e)
+            continue;
         switch (e->Type()) {
-            case EntityType::Line: {
-                const auto& l = static_cast<const cadhost::Line&>(*e);
-                WriteEntityHead(w, "LINE", l, "AcDbLine");
-                w.Pt(10, l.Start);
-                w.Pt(11, l.End);
-                break;
+        case EntityType::Line: {
+            const auto& l = static_cast<const cadhost::Line&>(*e);
+            WriteEntityHead(w, "LINE", l, "AcDbLine");
+            w.Pt(10, l.Start);
+            w.Pt(11, l.End);
+            break;
+        }
+        case EntityType::LwPolyline: {
+            const auto& l = static_cast<const LwPolyline&>(*e);
+            WriteEntityHead(w, "LWPOLYLINE", l, "AcDbPolyline");
+            w.Int(90, static_cast<long long>(l.Vertices.size()));
+            w.Int(70, l.Closed ? 1 : 0);
+            if (l.Elevation != 0.0)
+                w.Num(38, l.Elevation);
+            for (const LwVertex& v : l.Vertices) {
+                w.Num(10, v.x);
+                w.Num(20, v.y);
+                if (v.StartWidth != 0.0)
+                    w.Num(40, v.StartWidth);
+                if (v.EndWidth != 0.0)
+                    w.Num(41, v.EndWidth);
+                if (v.Bulge != 0.0)
+                    w.Num(42, v.Bulge);
             }
-            case EntityType::LwPolyline: {
-                const auto& l = static_cast<const LwPolyline&>(*e);
-                WriteEntityHead(w, "LWPOLYLINE", l, "AcDbPolyline");
-                w.Int(90, static_cast<long long>(l.Vertices.size()));
-                w.Int(70, l.Closed ? 1 : 0);
-                if (l.Elevation != 0.0) w.Num(38, l.Elevation);
-                for (const LwVertex& v : l.Vertices) {
-                    w.Num(10, v.x);
-                    w.Num(20, v.y);
-                    if (v.StartWidth != 0.0) w.Num(40, v.StartWidth);
-                    if (v.EndWidth != 0.0) w.Num(41, v.EndWidth);
-                    if (v.Bulge != 0.0) w.Num(42, v.Bulge);
-                }
-                break;
-            }
-            case EntityType::Polyline2d: {
-                const auto& l = static_cast<const Polyline2d&>(*e);
-                WriteEntityHead(w, "POLYLINE", l, "AcDb2dPolyline");
-                w.Int(66, 1);
-                w.Pt(10, Point3d{});
-                w.Int(70, l.Closed ? 1 : 0);
-                for (const Point3d& v : l.Vertices) {
-                    w.Pair(0, "VERTEX");
-                    w.Hex(5, w.NextHandle());
-                    w.Pair(100, "AcDbEntity");
-                    w.Pair(8, l.Layer);
-                    w.Pair(100, "AcDbVertex");
-                    w.Pair(100, "AcDb2dVertex");
-                    w.Pt(10, v);
-                }
-                w.Pair(0, "SEQEND");
+            break;
+        }
+        case EntityType::Polyline2d: {
+            const auto& l = static_cast<const Polyline2d&>(*e);
+            WriteEntityHead(w, "POLYLINE", l, "AcDb2dPolyline");
+            w.Int(66, 1);
+            w.Pt(10, Point3d{});
+            w.Int(70, l.Closed ? 1 : 0);
+            for (const Point3d& v : l.Vertices) {
+                w.Pair(0, "VERTEX");
                 w.Hex(5, w.NextHandle());
                 w.Pair(100, "AcDbEntity");
                 w.Pair(8, l.Layer);
-                break;
+                w.Pair(100, "AcDbVertex");
+                w.Pair(100, "AcDb2dVertex");
+                w.Pt(10, v);
             }
-            case EntityType::Circle: {
-                const auto& c = static_cast<const cadhost::Circle&>(*e);
-                WriteEntityHead(w, "CIRCLE", c, "AcDbCircle");
-                w.Pt(10, c.Center);
-                w.Num(40, c.Radius);
-                break;
-            }
-            case EntityType::Arc: {
-                const auto& a = static_cast<const cadhost::Arc&>(*e);
-                WriteEntityHead(w, "ARC", a, "AcDbCircle");
-                w.Pt(10, a.Center);
-                w.Num(40, a.Radius);
-                w.Pair(100, "AcDbArc");
-                w.Num(50, a.StartAngle * 180.0 / kPi);
-                w.Num(51, a.EndAngle * 180.0 / kPi);
-                break;
-            }
-            case EntityType::Spline: {
-                const auto& s = static_cast<const Spline&>(*e);
-                WriteEntityHead(w, "SPLINE", s, "AcDbSpline");
-                w.Int(70, s.Weights.empty() ? 8 : 12);
-                w.Int(71, s.Degree);
-                w.Int(72, static_cast<long long>(s.Knots.size()));
-                w.Int(73, static_cast<long long>(s.ControlPoints.size()));
-                w.Int(74, static_cast<long long>(s.FitPoints.size()));
-                for (double k : s.Knots) w.Num(40, k);
-                for (double wt : s.Weights) w.Num(41, wt);
-                for (const Point3d& p : s.ControlPoints) w.Pt(10, p);
-                for (const Point3d& p : s.FitPoints) w.Pt(11, p);
-                break;
-            }
-            case EntityType::Text: {
-                const auto& t = static_cast<const cadhost::Text&>(*e);
-                WriteEntityHead(w, "TEXT", t, "AcDbText");
-                w.Pt(10, t.Position);
-                w.Num(40, t.Height);
-                w.Pair(1, t.TextString);
-                w.Num(50, t.Rotation * 180.0 / kPi);
-                w.Num(41, t.WidthFactor);
-                w.Pair(7, t.StyleName);
-                w.Int(72, t.HorizontalMode);
-                w.Pt(11, t.AlignmentPoint);
-                w.Pair(100, "AcDbText");
-                w.Int(73, t.VerticalMode);
-                break;
-            }
+            w.Pair(0, "SEQEND");
+            w.Hex(5, w.NextHandle());
+            w.Pair(100, "AcDbEntity");
+            w.Pair(8, l.Layer);
+            break;
+        }
+        case EntityType::Circle: {
+            const auto& c = static_cast<const cadhost::Circle&>(*e);
+            WriteEntityHead(w, "CIRCLE", c, "AcDbCircle");
+            w.Pt(10, c.Center);
+            w.Num(40, c.Radius);
+            break;
+        }
+        case EntityType::Arc: {
+            const auto& a = static_cast<const cadhost::Arc&>(*e);
+            WriteEntityHead(w, "ARC", a, "AcDbCircle");
+            w.Pt(10, a.Center);
+            w.Num(40, a.Radius);
+            w.Pair(100, "AcDbArc");
+            w.Num(50, a.StartAngle * 180.0 / kPi);
+            w.Num(51, a.EndAngle * 180.0 / kPi);
+            break;
+        }
+        case EntityType::Spline: {
+            const auto& s = static_cast<const Spline&>(*e);
+            WriteEntityHead(w, "SPLINE", s, "AcDbSpline");
+            w.Int(70, s.Weights.empty() ? 8 : 12);
+            w.Int(71, s.Degree);
+            w.Int(72, static_cast<long long>(s.Knots.size()));
+            w.Int(73, static_cast<long long>(s.ControlPoints.size()));
+            w.Int(74, static_cast<long long>(s.FitPoints.size()));
+            for (double k : s.Knots)
+                w.Num(40, k);
+            for (double wt : s.Weights)
+                w.Num(41, wt);
+            for (const Point3d& p : s.ControlPoints)
+                w.Pt(10, p);
+            for (const Point3d& p : s.FitPoints)
+                w.Pt(11, p);
+            break;
+        }
+        case EntityType::Text: {
+            const auto& t = static_cast<const cadhost::Text&>(*e);
+            WriteEntityHead(w, "TEXT", t, "AcDbText");
+            w.Pt(10, t.Position);
+            w.Num(40, t.Height);
+            w.Pair(1, t.TextString);
+            w.Num(50, t.Rotation * 180.0 / kPi);
+            w.Num(41, t.WidthFactor);
+            w.Pair(7, t.StyleName);
+            w.Int(72, t.HorizontalMode);
+            w.Pt(11, t.AlignmentPoint);
+            w.Pair(100, "AcDbText");
+            w.Int(73, t.VerticalMode);
+            break;
+        }
         }
     }
     w.Pair(0, "ENDSEC");

@@ -11,9 +11,9 @@
 namespace cadhost {
 
 struct DxfResult {
-  bool Ok = false;
-  std::string Error;  // what went wrong, with the line number; "" when Ok
-  int Skipped = 0;    // entities of kinds this host does not hold
+    bool Ok = false;
+    std::string Error;  // what went wrong, with the line number; "" when Ok
+    int Skipped = 0;    // entities of kinds this host does not hold
 };
 
 // Reads `text` into `out`; on failure `out` is left as it was.

@@ -6,10 +6,7 @@
 
 namespace cadhost {
 
-Editor::Editor()
-{
-    m_Vars.emplace("WORLDUCS", SysVar(1));
-}
+Editor::Editor() { m_Vars.emplace("WORLDUCS", SysVar(1)); }
 
 void Editor::InitGet(int flags, std::string_view keywords)
 {
@@ -17,10 +14,13 @@ void Editor::InitGet(int flags, std::string_view keywords)
     m_Keywords.clear();
     std::size_t i = 0;
     while (i < keywords.size()) {
-        while (i < keywords.size() && keywords[i] == ' ') ++i;
+        while (i < keywords.size() && keywords[i] == ' ')
+            ++i;
         std::size_t j = i;
-        while (j < keywords.size() && keywords[j] != ' ') ++j;
-        if (j > i) m_Keywords.emplace_back(keywords.substr(i, j - i));
+        while (j < keywords.size() && keywords[j] != ' ')
+            ++j;
+        if (j > i)
+            m_Keywords.emplace_back(keywords.substr(i, j - i));
         i = j;
     }
 }
@@ -32,22 +32,21 @@ InputStatus Editor::Input(Ask kind, std::string_view prompt, const Point3d* base
         out = Raw(kind, prompt, base);
         bool accepted = true;
         switch (out.status) {
-            case InputStatus::None:
-                accepted = !(m_Flags & kNoNull);
-                break;
-            case InputStatus::Keyword: {
-                auto it = std::find_if(m_Keywords.begin(), m_Keywords.end(),
-                                       [&](const std::string& k) { return SameName(k, out.keyword); });
-                accepted = it != m_Keywords.end();
-                if (accepted) m_LastKeyword = *it;
-                break;
-            }
-            case InputStatus::Normal:
-                if (kind == Ask::Integer)
-                    accepted = !((m_Flags & kNoZero) && out.value == 0) && !((m_Flags & kNoNegative) && out.value < 0);
-                break;
-            default:
-                break;
+        case InputStatus::None: accepted = !(m_Flags & kNoNull); break;
+        case InputStatus::Keyword: {
+            auto it = std::find_if(m_Keywords.begin(), m_Keywords.end(),
+                                   [&](const std::string& k) { return SameName(k, out.keyword); });
+            accepted = it != m_Keywords.end();
+            if (accepted)
+                m_LastKeyword = *it;
+            break;
+        }
+        case InputStatus::Normal:
+            if (kind == Ask::Integer)
+                accepted = !((m_Flags & kNoZero) && out.value == 0) &&
+                           !((m_Flags & kNoNegative) && out.value < 0);
+            break;
+        default: break;
         }
         if (accepted) {
             status = out.status;
@@ -77,7 +76,8 @@ InputStatus Editor::GetPoint(const Point3d* base, std::string_view prompt, Point
     Answer a;
     m_LastKeyword.clear();
     const InputStatus s = Input(Ask::Point, prompt, base, a);
-    if (s == InputStatus::Normal) point = a.point;
+    if (s == InputStatus::Normal)
+        point = a.point;
     return s;
 }
 
@@ -86,7 +86,8 @@ InputStatus Editor::GetInt(std::string_view prompt, int& value)
     Answer a;
     m_LastKeyword.clear();
     const InputStatus s = Input(Ask::Integer, prompt, nullptr, a);
-    if (s == InputStatus::Normal) value = a.value;
+    if (s == InputStatus::Normal)
+        value = a.value;
     return s;
 }
 
@@ -109,7 +110,8 @@ bool Editor::SetVar(std::string_view name, const SysVar& value)
 {
     for (auto& [key, v] : m_Vars)
         if (SameName(key, name)) {
-            if (v.index() != value.index()) return false;
+            if (v.index() != value.index())
+                return false;
             v = value;
             return true;
         }
@@ -162,11 +164,13 @@ Editor::Answer ScriptedEditor::Raw(Ask kind, std::string_view prompt, const Poin
     Prompted p;
     p.kind = kind == Ask::Entity ? "entity" : kind == Ask::Point ? "point" : "int";
     p.prompt = std::string(prompt);
-    if (base) p.base = *base;
+    if (base)
+        p.base = *base;
     p.flags = CurrentFlags();
     m_Prompts.push_back(std::move(p));
     m_Output += prompt;
-    if (m_Answers.empty()) return Answer{};  // Cancel
+    if (m_Answers.empty())
+        return Answer{};  // Cancel
     Answer a = m_Answers.front();
     m_Answers.pop_front();
     return a;

@@ -12,7 +12,8 @@ constexpr double kTwoPi = 2.0 * 3.14159265358979323846;
 
 std::vector<Point3d> ArcPoints(const Point3d& c, double r, double a1, double a2)
 {
-    if (a2 < a1) a2 += kTwoPi * std::ceil((a1 - a2) / kTwoPi);
+    if (a2 < a1)
+        a2 += kTwoPi * std::ceil((a1 - a2) / kTwoPi);
     const int n = std::clamp(static_cast<int>((a2 - a1) / kTwoPi * 128.0) + 1, 2, 256);
     std::vector<Point3d> out;
     for (int i = 0; i <= n; ++i) {
@@ -36,44 +37,51 @@ double SegmentDistance(const Point3d& a, const Point3d& b, const Point3d& p)
 std::vector<std::vector<Point3d>> Tessellate(const Entity& e)
 {
     switch (e.Type()) {
-        case EntityType::Line: {
-            const auto& l = static_cast<const Line&>(e);
-            return {{l.Start, l.End}};
-        }
-        case EntityType::LwPolyline: {
-            const auto& pl = static_cast<const LwPolyline&>(e);
-            std::vector<Point3d> run;
-            for (const LwVertex& v : pl.Vertices) run.push_back({v.x, v.y, pl.Elevation});
-            if (pl.Closed && run.size() > 2) run.push_back(run.front());
-            return {run};
-        }
-        case EntityType::Polyline2d: {
-            const auto& pl = static_cast<const Polyline2d&>(e);
-            std::vector<Point3d> run = pl.Vertices;
-            if (pl.Closed && run.size() > 2) run.push_back(run.front());
-            return {run};
-        }
-        case EntityType::Circle: {
-            const auto& c = static_cast<const Circle&>(e);
-            return {ArcPoints(c.Center, c.Radius, 0.0, kTwoPi)};
-        }
-        case EntityType::Arc: {
-            const auto& a = static_cast<const Arc&>(e);
-            return {ArcPoints(a.Center, a.Radius, a.StartAngle, a.EndAngle)};
-        }
-        case EntityType::Spline: {
-            const auto& s = static_cast<const Spline&>(e);
-            if (!s.IsValid()) return {};
-            std::vector<Point3d> run;
-            const double t0 = s.StartParam(), t1 = s.EndParam();
-            for (int i = 0; i <= 200; ++i) run.push_back(s.PointAtParam(t0 + (t1 - t0) * i / 200));
-            return {run};
-        }
-        case EntityType::Text: {
-            const auto& t = static_cast<const Text&>(e);
-            const Point3d& at = t.HorizontalMode == Text::kLeft && t.VerticalMode == Text::kBase ? t.Position : t.AlignmentPoint;
-            return {{at}};
-        }
+    case EntityType::Line: {
+        const auto& l = static_cast<const Line&>(e);
+        return {{l.Start, l.End}};
+    }
+    case EntityType::LwPolyline: {
+        const auto& pl = static_cast<const LwPolyline&>(e);
+        std::vector<Point3d> run;
+        for (const LwVertex& v : pl.Vertices)
+            run.push_back({v.x, v.y, pl.Elevation});
+        if (pl.Closed && run.size() > 2)
+            run.push_back(run.front());
+        return {run};
+    }
+    case EntityType::Polyline2d: {
+        const auto& pl = static_cast<const Polyline2d&>(e);
+        std::vector<Point3d> run = pl.Vertices;
+        if (pl.Closed && run.size() > 2)
+            run.push_back(run.front());
+        return {run};
+    }
+    case EntityType::Circle: {
+        const auto& c = static_cast<const Circle&>(e);
+        return {ArcPoints(c.Center, c.Radius, 0.0, kTwoPi)};
+    }
+    case EntityType::Arc: {
+        const auto& a = static_cast<const Arc&>(e);
+        return {ArcPoints(a.Center, a.Radius, a.StartAngle, a.EndAngle)};
+    }
+    case EntityType::Spline: {
+        const auto& s = static_cast<const Spline&>(e);
+        if (!s.IsValid())
+            return {};
+        std::vector<Point3d> run;
+        const double t0 = s.StartParam(), t1 = s.EndParam();
+        for (int i = 0; i <= 200; ++i)
+            run.push_back(s.PointAtParam(t0 + (t1 - t0) * i / 200));
+        return {run};
+    }
+    case EntityType::Text: {
+        const auto& t = static_cast<const Text&>(e);
+        const Point3d& at = t.HorizontalMode == Text::kLeft && t.VerticalMode == Text::kBase
+                                ? t.Position
+                                : t.AlignmentPoint;
+        return {{at}};
+    }
     }
     return {};
 }
@@ -83,10 +91,12 @@ bool Extents(const Database& db, Point3d& lo, Point3d& hi)
     bool any = false;
     for (ObjectId id : db.ModelSpace()) {
         const Entity* e = db.Get(id);
-        if (!e) continue;
+        if (!e)
+            continue;
         for (const auto& run : Tessellate(*e))
             for (const Point3d& p : run) {
-                if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+                if (!std::isfinite(p.x) || !std::isfinite(p.y))
+                    continue;
                 if (!any) {
                     lo = hi = p;
                     any = true;
@@ -104,8 +114,10 @@ double DistanceTo(const Entity& e, const Point3d& p)
 {
     double best = std::numeric_limits<double>::infinity();
     for (const auto& run : Tessellate(e)) {
-        if (run.size() == 1) best = std::min(best, std::hypot(p.x - run[0].x, p.y - run[0].y));
-        for (std::size_t i = 1; i < run.size(); ++i) best = std::min(best, SegmentDistance(run[i - 1], run[i], p));
+        if (run.size() == 1)
+            best = std::min(best, std::hypot(p.x - run[0].x, p.y - run[0].y));
+        for (std::size_t i = 1; i < run.size(); ++i)
+            best = std::min(best, SegmentDistance(run[i - 1], run[i], p));
     }
     return best;
 }
@@ -116,7 +128,8 @@ ObjectId NearestEntity(const Database& db, const Point3d& p, double tolerance)
     double bestDist = tolerance;
     for (ObjectId id : db.ModelSpace()) {
         const Entity* e = db.Get(id);
-        if (!e) continue;
+        if (!e)
+            continue;
         const double d = DistanceTo(*e, p);
         if (d <= bestDist) {
             bestDist = d;
@@ -128,9 +141,10 @@ ObjectId NearestEntity(const Database& db, const Point3d& p, double tolerance)
 
 std::uint32_t ColorIndexToRgb(int index)
 {
-    static const std::uint32_t basic[] = {0x000000, 0xFF0000, 0xFFFF00, 0x00FF00, 0x00FFFF, 0x0000FF, 0xFF00FF, 0xFFFFFF,
-                                          0x808080, 0xC0C0C0};
-    if (index >= 1 && index <= 9) return basic[index];
+    static const std::uint32_t basic[] = {0x000000, 0xFF0000, 0xFFFF00, 0x00FF00, 0x00FFFF,
+                                          0x0000FF, 0xFF00FF, 0xFFFFFF, 0x808080, 0xC0C0C0};
+    if (index >= 1 && index <= 9)
+        return basic[index];
     if (index >= 250 && index <= 255) {
         const std::uint32_t g = static_cast<std::uint32_t>(51 + (index - 250) * 40);
         return (g << 16) | (g << 8) | g;
@@ -148,14 +162,36 @@ std::uint32_t ColorIndexToRgb(int index)
         const double pp = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
         double r = v, g = t, b = pp;
         switch (i) {
-            case 1: r = q; g = v; b = pp; break;
-            case 2: r = pp; g = v; b = t; break;
-            case 3: r = pp; g = q; b = v; break;
-            case 4: r = t; g = pp; b = v; break;
-            case 5: r = v; g = pp; b = q; break;
-            default: break;
+        case 1:
+            r = q;
+            g = v;
+            b = pp;
+            break;
+        case 2:
+            r = pp;
+            g = v;
+            b = t;
+            break;
+        case 3:
+            r = pp;
+            g = q;
+            b = v;
+            break;
+        case 4:
+            r = t;
+            g = pp;
+            b = v;
+            break;
+        case 5:
+            r = v;
+            g = pp;
+            b = q;
+            break;
+        default: break;
         }
-        auto c = [](double x) { return static_cast<std::uint32_t>(std::lround(std::clamp(x, 0.0, 1.0) * 255)); };
+        auto c = [](double x) {
+            return static_cast<std::uint32_t>(std::lround(std::clamp(x, 0.0, 1.0) * 255));
+        };
         return (c(r) << 16) | (c(g) << 8) | c(b);
     }
     return 0xFFFFFF;

@@ -18,12 +18,15 @@ std::string_view WithoutUnderscore(std::string_view name)
 bool CommandRegistry::Add(std::string group, std::string globalName, std::string localName, int flags,
                           std::function<void()> function)
 {
-    if (globalName.empty() || !function) return false;
-    if (Find(globalName) || (!localName.empty() && Find(localName))) return false;
+    if (globalName.empty() || !function)
+        return false;
+    if (Find(globalName) || (!localName.empty() && Find(localName)))
+        return false;
     auto c = std::make_unique<Command>();
     c->Group = std::move(group);
     c->GlobalName = std::move(globalName);
-    c->LocalName = localName.empty() ? std::string(WithoutUnderscore(c->GlobalName)) : std::move(localName);
+    c->LocalName =
+        localName.empty() ? std::string(WithoutUnderscore(c->GlobalName)) : std::move(localName);
     c->Flags = flags;
     c->Function = std::move(function);
     m_Commands.push_back(std::move(c));
@@ -39,7 +42,8 @@ int CommandRegistry::RemoveGroup(std::string_view group)
 
 const Command* CommandRegistry::Find(std::string_view name) const
 {
-    if (name.empty()) return nullptr;
+    if (name.empty())
+        return nullptr;
     for (const auto& c : m_Commands)
         if (SameName(c->LocalName, name) || SameName(c->GlobalName, name) ||
             SameName(WithoutUnderscore(c->GlobalName), WithoutUnderscore(name)))
@@ -50,15 +54,18 @@ const Command* CommandRegistry::Find(std::string_view name) const
 std::vector<const Command*> CommandRegistry::Commands() const
 {
     std::vector<const Command*> out;
-    for (const auto& c : m_Commands) out.push_back(c.get());
+    for (const auto& c : m_Commands)
+        out.push_back(c.get());
     return out;
 }
 
 CommandStatus CommandRegistry::Run(std::string_view name)
 {
     const Command* c = Find(name);
-    if (!c) return CommandStatus::Unknown;
-    if (m_Depth > 0 && !(c->Flags & kCmdTransparent)) return CommandStatus::Busy;
+    if (!c)
+        return CommandStatus::Unknown;
+    if (m_Depth > 0 && !(c->Flags & kCmdTransparent))
+        return CommandStatus::Busy;
     // The function is copied: the command may remove its own group.
     const std::function<void()> f = c->Function;
     ++m_Depth;
@@ -82,16 +89,19 @@ void PopupMenu::AddSeparator(int index)
 PopupMenu* MenuBar::FindPopup(std::string_view name)
 {
     for (const auto& p : m_Popups)
-        if (p->Name == name) return p.get();
+        if (p->Name == name)
+            return p.get();
     return nullptr;
 }
 
 PopupMenu* MenuBar::AddPopup(std::string name)
 {
-    if (FindPopup(name)) return nullptr;
+    if (FindPopup(name))
+        return nullptr;
     m_Popups.push_back(std::make_unique<PopupMenu>());
     m_Popups.back()->Name = std::move(name);
-    if (Changed) Changed();
+    if (Changed)
+        Changed();
     return m_Popups.back().get();
 }
 
@@ -102,17 +112,21 @@ bool MenuBar::OnMenuBar(const PopupMenu* popup) const
 
 bool MenuBar::InsertInMenuBar(PopupMenu* popup, int index)
 {
-    const bool known = std::any_of(m_Popups.begin(), m_Popups.end(), [&](const auto& p) { return p.get() == popup; });
-    if (!known || OnMenuBar(popup)) return false;
+    const bool known =
+        std::any_of(m_Popups.begin(), m_Popups.end(), [&](const auto& p) { return p.get() == popup; });
+    if (!known || OnMenuBar(popup))
+        return false;
     index = std::clamp(index, 0, Count());
     m_Bar.insert(m_Bar.begin() + index, popup);
-    if (Changed) Changed();
+    if (Changed)
+        Changed();
     return true;
 }
 
 void Host::SetRoamableRoot(std::string folder)
 {
-    if (!folder.empty() && folder.back() != '/') folder.push_back('/');
+    if (!folder.empty() && folder.back() != '/')
+        folder.push_back('/');
     m_RoamableRoot = std::move(folder);
 }
 

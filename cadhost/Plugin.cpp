@@ -15,19 +15,22 @@ namespace {
 std::string Join(std::string_view a, std::string_view b)
 {
     std::string out(a);
-    if (!out.empty()) out += '\\';
+    if (!out.empty())
+        out += '\\';
     out += b;
     return out;
 }
 
-void FindProductKeys(CRegistry& registry, const std::string& key, int depth, std::vector<std::string>& out)
+void FindProductKeys(CRegistry& registry, const std::string& key, int depth,
+                     std::vector<std::string>& out)
 {
     for (const std::string& sub : registry.SubKeys(HKEY_CURRENT_USER, key)) {
         if (SameName(sub, "Applications")) {
             out.push_back(key);
             continue;
         }
-        if (depth > 0) FindProductKeys(registry, Join(key, sub), depth - 1, out);
+        if (depth > 0)
+            FindProductKeys(registry, Join(key, sub), depth - 1, out);
     }
 }
 
@@ -42,15 +45,18 @@ std::vector<PluginRegistration> RegisteredPlugins(CRegistry& registry, std::stri
         PluginRegistration reg;
         reg.Name = name;
         std::uint32_t type = 0, value = 0, size = sizeof(value);
-        if (registry.QueryValue(HKEY_CURRENT_USER, key, "LOADCTRLS", &type, &value, &size) == RegStatus::Success &&
+        if (registry.QueryValue(HKEY_CURRENT_USER, key, "LOADCTRLS", &type, &value, &size) ==
+                RegStatus::Success &&
             type == REG_DWORD && size == sizeof(value))
             reg.LoadCtrls = value;
         std::uint32_t needed = 0;
-        if (registry.QueryValue(HKEY_CURRENT_USER, key, "LOADER", &type, nullptr, &needed) == RegStatus::Success &&
+        if (registry.QueryValue(HKEY_CURRENT_USER, key, "LOADER", &type, nullptr, &needed) ==
+                RegStatus::Success &&
             type == REG_SZ && needed > 0 && needed < (1u << 20)) {
             std::vector<std::uint8_t> bytes(needed);
             std::uint32_t got = needed;
-            if (registry.QueryValue(HKEY_CURRENT_USER, key, "LOADER", &type, bytes.data(), &got) == RegStatus::Success)
+            if (registry.QueryValue(HKEY_CURRENT_USER, key, "LOADER", &type, bytes.data(), &got) ==
+                RegStatus::Success)
                 reg.Loader = Utf16LeBytesToUtf8(bytes.data(), got);
         }
         out.push_back(std::move(reg));
@@ -65,10 +71,7 @@ std::vector<std::string> ProductKeysWithApplications(CRegistry& registry)
     return out;
 }
 
-PluginLoader::~PluginLoader()
-{
-    UnloadAll();
-}
+PluginLoader::~PluginLoader() { UnloadAll(); }
 
 bool PluginLoader::Load(const std::string& path, std::string& error)
 {
@@ -103,8 +106,10 @@ int PluginLoader::LoadRegistered(const std::vector<PluginRegistration>& registra
 {
     int count = 0;
     for (const PluginRegistration& reg : registrations) {
-        if (!(reg.LoadCtrls & kLoadOnStartup) || reg.Loader.empty()) continue;
-        if (std::any_of(m_Loaded.begin(), m_Loaded.end(), [&](const Loaded& l) { return l.Path == reg.Loader; }))
+        if (!(reg.LoadCtrls & kLoadOnStartup) || reg.Loader.empty())
+            continue;
+        if (std::any_of(m_Loaded.begin(), m_Loaded.end(),
+                        [&](const Loaded& l) { return l.Path == reg.Loader; }))
             continue;
         std::string error;
         if (Load(reg.Loader, error))

@@ -22,9 +22,9 @@ inline constexpr const char* kEntryPointName = "cadhostEntryPoint";
 inline constexpr unsigned kLoadOnStartup = 2;
 
 struct PluginRegistration {
-  std::string Name;        // the application subkey
-  std::string Loader;      // path of the shared object
-  unsigned LoadCtrls = 0;
+    std::string Name;    // the application subkey
+    std::string Loader;  // path of the shared object
+    unsigned LoadCtrls = 0;
 };
 
 // Applications registered under `productKey` (HKEY_CURRENT_USER), in name order.
@@ -33,30 +33,31 @@ std::vector<PluginRegistration> RegisteredPlugins(CRegistry& registry, std::stri
 // "Applications" subkey.
 std::vector<std::string> ProductKeysWithApplications(CRegistry& registry);
 
-class PluginLoader {
- public:
-  explicit PluginLoader(Host& host) : m_Host(host) {}
-  ~PluginLoader();  // unloads every plug-in, last loaded first
-  PluginLoader(const PluginLoader&) = delete;
-  PluginLoader& operator=(const PluginLoader&) = delete;
+class PluginLoader
+{
+public:
+    explicit PluginLoader(Host& host) : m_Host(host) {}
+    ~PluginLoader();  // unloads every plug-in, last loaded first
+    PluginLoader(const PluginLoader&) = delete;
+    PluginLoader& operator=(const PluginLoader&) = delete;
 
-  // Loads one file; false with `error` set when it cannot be opened, has no entry point or
-  // refuses the load message.
-  bool Load(const std::string& path, std::string& error);
-  // Loads each registration with the start-up bit; one file is loaded once. The number
-  // loaded; failures are printed on the command line.
-  int LoadRegistered(const std::vector<PluginRegistration>& registrations);
-  void UnloadAll();
-  std::size_t Count() const { return m_Loaded.size(); }
+    // Loads one file; false with `error` set when it cannot be opened, has no entry point or
+    // refuses the load message.
+    bool Load(const std::string& path, std::string& error);
+    // Loads each registration with the start-up bit; one file is loaded once. The number
+    // loaded; failures are printed on the command line.
+    int LoadRegistered(const std::vector<PluginRegistration>& registrations);
+    void UnloadAll();
+    std::size_t Count() const { return m_Loaded.size(); }
 
- private:
-  struct Loaded {
-    std::string Path;
-    void* Handle = nullptr;
-    EntryPointFn Entry = nullptr;
-  };
-  Host& m_Host;
-  std::vector<Loaded> m_Loaded;
+private:
+    struct Loaded {
+        std::string Path;
+        void* Handle = nullptr;
+        EntryPointFn Entry = nullptr;
+    };
+    Host& m_Host;
+    std::vector<Loaded> m_Loaded;
 };
 
 }  // namespace cadhost

@@ -47,4 +47,4 @@ void CConvert::WorldToScreen(double x, double y, int& sx, int& sy) const
     sy = ScreenH - PixelTrunc((y - StartY) / blc);
 }
 
-} // namespace quillet
+}  // namespace quillet

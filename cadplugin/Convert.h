@@ -22,13 +22,13 @@ public:
     void SetStartFromExtents();
     void WorldToScreen(double x, double y, int& sx, int& sy) const;
 
-    double blc = 1.0;          // drawing units per pixel
-    double StartX = 0.0;       // drawing point at the lower-left pixel
+    double blc = 1.0;     // drawing units per pixel
+    double StartX = 0.0;  // drawing point at the lower-left pixel
     double StartY = 0.0;
     CPntStr LBData{0.0, 0.0};  // data extents
     CPntStr RTData{10.0, 10.0};
-    int ScreenW = 80;          // preview size in pixels
+    int ScreenW = 80;  // preview size in pixels
     int ScreenH = 64;
 };
 
-} // namespace quillet
+}  // namespace quillet

@@ -43,10 +43,7 @@ void WriteLineOfTwo(CArchiveWriter& ar, bool ticked, const std::vector<CPntStr>&
 }
 
 // A present flag is sent as 0 or 1, so the values after it always match the flag.
-std::int32_t Flag(std::int32_t present)
-{
-    return present != 0 ? 1 : 0;
-}
+std::int32_t Flag(std::int32_t present) { return present != 0 ? 1 : 0; }
 
 template <class Map>
 int HighestItem(const Map& map)
@@ -70,7 +67,7 @@ void WriteList(CArchiveWriter& ar, const Map& map, int limit, int cap, WriteEntr
     }
 }
 
-} // namespace
+}  // namespace
 
 int SentEntryCount(int highestItem, int limit, int cap)
 {
@@ -163,4 +160,4 @@ void CAnchorData::Serialize(CArchiveWriter& ar, int limit) const
     });
 }
 
-} // namespace quillet
+}  // namespace quillet

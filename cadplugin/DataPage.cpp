@@ -17,10 +17,7 @@ namespace quillet {
 
 namespace {
 
-QRect Dlu(int x, int y, int w, int h)
-{
-    return QRect(x * 3 / 2, y * 13 / 8, w * 3 / 2, h * 13 / 8);
-}
+QRect Dlu(int x, int y, int w, int h) { return QRect(x * 3 / 2, y * 13 / 8, w * 3 / 2, h * 13 / 8); }
 
 // Folder images: yellow without data, green with data.
 QIcon FolderIcon(QColor fill)
@@ -69,27 +66,13 @@ bool ResolveItem(CDocData& d, int code, bool create, ItemFlags& out)
     const int index = ItemIndex(code);
     CSurfaceData& f = d.m_SurfaceData;
     switch (base) {
-    case ITEM_GROUND:
-        out = {&d.m_GroundData.IsChecked, d.m_GroundData.HasData()};
-        return true;
-    case ITEM_WATER:
-        out = {&d.m_WaterData.IsChecked, d.m_WaterData.HasData()};
-        return true;
-    case ITEM_CIRCLE:
-        out = {&f.IsCheckedCircle, f.Circledata != 0};
-        return true;
-    case ITEM_BROKEN_LINE:
-        out = {&f.IsCheckedLine, !f.PntList.empty()};
-        return true;
-    case ITEM_CENTRE_RANGE:
-        out = {&f.IsCheckedRange, f.ScanData == 1};
-        return true;
-    case ITEM_LEFT_SEGMENT:
-        out = {&f.IsCheckedLeft, f.CircleOutLeft == 1};
-        return true;
-    case ITEM_RIGHT_SEGMENT:
-        out = {&f.IsCheckedRight, f.CircleOutRight == 1};
-        return true;
+    case ITEM_GROUND: out = {&d.m_GroundData.IsChecked, d.m_GroundData.HasData()}; return true;
+    case ITEM_WATER: out = {&d.m_WaterData.IsChecked, d.m_WaterData.HasData()}; return true;
+    case ITEM_CIRCLE: out = {&f.IsCheckedCircle, f.Circledata != 0}; return true;
+    case ITEM_BROKEN_LINE: out = {&f.IsCheckedLine, !f.PntList.empty()}; return true;
+    case ITEM_CENTRE_RANGE: out = {&f.IsCheckedRange, f.ScanData == 1}; return true;
+    case ITEM_LEFT_SEGMENT: out = {&f.IsCheckedLeft, f.CircleOutLeft == 1}; return true;
+    case ITEM_RIGHT_SEGMENT: out = {&f.IsCheckedRight, f.CircleOutRight == 1}; return true;
     case ITEM_SOIL:
         if (CSoilInfo* e = ListEntry(d.m_SoilData.SoilMap, index, create)) {
             out = {&e->IsChecked, e->HasData()};
@@ -114,12 +97,11 @@ bool ResolveItem(CDocData& d, int code, bool create, ItemFlags& out)
             return true;
         }
         return false;
-    default:
-        return false;
+    default: return false;
     }
 }
 
-} // namespace
+}  // namespace
 
 bool EntityPickAllowed(int base)
 {
@@ -127,10 +109,7 @@ bool EntityPickAllowed(int base)
            base != ITEM_POINT_LOAD && base != ITEM_LINE_LOAD && base != ITEM_ANCHOR;
 }
 
-bool PointPickAllowed(int base)
-{
-    return base >= 0 && base != ITEM_CIRCLE;
-}
+bool PointPickAllowed(int base) { return base >= 0 && base != ITEM_CIRCLE; }
 
 // ---- tree ----
 
@@ -173,22 +152,14 @@ void ShowState(QTreeWidgetItem* item, int state)
 {
     item->setData(0, CMutiTreeCtrl::kStateRole, state);
     switch (state) {
-    case STATE_UNTICKED:
-        item->setData(0, Qt::CheckStateRole, Qt::Unchecked);
-        break;
-    case STATE_PARTLY:
-        item->setData(0, Qt::CheckStateRole, Qt::PartiallyChecked);
-        break;
-    case STATE_TICKED:
-        item->setData(0, Qt::CheckStateRole, Qt::Checked);
-        break;
-    default:
-        item->setData(0, Qt::CheckStateRole, QVariant());
-        break;
+    case STATE_UNTICKED: item->setData(0, Qt::CheckStateRole, Qt::Unchecked); break;
+    case STATE_PARTLY: item->setData(0, Qt::CheckStateRole, Qt::PartiallyChecked); break;
+    case STATE_TICKED: item->setData(0, Qt::CheckStateRole, Qt::Checked); break;
+    default: item->setData(0, Qt::CheckStateRole, QVariant()); break;
     }
 }
 
-} // namespace
+}  // namespace
 
 void CMutiTreeCtrl::SetItemCheckState(QTreeWidgetItem* item, int state, bool propagate)
 {
@@ -266,7 +237,8 @@ QTreeWidgetItem* CMutiTreeCtrl::StateIconAt(const QPoint& pos) const
 
 void CMutiTreeCtrl::mousePressEvent(QMouseEvent* e)
 {
-    QTreeWidgetItem* hit = e->button() == Qt::LeftButton ? StateIconAt(e->position().toPoint()) : nullptr;
+    QTreeWidgetItem* hit =
+        e->button() == Qt::LeftButton ? StateIconAt(e->position().toPoint()) : nullptr;
     if (hit)
         ToggleCheck(hit);
     QTreeWidget::mousePressEvent(e);
@@ -568,10 +540,7 @@ QTreeWidgetItem* CDataDlg::FindItem(int code, const QString& text) const
     return nullptr;
 }
 
-bool CDataDlg::event(QEvent* e)
-{
-    return AnswerKeepFocus(e) || QWidget::event(e);
-}
+bool CDataDlg::event(QEvent* e) { return AnswerKeepFocus(e) || QWidget::event(e); }
 
 void CDataDlg::resizeEvent(QResizeEvent* e)
 {
@@ -591,4 +560,4 @@ void CDataDlg::resizeEvent(QResizeEvent* e)
     }
 }
 
-} // namespace quillet
+}  // namespace quillet

@@ -137,4 +137,4 @@ private:
     int m_nIndex = -1;  // and index
 };
 
-} // namespace quillet
+}  // namespace quillet

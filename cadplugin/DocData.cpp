@@ -37,12 +37,9 @@ bool VisitTicked(const Map& map, int limit, F f)
     return false;
 }
 
-bool TickedLayer(const CSoilInfo& layer)
-{
-    return layer.IsChecked && layer.PntList.size() >= 2;
-}
+bool TickedLayer(const CSoilInfo& layer) { return layer.IsChecked && layer.PntList.size() >= 2; }
 
-} // namespace
+}  // namespace
 
 bool CDocData::GetFirstPoint(CPntStr& pnt) const
 {
@@ -107,8 +104,7 @@ void CDocData::AddPointToExtents(const CPntStr& p, CPntStr& lowerLeft, CPntStr& 
         upperRight.y = p.y;
 }
 
-void CDocData::AddListToExtents(const std::vector<CPntStr>& pts, CPntStr& lowerLeft,
-                                CPntStr& upperRight)
+void CDocData::AddListToExtents(const std::vector<CPntStr>& pts, CPntStr& lowerLeft, CPntStr& upperRight)
 {
     for (const CPntStr& p : pts)
         AddPointToExtents(p, lowerLeft, upperRight);
@@ -213,7 +209,7 @@ constexpr LimitValue kLimits[] = {
     {"AnthorNum", &CDocData::AnthorNum},
 };
 
-} // namespace
+}  // namespace
 
 void ReadLimitsFromRegistry(CDocData& data, CRegistry& store)
 {
@@ -238,10 +234,7 @@ void ReadLimitsFromRegistry(CDocData& data, CRegistry& store)
     key.Close();
 }
 
-void ReadLimitsFromRegistry(CDocData& data)
-{
-    ReadLimitsFromRegistry(data, CRegistry::Shared());
-}
+void ReadLimitsFromRegistry(CDocData& data) { ReadLimitsFromRegistry(data, CRegistry::Shared()); }
 
 void WriteLimitsToRegistry(const CDocData& data, CRegistry& store)
 {
@@ -253,10 +246,7 @@ void WriteLimitsToRegistry(const CDocData& data, CRegistry& store)
     key.Close();
 }
 
-void WriteLimitsToRegistry(const CDocData& data)
-{
-    WriteLimitsToRegistry(data, CRegistry::Shared());
-}
+void WriteLimitsToRegistry(const CDocData& data) { WriteLimitsToRegistry(data, CRegistry::Shared()); }
 
 CDocData& CDocDataManager::DocData(DocKey doc)
 {
@@ -272,4 +262,4 @@ CDocDataManager& DocDataManager()
     return manager;
 }
 
-} // namespace quillet
+}  // namespace quillet

@@ -90,4 +90,4 @@ private:
 // The plug-in's one manager.
 CDocDataManager& DocDataManager();
 
-} // namespace quillet
+}  // namespace quillet

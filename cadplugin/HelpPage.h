@@ -29,4 +29,4 @@ private:
     QPlainTextEdit* m_Edit = nullptr;  // edit 123
 };
 
-} // namespace quillet
+}  // namespace quillet

@@ -69,4 +69,4 @@ private:
 // Answers the keep-focus event; false for any other event.
 bool AnswerKeepFocus(QEvent* event);
 
-} // namespace quillet
+}  // namespace quillet

@@ -69,8 +69,7 @@ void CTabSheet::Show()
 
 // ---- palette content ----
 
-CMyPaletteChildDlg::CMyPaletteChildDlg(const CPageServices& services, QWidget* parent)
-    : QWidget(parent)
+CMyPaletteChildDlg::CMyPaletteChildDlg(const CPageServices& services, QWidget* parent) : QWidget(parent)
 {
     m_Tab = new CTabSheet(this);
     m_Tab->setObjectName("tab113");
@@ -97,10 +96,7 @@ void CMyPaletteChildDlg::OnTabChanged(int index)
         m_DataDlg->RefreshPage();
 }
 
-bool CMyPaletteChildDlg::event(QEvent* e)
-{
-    return AnswerKeepFocus(e) || QWidget::event(e);
-}
+bool CMyPaletteChildDlg::event(QEvent* e) { return AnswerKeepFocus(e) || QWidget::event(e); }
 
 void CMyPaletteChildDlg::resizeEvent(QResizeEvent* e)
 {
@@ -240,12 +236,9 @@ void AppendPosition(QDomElement& parent, const PalettePosition& pos)
     parent.appendChild(e);
 }
 
-} // namespace
+}  // namespace
 
-void CMyPaletteSet::SavePosition(QDomElement& element) const
-{
-    AppendPosition(element, Position());
-}
+void CMyPaletteSet::SavePosition(QDomElement& element) const { AppendPosition(element, Position()); }
 
 namespace {
 
@@ -301,7 +294,7 @@ QDomElement QuilletElement(const QDomDocument& doc)
     return {};
 }
 
-} // namespace
+}  // namespace
 
 bool CMyPaletteSet::LoadPosition(const QDomElement& element, std::string& error)
 {
@@ -340,7 +333,7 @@ bool ParseToElement(const QByteArray& text, QDomDocument& doc, QDomElement& elem
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool ParsePositionDocument(const QByteArray& text, PalettePosition& pos, std::string& error)
 {
@@ -349,10 +342,7 @@ bool ParsePositionDocument(const QByteArray& text, PalettePosition& pos, std::st
     return ParseToElement(text, doc, element, error) && ReadPosition(element, pos, error);
 }
 
-std::string PositionFilePath(const std::string& folder)
-{
-    return folder + kPositionFileName;
-}
+std::string PositionFilePath(const std::string& folder) { return folder + kPositionFileName; }
 
 bool RestorePalettePosition(CMyPaletteSet& set, const std::string& path, std::string& error)
 {
@@ -399,4 +389,4 @@ bool SavePalettePosition(const CMyPaletteSet& set, const std::string& path, std:
     return true;
 }
 
-} // namespace quillet
+}  // namespace quillet

@@ -157,4 +157,4 @@ bool RestorePalettePosition(CMyPaletteSet& set, const std::string& path, std::st
 // Writes the file (replacing it only when complete); false with `error` set on failure.
 bool SavePalettePosition(const CMyPaletteSet& set, const std::string& path, std::string& error);
 
-} // namespace quillet
+}  // namespace quillet

@@ -30,8 +30,10 @@ bool AskSegments(cadhost::Editor& ed, const char* pattern, int& current)
     int value = current;
     ed.InitGet(0);
     const cadhost::InputStatus s = ed.GetInt(StrFormat(pattern, current), value);
-    if (s == cadhost::InputStatus::Cancel) return false;
-    if (s != cadhost::InputStatus::Normal) value = current;
+    if (s == cadhost::InputStatus::Cancel)
+        return false;
+    if (s != cadhost::InputStatus::Normal)
+        value = current;
     current = std::clamp(value, kMinSegments, kMaxSegments);
     return true;
 }
@@ -43,7 +45,8 @@ std::vector<CPntStr> Divide(double length, int count, At at, const CPntStr& star
     std::vector<CPntStr> out{start};
     const double step = length / count;
     if (step > 0.0 && std::isfinite(step))
-        for (int i = 1; i * step < length - 0.1; ++i) out.push_back(at(i * step));
+        for (int i = 1; i * step < length - 0.1; ++i)
+            out.push_back(at(i * step));
     out.push_back(end);
     return out;
 }
@@ -62,16 +65,18 @@ bool IndexFits(int base, int index)
 double AngleOf(const CPntStr& a, const CPntStr& b)
 {
     double t = std::atan2(b.y - a.y, b.x - a.x);
-    if (t < 0.0) t += kTwoPi;
+    if (t < 0.0)
+        t += kTwoPi;
     return t;
 }
 
 void OrderByX(std::vector<CPntStr>& pts)
 {
-    if (pts.size() > 1 && pts.front().x > pts.back().x) std::reverse(pts.begin(), pts.end());
+    if (pts.size() > 1 && pts.front().x > pts.back().x)
+        std::reverse(pts.begin(), pts.end());
 }
 
-} // namespace
+}  // namespace
 
 int SplineSegments() { return g_SplineSegments; }
 int ArcSegments() { return g_ArcSegments; }
@@ -84,8 +89,10 @@ void ResetSegmentCounts()
 bool CheckWorldUcs(cadhost::Host& host, CPrompts& prompts)
 {
     cadhost::SysVar v;
-    if (host.Ed().GetVar("WORLDUCS", v) && std::holds_alternative<int>(v) && std::get<int>(v) == 1) return true;
-    prompts.AppMessageBox("图件不是世界坐标系(WCS)，请转换后继续\n方法：输入命令'UCS'回车，选择'W'回车", MB_OK);
+    if (host.Ed().GetVar("WORLDUCS", v) && std::holds_alternative<int>(v) && std::get<int>(v) == 1)
+        return true;
+    prompts.AppMessageBox("图件不是世界坐标系(WCS)，请转换后继续\n方法：输入命令'UCS'回车，选择'W'回车",
+                          MB_OK);
     return false;
 }
 
@@ -94,7 +101,8 @@ void RemoveNearDuplicates(std::vector<CPntStr>& points)
     std::vector<CPntStr> kept;
     kept.reserve(points.size());
     for (const CPntStr& p : points) {
-        if (!kept.empty() && std::fabs(p.x - kept.back().x) < 0.001 && std::fabs(p.y - kept.back().y) < 0.001)
+        if (!kept.empty() && std::fabs(p.x - kept.back().x) < 0.001 &&
+            std::fabs(p.y - kept.back().y) < 0.001)
             continue;
         kept.push_back(p);
     }
@@ -103,8 +111,8 @@ void RemoveNearDuplicates(std::vector<CPntStr>& points)
 
 void PickEntity(CDocData& data, cadhost::Host& host, int baseCode, int index)
 {
-    if (baseCode != ITEM_GROUND && baseCode != ITEM_WATER && baseCode != ITEM_CIRCLE && baseCode != ITEM_BROKEN_LINE &&
-        baseCode != ITEM_CENTRE_RANGE && baseCode != ITEM_SOIL)
+    if (baseCode != ITEM_GROUND && baseCode != ITEM_WATER && baseCode != ITEM_CIRCLE &&
+        baseCode != ITEM_BROKEN_LINE && baseCode != ITEM_CENTRE_RANGE && baseCode != ITEM_SOIL)
         return;
     cadhost::Editor& ed = host.Ed();
     cadhost::DocManager& docs = host.Docs();
@@ -113,9 +121,9 @@ void PickEntity(CDocData& data, cadhost::Host& host, int baseCode, int index)
     ed.InitGet(0);
     cadhost::ObjectId id = cadhost::kNullId;
     cadhost::Point3d pick;
-    const cadhost::InputStatus s = ed.EntSel(baseCode == ITEM_CIRCLE ? "\n命令:请选择圆或圆弧\n"
-                                                                     : "\n命令:请选择直线、多段线或样条曲线\n",
-                                             id, pick);
+    const cadhost::InputStatus s = ed.EntSel(
+        baseCode == ITEM_CIRCLE ? "\n命令:请选择圆或圆弧\n" : "\n命令:请选择直线、多段线或样条曲线\n",
+        id, pick);
     if (s == cadhost::InputStatus::Cancel)
         ed.Print("\n命令:用户取消\n ");
     else if (s != cadhost::InputStatus::Normal)
@@ -128,7 +136,8 @@ void PickEntity(CDocData& data, cadhost::Host& host, int baseCode, int index)
     data.FitPreview();
 }
 
-void ProcessPickedEntity(CDocData& data, cadhost::Host& host, cadhost::ObjectId entity, int baseCode, int index)
+void ProcessPickedEntity(CDocData& data, cadhost::Host& host, cadhost::ObjectId entity, int baseCode,
+                         int index)
 {
     cadhost::Editor& ed = host.Ed();
     cadhost::Database* db = host.Docs().WorkingDatabase();
@@ -140,88 +149,94 @@ void ProcessPickedEntity(CDocData& data, cadhost::Host& host, cadhost::ObjectId 
     std::vector<CPntStr> pts;
     int count = -1;  // -1: the list size
     switch (e->Type()) {
-        case cadhost::EntityType::LwPolyline: {
-            const auto& pl = static_cast<const cadhost::LwPolyline&>(*e);
-            if (pl.Vertices.empty()) {
-                ed.Print("\n命令:未拾取到数据\n");
-                return;
-            }
-            for (const cadhost::LwVertex& v : pl.Vertices) pts.emplace_back(v.x, v.y);
-            break;
+    case cadhost::EntityType::LwPolyline: {
+        const auto& pl = static_cast<const cadhost::LwPolyline&>(*e);
+        if (pl.Vertices.empty()) {
+            ed.Print("\n命令:未拾取到数据\n");
+            return;
         }
-        case cadhost::EntityType::Polyline2d:
-            ed.Print("\n命令:不是合适的多段线\n");
-            count = 0;
-            break;
-        case cadhost::EntityType::Line: {
-            const auto& l = static_cast<const cadhost::Line&>(*e);
-            pts = {Xy(l.Start), Xy(l.End)};
-            break;
+        for (const cadhost::LwVertex& v : pl.Vertices)
+            pts.emplace_back(v.x, v.y);
+        break;
+    }
+    case cadhost::EntityType::Polyline2d:
+        ed.Print("\n命令:不是合适的多段线\n");
+        count = 0;
+        break;
+    case cadhost::EntityType::Line: {
+        const auto& l = static_cast<const cadhost::Line&>(*e);
+        pts = {Xy(l.Start), Xy(l.End)};
+        break;
+    }
+    case cadhost::EntityType::Spline: {
+        const auto& sp = static_cast<const cadhost::Spline&>(*e);
+        if (!sp.IsValid()) {
+            ed.Print("\n命令:某处有错误出现\n");
+            return;
         }
-        case cadhost::EntityType::Spline: {
-            const auto& sp = static_cast<const cadhost::Spline&>(*e);
-            if (!sp.IsValid()) {
-                ed.Print("\n命令:某处有错误出现\n");
-                return;
-            }
-            if (!AskSegments(ed, "\n命令:请输入样条曲线分段段数(5-200)[%d]:", g_SplineSegments)) return;
-            const cadhost::Spline::LengthTable table = sp.MakeLengthTable();
-            const double length = table.Dists.empty() ? 0.0 : table.Dists.back();
-            pts = Divide(
-                length, g_SplineSegments, [&](double d) { return Xy(sp.PointAtDist(d, table)); },
-                Xy(sp.PointAtParam(sp.StartParam())), Xy(sp.PointAtParam(sp.EndParam())));
-            break;
-        }
-        case cadhost::EntityType::Circle: {
-            const auto& c = static_cast<const cadhost::Circle&>(*e);
+        if (!AskSegments(ed, "\n命令:请输入样条曲线分段段数(5-200)[%d]:", g_SplineSegments))
+            return;
+        const cadhost::Spline::LengthTable table = sp.MakeLengthTable();
+        const double length = table.Dists.empty() ? 0.0 : table.Dists.back();
+        pts = Divide(
+            length, g_SplineSegments, [&](double d) { return Xy(sp.PointAtDist(d, table)); },
+            Xy(sp.PointAtParam(sp.StartParam())), Xy(sp.PointAtParam(sp.EndParam())));
+        break;
+    }
+    case cadhost::EntityType::Circle: {
+        const auto& c = static_cast<const cadhost::Circle&>(*e);
+        CSurfaceData& s = data.m_SurfaceData;
+        s.CircleCentre = Xy(c.Center);
+        s.CircleRadius = c.Radius;
+        s.Circledata = 1;
+        s.IsCheckedCircle = true;
+        count = 1;
+        break;
+    }
+    case cadhost::EntityType::Arc: {
+        const auto& a = static_cast<const cadhost::Arc&>(*e);
+        if (baseCode == ITEM_CIRCLE) {
             CSurfaceData& s = data.m_SurfaceData;
-            s.CircleCentre = Xy(c.Center);
-            s.CircleRadius = c.Radius;
-            s.Circledata = 1;
+            s.CircleCentre = Xy(a.Center);
+            s.CircleRadius = a.Radius;
+            s.ArcStart = Xy(a.StartPoint());
+            s.ArcEnd = Xy(a.EndPoint());
+            s.Circledata = 2;
             s.IsCheckedCircle = true;
             count = 1;
-            break;
-        }
-        case cadhost::EntityType::Arc: {
-            const auto& a = static_cast<const cadhost::Arc&>(*e);
-            if (baseCode == ITEM_CIRCLE) {
-                CSurfaceData& s = data.m_SurfaceData;
-                s.CircleCentre = Xy(a.Center);
-                s.CircleRadius = a.Radius;
-                s.ArcStart = Xy(a.StartPoint());
-                s.ArcEnd = Xy(a.EndPoint());
-                s.Circledata = 2;
-                s.IsCheckedCircle = true;
-                count = 1;
-            } else if (baseCode == ITEM_BROKEN_LINE) {
-                if (!AskSegments(ed, "\n命令:请输入圆弧分段段数(5-200)[%d]:", g_ArcSegments)) return;
-                const double a1 = a.StartAngle;
-                double a2 = a.EndAngle;
-                if (a1 > a2) a2 += kTwoPi;
-                const double length = a.Radius * (a2 - a1);
-                pts = Divide(
-                    length, g_ArcSegments,
-                    [&](double d) {
-                        const double t = a1 + d / a.Radius;
-                        return CPntStr(a.Center.x + a.Radius * std::cos(t), a.Center.y + a.Radius * std::sin(t));
-                    },
-                    Xy(a.StartPoint()), Xy(a.EndPoint()));
-            } else {
-                count = 0;
-            }
-            break;
-        }
-        default:
-            ed.Print("\n命令:请选择有效目标\n");
+        } else if (baseCode == ITEM_BROKEN_LINE) {
+            if (!AskSegments(ed, "\n命令:请输入圆弧分段段数(5-200)[%d]:", g_ArcSegments))
+                return;
+            const double a1 = a.StartAngle;
+            double a2 = a.EndAngle;
+            if (a1 > a2)
+                a2 += kTwoPi;
+            const double length = a.Radius * (a2 - a1);
+            pts = Divide(
+                length, g_ArcSegments,
+                [&](double d) {
+                    const double t = a1 + d / a.Radius;
+                    return CPntStr(a.Center.x + a.Radius * std::cos(t),
+                                   a.Center.y + a.Radius * std::sin(t));
+                },
+                Xy(a.StartPoint()), Xy(a.EndPoint()));
+        } else {
             count = 0;
-            break;
+        }
+        break;
+    }
+    default:
+        ed.Print("\n命令:请选择有效目标\n");
+        count = 0;
+        break;
     }
     if (count == 0 || (count < 0 && pts.empty())) {
         ed.Print("\n命令:未拾取到数据\n");
         return;
     }
     RemoveNearDuplicates(pts);
-    if (baseCode != ITEM_CENTRE_RANGE) OrderByX(pts);
+    if (baseCode != ITEM_CENTRE_RANGE)
+        OrderByX(pts);
     ed.Print(StrFormat("\n命令:共拾取到%d个数据点\n", count < 0 ? static_cast<int>(pts.size()) : count));
     if (baseCode == ITEM_GROUND || baseCode == ITEM_WATER || baseCode == ITEM_BROKEN_LINE ||
         baseCode == ITEM_CENTRE_RANGE || baseCode == ITEM_SOIL)
@@ -231,11 +246,17 @@ void ProcessPickedEntity(CDocData& data, cadhost::Host& host, cadhost::ObjectId 
 void PickPoints(CDocData& data, cadhost::Host& host, int baseCode, int index)
 {
     switch (baseCode) {
-        case ITEM_GROUND: case ITEM_WATER: case ITEM_BROKEN_LINE: case ITEM_CENTRE_RANGE: case ITEM_LEFT_SEGMENT:
-        case ITEM_RIGHT_SEGMENT: case ITEM_SOIL: case ITEM_POINT_LOAD: case ITEM_LINE_LOAD: case ITEM_ANCHOR:
-            break;
-        default:
-            return;  // nothing selected, or the circle (entity only)
+    case ITEM_GROUND:
+    case ITEM_WATER:
+    case ITEM_BROKEN_LINE:
+    case ITEM_CENTRE_RANGE:
+    case ITEM_LEFT_SEGMENT:
+    case ITEM_RIGHT_SEGMENT:
+    case ITEM_SOIL:
+    case ITEM_POINT_LOAD:
+    case ITEM_LINE_LOAD:
+    case ITEM_ANCHOR: break;
+    default: return;  // nothing selected, or the circle (entity only)
     }
     cadhost::Editor& ed = host.Ed();
     cadhost::DocManager& docs = host.Docs();
@@ -252,20 +273,24 @@ void PickPoints(CDocData& data, cadhost::Host& host, int baseCode, int index)
     std::vector<CPntStr> pts{Xy(p)};
     if (baseCode != ITEM_POINT_LOAD) {
         const bool twoPoints = baseCode == ITEM_CENTRE_RANGE || baseCode == ITEM_LEFT_SEGMENT ||
-                               baseCode == ITEM_RIGHT_SEGMENT || baseCode == ITEM_LINE_LOAD || baseCode == ITEM_ANCHOR;
+                               baseCode == ITEM_RIGHT_SEGMENT || baseCode == ITEM_LINE_LOAD ||
+                               baseCode == ITEM_ANCHOR;
         for (;;) {
             const cadhost::Point3d prev = Xyz(pts.back());
             cadhost::Point3d next;
             ed.InitGet(0);
-            if (ed.GetPoint(&prev, " 命令:请输入或选择下个点位置，按右键结束:\n", next) != cadhost::InputStatus::Normal)
+            if (ed.GetPoint(&prev, " 命令:请输入或选择下个点位置，按右键结束:\n", next) !=
+                cadhost::InputStatus::Normal)
                 break;
             pts.push_back(Xy(next));
             ed.GrDraw(prev, next, kTempColor, false);
-            if (twoPoints) break;
+            if (twoPoints)
+                break;
         }
     }
     RemoveNearDuplicates(pts);
-    if (baseCode != ITEM_ANCHOR) OrderByX(pts);
+    if (baseCode != ITEM_ANCHOR)
+        OrderByX(pts);
     const int n = static_cast<int>(pts.size());
     if (baseCode == ITEM_CENTRE_RANGE && n > 1) {
         const CPntStr a = pts[0], b = pts[1];
@@ -288,90 +313,99 @@ void PickPoints(CDocData& data, cadhost::Host& host, int baseCode, int index)
 void StoreItemPoints(CDocData& data, std::vector<CPntStr> points, int baseCode, int index)
 {
     const std::size_t n = points.size();
-    if (IsListItem(baseCode) && !IndexFits(baseCode, index)) return;
+    if (IsListItem(baseCode) && !IndexFits(baseCode, index))
+        return;
     CSurfaceData& s = data.m_SurfaceData;
     switch (baseCode) {
-        case ITEM_GROUND:
-            if (n < 2) return;
-            data.m_GroundData.PntList = std::move(points);
-            data.m_GroundData.IsChecked = true;
-            break;
-        case ITEM_WATER:
-            if (n < 2) return;
-            data.m_WaterData.PntList = std::move(points);
-            data.m_WaterData.IsChecked = true;
-            break;
-        case ITEM_BROKEN_LINE:
-            if (n < 2) return;
-            s.PntList = std::move(points);
-            s.IsCheckedLine = true;
-            break;
-        case ITEM_CENTRE_RANGE: {
-            if (n < 4) return;
-            CPntStr lo = points[0], hi = points[0];
-            for (std::size_t i = 1; i < 4; ++i) {
-                lo.x = std::min(lo.x, points[i].x);
-                lo.y = std::min(lo.y, points[i].y);
-                hi.x = std::max(hi.x, points[i].x);
-                hi.y = std::max(hi.y, points[i].y);
-            }
-            s.ScanCentreRange = {lo, hi};
-            s.ScanData = 1;
-            s.IsCheckedRange = true;
-            break;
+    case ITEM_GROUND:
+        if (n < 2)
+            return;
+        data.m_GroundData.PntList = std::move(points);
+        data.m_GroundData.IsChecked = true;
+        break;
+    case ITEM_WATER:
+        if (n < 2)
+            return;
+        data.m_WaterData.PntList = std::move(points);
+        data.m_WaterData.IsChecked = true;
+        break;
+    case ITEM_BROKEN_LINE:
+        if (n < 2)
+            return;
+        s.PntList = std::move(points);
+        s.IsCheckedLine = true;
+        break;
+    case ITEM_CENTRE_RANGE: {
+        if (n < 4)
+            return;
+        CPntStr lo = points[0], hi = points[0];
+        for (std::size_t i = 1; i < 4; ++i) {
+            lo.x = std::min(lo.x, points[i].x);
+            lo.y = std::min(lo.y, points[i].y);
+            hi.x = std::max(hi.x, points[i].x);
+            hi.y = std::max(hi.y, points[i].y);
         }
-        case ITEM_LEFT_SEGMENT:
-        case ITEM_RIGHT_SEGMENT: {
-            if (n < 2) return;
-            const bool left = baseCode == ITEM_LEFT_SEGMENT;
-            (left ? s.CircleOutLeftPnt : s.CircleOutRightPnt) = {points[0], points[1]};
-            (left ? s.CircleOutLeft : s.CircleOutRight) = 1;
-            (left ? s.IsCheckedLeft : s.IsCheckedRight) = true;
-            break;
-        }
-        case ITEM_SOIL: {
-            if (n < 2) return;
-            CSoilInfo& info = data.m_SoilData.SoilMap[index];
-            info.PntList = std::move(points);
-            info.IsChecked = true;
-            break;
-        }
-        case ITEM_POINT_LOAD: {
-            if (n < 1) return;
-            CPntLoadInfo& info = data.m_PntLoadData.LoadList[index];
-            info.x = points[0].x;
-            info.y = points[0].y;
-            info.HasData = 1;
-            info.IsChecked = true;
-            break;
-        }
-        case ITEM_LINE_LOAD: {
-            if (n < 2) return;
-            CDistLoadInfo& info = data.m_DistLoadData.LoadList[index];
-            info.x1 = points[0].x;
-            info.y1 = points[0].y;
-            info.x2 = points[1].x;
-            info.y2 = points[1].y;
-            info.HasData = 1;
-            info.IsChecked = true;
-            break;
-        }
-        case ITEM_ANCHOR: {
-            if (n < 2) return;
-            CAnchorInfo& info = data.m_AnchorData.AnchorMap[index];
-            info.x1 = points[0].x;
-            info.y1 = points[0].y;
-            info.x2 = points[1].x;
-            info.y2 = points[1].y;
-            info.Length = std::hypot(points[1].x - points[0].x, points[1].y - points[0].y);
-            info.Angle = AngleOf(points[0], points[1]) * 180.0 / kPi;
-            info.HasData = 1;
-            info.IsChecked = true;
-            break;
-        }
-        default:
-            break;
+        s.ScanCentreRange = {lo, hi};
+        s.ScanData = 1;
+        s.IsCheckedRange = true;
+        break;
+    }
+    case ITEM_LEFT_SEGMENT:
+    case ITEM_RIGHT_SEGMENT: {
+        if (n < 2)
+            return;
+        const bool left = baseCode == ITEM_LEFT_SEGMENT;
+        (left ? s.CircleOutLeftPnt : s.CircleOutRightPnt) = {points[0], points[1]};
+        (left ? s.CircleOutLeft : s.CircleOutRight) = 1;
+        (left ? s.IsCheckedLeft : s.IsCheckedRight) = true;
+        break;
+    }
+    case ITEM_SOIL: {
+        if (n < 2)
+            return;
+        CSoilInfo& info = data.m_SoilData.SoilMap[index];
+        info.PntList = std::move(points);
+        info.IsChecked = true;
+        break;
+    }
+    case ITEM_POINT_LOAD: {
+        if (n < 1)
+            return;
+        CPntLoadInfo& info = data.m_PntLoadData.LoadList[index];
+        info.x = points[0].x;
+        info.y = points[0].y;
+        info.HasData = 1;
+        info.IsChecked = true;
+        break;
+    }
+    case ITEM_LINE_LOAD: {
+        if (n < 2)
+            return;
+        CDistLoadInfo& info = data.m_DistLoadData.LoadList[index];
+        info.x1 = points[0].x;
+        info.y1 = points[0].y;
+        info.x2 = points[1].x;
+        info.y2 = points[1].y;
+        info.HasData = 1;
+        info.IsChecked = true;
+        break;
+    }
+    case ITEM_ANCHOR: {
+        if (n < 2)
+            return;
+        CAnchorInfo& info = data.m_AnchorData.AnchorMap[index];
+        info.x1 = points[0].x;
+        info.y1 = points[0].y;
+        info.x2 = points[1].x;
+        info.y2 = points[1].y;
+        info.Length = std::hypot(points[1].x - points[0].x, points[1].y - points[0].y);
+        info.Angle = AngleOf(points[0], points[1]) * 180.0 / kPi;
+        info.HasData = 1;
+        info.IsChecked = true;
+        break;
+    }
+    default: break;
     }
 }
 
-} // namespace quillet
+}  // namespace quillet

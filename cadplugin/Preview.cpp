@@ -59,10 +59,7 @@ PixelPnt ToPixel(const CConvert& cv, double x, double y)
     return p;
 }
 
-PixelPnt ToPixel(const CConvert& cv, const CPntStr& p)
-{
-    return ToPixel(cv, p.x, p.y);
-}
+PixelPnt ToPixel(const CConvert& cv, const CPntStr& p) { return ToPixel(cv, p.x, p.y); }
 
 void DrawPolyline(CDrawContext& dc, const CConvert& cv, const std::vector<CPntStr>& pts)
 {
@@ -73,8 +70,7 @@ void DrawPolyline(CDrawContext& dc, const CConvert& cv, const std::vector<CPntSt
     dc.Polyline(px);
 }
 
-void DrawSegment(CDrawContext& dc, const CConvert& cv, const std::array<CPntStr, 2>& seg,
-                 COLORREF color)
+void DrawSegment(CDrawContext& dc, const CConvert& cv, const std::array<CPntStr, 2>& seg, COLORREF color)
 {
     ScopedPen pen(dc, PS_SOLID, 4, color);
     const PixelPnt a = ToPixel(cv, seg[0]);
@@ -83,7 +79,7 @@ void DrawSegment(CDrawContext& dc, const CConvert& cv, const std::array<CPntStr,
     dc.LineTo(b.x, b.y);
 }
 
-} // namespace
+}  // namespace
 
 void DrawArrow(CDrawContext& dc, int x1, int y1, int x2, int y2)
 {
@@ -218,4 +214,4 @@ void CAnchorData::Draw(CDrawContext& dc, const CConvert& cv, int limit) const
     }
 }
 
-} // namespace quillet
+}  // namespace quillet

@@ -77,12 +77,9 @@ CQuilletApp& TheApp()
 
 namespace {
 
-bool HaveWidgets()
-{
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-}
+bool HaveWidgets() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
 
-} // namespace
+}  // namespace
 
 void CQuilletApp::WireServices()
 {
@@ -91,7 +88,9 @@ void CQuilletApp::WireServices()
     m_WiredInput = !m_Services.CheckWorldUcs && !m_Services.PickEntity && !m_Services.PickPoints &&
                    !m_Services.ImportDrawing;
     if (m_WiredInput) {
-        m_Services.CheckWorldUcs = [this] { return m_Host && CheckWorldUcs(*m_Host, m_Services.Prompts()); };
+        m_Services.CheckWorldUcs = [this] {
+            return m_Host && CheckWorldUcs(*m_Host, m_Services.Prompts());
+        };
         m_Services.PickEntity = [this](CDocData& data, int base, int index) {
             if (m_Host)
                 quillet::PickEntity(data, *m_Host, base, index);
@@ -206,10 +205,7 @@ void CQuilletApp::AddHomePageMenuItem()
     AddMenuItem(kHomePageMenuLabel, "_browser " + m_HomePage + " ");
 }
 
-CDocData* CQuilletApp::ActiveDocData()
-{
-    return m_DocData ? m_DocData->ActiveData() : nullptr;
-}
+CDocData* CQuilletApp::ActiveDocData() { return m_DocData ? m_DocData->ActiveData() : nullptr; }
 
 CDocData* CQuilletApp::DocData(cadhost::Document* doc)
 {
@@ -278,4 +274,4 @@ void CQuilletApp::HidePaletteSet()
     m_PaletteSet->hide();
 }
 
-} // namespace quillet
+}  // namespace quillet

@@ -107,4 +107,4 @@ private:
 // The plug-in's one application object.
 CQuilletApp& TheApp();
 
-} // namespace quillet
+}  // namespace quillet

@@ -20,7 +20,8 @@ bool ReadPoint(CArchiveReader& ar, CPntStr& p)
     return ar.ReadDouble(p.x) && ar.ReadDouble(p.y) && std::isfinite(p.x) && std::isfinite(p.y);
 }
 
-bool ReadCount(CArchiveReader& ar, std::size_t bytesEach, std::int32_t& n, const char* what, std::string& error)
+bool ReadCount(CArchiveReader& ar, std::size_t bytesEach, std::int32_t& n, const char* what,
+               std::string& error)
 {
     if (!ar.ReadInt32(n)) {
         error = StrFormat("缺少%s数量", what);
@@ -42,13 +43,14 @@ void OnResultLayer(cadhost::Database& db, cadhost::ObjectId id, std::string_view
     }
 }
 
-} // namespace
+}  // namespace
 
 bool ParseDrawPayload(CArchiveReader& ar, CDrawPayload& out, CDrawCounts& counts, std::string& error)
 {
     CDrawPayload p;
     std::int32_t n = 0;
-    if (!ReadCount(ar, 16, n, "滑面点", error)) return false;
+    if (!ReadCount(ar, 16, n, "滑面点", error))
+        return false;
     counts.SlipPoints = n;
     p.SlipLine.resize(static_cast<std::size_t>(n));
     for (CPntStr& q : p.SlipLine)
@@ -56,7 +58,8 @@ bool ParseDrawPayload(CArchiveReader& ar, CDrawPayload& out, CDrawCounts& counts
             error = "滑面点不完整或不是有效数值";
             return false;
         }
-    if (!ReadCount(ar, 32, n, "条分线", error)) return false;
+    if (!ReadCount(ar, 32, n, "条分线", error))
+        return false;
     counts.Strips = n;
     p.Strips.resize(static_cast<std::size_t>(n));
     for (auto& [a, b] : p.Strips)
@@ -64,7 +67,8 @@ bool ParseDrawPayload(CArchiveReader& ar, CDrawPayload& out, CDrawCounts& counts
             error = "条分线不完整或不是有效数值";
             return false;
         }
-    if (!ReadCount(ar, 16, n, "编号点", error)) return false;
+    if (!ReadCount(ar, 16, n, "编号点", error))
+        return false;
     counts.NumberPoints = n;
     p.NumberPoints.resize(static_cast<std::size_t>(n));
     for (CPntStr& q : p.NumberPoints)
@@ -79,7 +83,8 @@ bool ParseDrawPayload(CArchiveReader& ar, CDrawPayload& out, CDrawCounts& counts
 bool ReadDrawData(CDrawCounts& counts, CArchiveReader& ar, cadhost::Host& host, std::string& error)
 {
     CDrawPayload payload;
-    if (!ParseDrawPayload(ar, payload, counts, error)) return false;
+    if (!ParseDrawPayload(ar, payload, counts, error))
+        return false;
     cadhost::DocManager& docs = host.Docs();
     cadhost::Document* doc = docs.Active();
     if (!doc) {
@@ -88,10 +93,13 @@ bool ReadDrawData(CDrawCounts& counts, CArchiveReader& ar, cadhost::Host& host, 
     }
     cadhost::DocLock lock(docs, doc, cadhost::LockMode::Write);
     cadhost::Database& db = doc->Db();
-    AddResultPolyline(db, static_cast<int>(payload.SlipLine.size()), payload.SlipLine, 0.0, kResultLayer);
-    for (const auto& [a, b] : payload.Strips) AddResultLine(db, a, b, kResultLayer);
+    AddResultPolyline(db, static_cast<int>(payload.SlipLine.size()), payload.SlipLine, 0.0,
+                      kResultLayer);
+    for (const auto& [a, b] : payload.Strips)
+        AddResultLine(db, a, b, kResultLayer);
     for (std::size_t i = 0; i < payload.NumberPoints.size(); ++i)
-        AddResultText(db, payload.NumberPoints[i], StrFormat("%d", static_cast<int>(i + 1)), 0.5, kResultLayer);
+        AddResultText(db, payload.NumberPoints[i], StrFormat("%d", static_cast<int>(i + 1)), 0.5,
+                      kResultLayer);
     host.Ed().UpdateDisplay();
     return true;
 }
@@ -104,7 +112,8 @@ void ImportDrawing(cadhost::Host& host, CClipboard& clipboard, CPrompts& prompts
         return;
     }
     std::vector<std::uint8_t> bytes;
-    if (!clipboard.Get(format, bytes)) return;
+    if (!clipboard.Get(format, bytes))
+        return;
     CArchiveReader ar(bytes);
     CDrawCounts counts;
     std::string error;
@@ -116,13 +125,16 @@ void ImportDrawing(cadhost::Host& host, CClipboard& clipboard, CPrompts& prompts
     clipboard.Clear();
 }
 
-cadhost::ObjectId AddResultPolyline(cadhost::Database& db, int n, std::vector<CPntStr> points, double width,
-                                    std::string_view layer)
+cadhost::ObjectId AddResultPolyline(cadhost::Database& db, int n, std::vector<CPntStr> points,
+                                    double width, std::string_view layer)
 {
-    if (n <= 0) return cadhost::kNullId;
-    if (static_cast<std::size_t>(n) > points.size()) n = static_cast<int>(points.size());
+    if (n <= 0)
+        return cadhost::kNullId;
+    if (static_cast<std::size_t>(n) > points.size())
+        n = static_cast<int>(points.size());
     auto pl = std::make_unique<cadhost::LwPolyline>();
-    for (int i = 0; i < n; ++i) pl->Vertices.push_back({points[i].x, points[i].y, 0.0, width, width});
+    for (int i = 0; i < n; ++i)
+        pl->Vertices.push_back({points[i].x, points[i].y, 0.0, width, width});
     const cadhost::ObjectId id = db.Append(std::move(pl));
     OnResultLayer(db, id, layer);
     return id;
@@ -138,8 +150,8 @@ cadhost::ObjectId AddResultLine(cadhost::Database& db, CPntStr from, CPntStr to,
     return id;
 }
 
-cadhost::ObjectId AddResultText(cadhost::Database& db, const CPntStr& at, std::string_view text, double height,
-                                std::string_view layer)
+cadhost::ObjectId AddResultText(cadhost::Database& db, const CPntStr& at, std::string_view text,
+                                double height, std::string_view layer)
 {
     EnsureResultTextStyle(db, kResultTextStyle);
     auto t = std::make_unique<cadhost::Text>();
@@ -157,7 +169,8 @@ cadhost::ObjectId AddResultText(cadhost::Database& db, const CPntStr& at, std::s
 
 void EnsureResultLayer(cadhost::Database& db, std::string_view name)
 {
-    if (db.Layers().Has(name)) return;
+    if (db.Layers().Has(name))
+        return;
     cadhost::LayerRecord rec;
     rec.Name = std::string(name);
     rec.ColorIndex = 1;
@@ -170,7 +183,8 @@ void EnsureResultLayer(cadhost::Database& db, std::string_view name)
 
 cadhost::ObjectId EnsureResultTextStyle(cadhost::Database& db, std::string_view name)
 {
-    if (const cadhost::TextStyleRecord* s = db.TextStyles().Find(name)) return s->Id;
+    if (const cadhost::TextStyleRecord* s = db.TextStyles().Find(name))
+        return s->Id;
     cadhost::TextStyleRecord rec;
     rec.Name = std::string(name);
     rec.FontFile = "SIMFANG.TTF";
@@ -178,4 +192,4 @@ cadhost::ObjectId EnsureResultTextStyle(cadhost::Database& db, std::string_view 
     return db.AddTextStyle(rec);
 }
 
-} // namespace quillet
+}  // namespace quillet

@@ -51,14 +51,14 @@ bool ReadDrawData(CDrawCounts& counts, CArchiveReader& ar, cadhost::Host& host, 
 void ImportDrawing(cadhost::Host& host, CClipboard& clipboard, CPrompts& prompts);
 
 // Entities of the result, in model space, on `layer`, colour by layer.
-cadhost::ObjectId AddResultPolyline(cadhost::Database& db, int n, std::vector<CPntStr> points, double width,
-                                    std::string_view layer);
+cadhost::ObjectId AddResultPolyline(cadhost::Database& db, int n, std::vector<CPntStr> points,
+                                    double width, std::string_view layer);
 cadhost::ObjectId AddResultLine(cadhost::Database& db, CPntStr from, CPntStr to, std::string_view layer);
-cadhost::ObjectId AddResultText(cadhost::Database& db, const CPntStr& at, std::string_view text, double height,
-                                std::string_view layer);
+cadhost::ObjectId AddResultText(cadhost::Database& db, const CPntStr& at, std::string_view text,
+                                double height, std::string_view layer);
 // The layer is created when missing (colour 1, thawed, on, unlocked); an existing one is kept.
 void EnsureResultLayer(cadhost::Database& db, std::string_view name);
 // The style is created when missing ("SIMFANG.TTF", width factor 0.8); its id.
 cadhost::ObjectId EnsureResultTextStyle(cadhost::Database& db, std::string_view name);
 
-} // namespace quillet
+}  // namespace quillet

@@ -18,10 +18,7 @@ namespace quillet {
 namespace {
 
 // Dialog units of the page to pixels.
-QRect Dlu(int x, int y, int w, int h)
-{
-    return QRect(x * 3 / 2, y * 13 / 8, w * 3 / 2, h * 13 / 8);
-}
+QRect Dlu(int x, int y, int w, int h) { return QRect(x * 3 / 2, y * 13 / 8, w * 3 / 2, h * 13 / 8); }
 
 // An integer with optional blanks around it; false for anything else or out of int range.
 bool ParseInt(std::string_view text, int& value)
@@ -39,7 +36,7 @@ bool ParseInt(std::string_view text, int& value)
     return ec == std::errc() && end == text.data() + text.size();
 }
 
-} // namespace
+}  // namespace
 
 CUpDown::CUpDown(QLineEdit* buddy, QWidget* parent) : QWidget(parent), m_Buddy(buddy)
 {
@@ -109,8 +106,7 @@ int ValidateLimits(const std::array<std::string, 4>& texts, std::array<int, 4>& 
     return -1;
 }
 
-CSetDlg::CSetDlg(const CPageServices& services, QWidget* parent)
-    : QWidget(parent), m_Services(services)
+CSetDlg::CSetDlg(const CPageServices& services, QWidget* parent) : QWidget(parent), m_Services(services)
 {
     for (int i = 0; i < 4; ++i) {
         const int y = 10 + 26 * i;
@@ -169,9 +165,6 @@ bool CSetDlg::OnApply()
     return true;
 }
 
-bool CSetDlg::event(QEvent* e)
-{
-    return AnswerKeepFocus(e) || QWidget::event(e);
-}
+bool CSetDlg::event(QEvent* e) { return AnswerKeepFocus(e) || QWidget::event(e); }
 
-} // namespace quillet
+}  // namespace quillet

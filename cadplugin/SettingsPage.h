@@ -84,7 +84,7 @@ private:
     std::array<QLineEdit*, 4> m_Edits{};  // 114, 116, 118, 120
     std::array<CUpDown*, 4> m_Spins{};    // 115, 117, 119, 121
     QLabel* m_Note = nullptr;
-    QPushButton* m_Apply = nullptr;       // 111
+    QPushButton* m_Apply = nullptr;  // 111
 };
 
-} // namespace quillet
+}  // namespace quillet

@@ -45,7 +45,7 @@ bool AnchorCross(const CPntStr& start, const CPntStr& end, const CPntStr& p3, co
     return true;
 }
 
-} // namespace
+}  // namespace
 
 void CAnchorData::CalAnchorResult(const std::vector<CSurfPntInfo>& pnts, int direction,
                                   std::vector<CSliceInfo>& slices,
@@ -94,8 +94,9 @@ void CAnchorData::CalAnchorResult(const std::vector<CSurfPntInfo>& pnts, int dir
                     addBond(X);
             }
         }
-        std::stable_sort(bond.begin(), bond.end(),
-                         [](const CAnchorBondInfo& a, const CAnchorBondInfo& b) { return a.dist < b.dist; });
+        std::stable_sort(
+            bond.begin(), bond.end(),
+            [](const CAnchorBondInfo& a, const CAnchorBondInfo& b) { return a.dist < b.dist; });
         size_t kept = 1;
         for (size_t k = 1; k < bond.size(); ++k) {
             if (std::fabs(bond[k].dist - bond[kept - 1].dist) >= 0.0001)
@@ -128,8 +129,8 @@ void CAnchorData::CalAnchorResult(const std::vector<CSurfPntInfo>& pnts, int dir
                     soilKey = l.soil_id;
             }
             bond[k].frbk = layers.at(soilKey).frbk;
-            capacity += bond[k].frbk * CalPntDist(bond[k].pnt, bond[k + 1].pnt) * anchor.Diameter *
-                        kPi / unliftFactor;
+            capacity += bond[k].frbk * CalPntDist(bond[k].pnt, bond[k + 1].pnt) * anchor.Diameter * kPi /
+                        unliftFactor;
         }
 
         CAnchorResultInfo r;

@@ -76,8 +76,7 @@ unsigned int CMySlide::CheckData()
             if (m_SurfaceData.CircleOutLeft == 0 || m_SurfaceData.CircleOutRight == 0)
                 return 118;
             break;
-        default:
-            break;
+        default: break;
         }
     } else if (m_SurfaceData.PntList1.size() < 2) {
         return 107;
@@ -123,8 +122,8 @@ unsigned int CMySlide::CheckData()
         if (AnchorIsUsable(anchor, m_Setting.UnliftFactor))
             continue;
         char line[200];
-        std::snprintf(line, sizeof line,
-                      ">>警告：锚杆%d的水平间距或抗拔安全系数无效，不计其作用", key + 1);
+        std::snprintf(line, sizeof line, ">>警告：锚杆%d的水平间距或抗拔安全系数无效，不计其作用",
+                      key + 1);
         AppendMessage(line);
     }
 

@@ -9,7 +9,7 @@ namespace {
 constexpr double kPi = 3.1415926535;
 constexpr double kEps = 0.00001;
 
-} // namespace
+}  // namespace
 
 void CPntLoadData::ApplyToSlices(const std::vector<CSurfPntInfo>& groundPnts,
                                  std::vector<CSliceInfo>& slices, double yc, double R) const
@@ -57,7 +57,8 @@ void CDistLoadData::ApplyToSlices(const std::vector<CSurfPntInfo>& groundPnts,
         const double sa = std::sin(ang), ca = std::cos(ang);
         const double span = load.X2 - load.X1;
         auto q = [&](double x) {
-            return span != 0 ? load.Load1 + (x - load.X1) * (load.Load2 - load.Load1) / span : load.Load1;
+            return span != 0 ? load.Load1 + (x - load.X1) * (load.Load2 - load.Load1) / span
+                             : load.Load1;
         };
         for (size_t i = 0; i < n; ++i) {
             const double xi = groundPnts[i].Pnt.x, yi = groundPnts[i].Pnt.y;

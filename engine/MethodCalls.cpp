@@ -17,9 +17,10 @@ int CallCircleMethod(const CMySlide& s, int m, std::vector<CSliceInfo>&& slices,
     switch (m) {
     case CSetting::METHOD_FELLENIUS:
     case CSetting::METHOD_BISHOP: {
-        const std::uint32_t code = m == CSetting::METHOD_FELLENIUS
-                                       ? s.m_Solution.FelleniusCalculate(std::move(slices), dir, am, rows)
-                                       : s.m_Solution.BishopCalculate(std::move(slices), dir, am, rows);
+        const std::uint32_t code =
+            m == CSetting::METHOD_FELLENIUS
+                ? s.m_Solution.FelleniusCalculate(std::move(slices), dir, am, rows)
+                : s.m_Solution.BishopCalculate(std::move(slices), dir, am, rows);
         if (!rows.empty()) {
             fs = rows.back().dFs;
             wrote = true;
@@ -28,7 +29,8 @@ int CallCircleMethod(const CMySlide& s, int m, std::vector<CSliceInfo>&& slices,
     }
     case CSetting::METHOD_KT: {
         double f = 1000.0;
-        const std::uint32_t code = s.m_Solution.TransferCalculate1(1.0, std::move(slices), dir, am, rows, f);
+        const std::uint32_t code =
+            s.m_Solution.TransferCalculate1(1.0, std::move(slices), dir, am, rows, f);
         fs = f;
         wrote = true;
         return static_cast<int>(code);
@@ -40,8 +42,7 @@ int CallCircleMethod(const CMySlide& s, int m, std::vector<CSliceInfo>&& slices,
         wrote = true;
         return static_cast<int>(code);
     }
-    default:
-        return 112;
+    default: return 112;
     }
 }
 
@@ -49,7 +50,8 @@ int CallCircleMethod(const CMySlide& s, int m, std::vector<CSliceInfo>&& slices,
 bool IsCircleMethod(const CSetting& st, int m)
 {
     if (m == CSetting::METHOD_RK)
-        return st.CalPurpose == CSetting::PURPOSE_FS || st.CalPurpose == CSetting::PURPOSE_RESIDUAL_FORCE;
+        return st.CalPurpose == CSetting::PURPOSE_FS ||
+               st.CalPurpose == CSetting::PURPOSE_RESIDUAL_FORCE;
     return m >= CSetting::METHOD_FELLENIUS && m <= CSetting::METHOD_KT;
 }
 
@@ -63,11 +65,13 @@ int CallPolylineMethod(const CMySlide& s, int m, std::vector<CSliceInfo>&& slice
     const bool force = st.CalPurpose == CSetting::PURPOSE_RESIDUAL_FORCE;
     int code = 112;
     if (m == CSetting::METHOD_KT)
-        code = static_cast<int>(s.m_Solution.TransferCalculate1(st.ForceFs, std::move(slices), dir, am, rows, Fs));
+        code = static_cast<int>(
+            s.m_Solution.TransferCalculate1(st.ForceFs, std::move(slices), dir, am, rows, Fs));
     else if (m == CSetting::METHOD_RK && st.CalPurpose == CSetting::PURPOSE_FS)
         code = static_cast<int>(s.m_Solution.TransferCalculate2(std::move(slices), dir, am, rows, Fs));
     else if (m == CSetting::METHOD_RK && force)
-        code = static_cast<int>(s.m_Solution.TransferCalculateForce2(st.ForceFs, std::move(slices), dir, am, rows));
+        code = static_cast<int>(
+            s.m_Solution.TransferCalculateForce2(st.ForceFs, std::move(slices), dir, am, rows));
     if (code != 101)
         return code;
     // A value that is not a number is no result.
@@ -112,7 +116,8 @@ int CMySlide::CheckCircle(std::vector<CSurfPntInfo> points, CScanResultInfo& can
 {
     std::vector<CSliceInfo> slices;
     std::vector<CAnchorResultInfo> anchors;
-    int code = MakeSliceInfo(std::move(points), slices, anchors, candidate.CircleCentre, candidate.Radius);
+    int code =
+        MakeSliceInfo(std::move(points), slices, anchors, candidate.CircleCentre, candidate.Radius);
     if (code != 101)
         return code;
     const int m = m_Setting.CCalMethodCheck;

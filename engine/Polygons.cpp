@@ -47,7 +47,8 @@ unsigned int CMySlide::BuildPolygons(double x1, double x2, double lowY)
         if (levels.empty())
             return 115;
         CPolygonInfo cell;
-        if (BuildPolygonCell(bottom, soils.at(levels[0].soil_id).PntList, levels[0].soil_id, xa, xb, cell))
+        if (BuildPolygonCell(bottom, soils.at(levels[0].soil_id).PntList, levels[0].soil_id, xa, xb,
+                             cell))
             cells.push_back(cell);
         for (size_t k = 1; k < levels.size(); ++k) {
             if (BuildPolygonCell(soils.at(levels[k - 1].soil_id).PntList,

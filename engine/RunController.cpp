@@ -38,10 +38,7 @@ long long NowMs()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-double Seconds(long long t0, long long t1)
-{
-    return static_cast<double>(t1 - t0) / 1000.0;
-}
+double Seconds(long long t0, long long t1) { return static_cast<double>(t1 - t0) / 1000.0; }
 
 std::string EndFsText(double fs, long long t0, long long t1)
 {
@@ -68,10 +65,7 @@ std::vector<CSurfPntInfo> PointsOf(const std::vector<CThreePntInfo>& list)
     return points;
 }
 
-bool UsableFs(double fs)
-{
-    return fs > 0.0 && fs < 1000.0;
-}
+bool UsableFs(double fs) { return fs > 0.0 && fs < 1000.0; }
 
 // Posting must not throw out of a locked section; a lost message only delays the display.
 template <class F>
@@ -83,10 +77,7 @@ void SafePost(F&& post) noexcept
     }
 }
 
-bool StepOk(double v)
-{
-    return std::isfinite(v) && v >= 0.01;
-}
+bool StepOk(double v) { return std::isfinite(v) && v >= 0.01; }
 
 // The first setting with which a circle search could not finish; empty when none.
 std::string BadCircleSetting(const CMySlide& s)
@@ -112,7 +103,8 @@ std::string BadCircleSetting(const CMySlide& s)
         if (!StepOk(sd.CircleOutRadiusStep))
             return "CircleOutRadiusStep";
         std::vector<CPntStr> left, right;
-        if (sd.GetRangePoints(left, right) && !right.empty() && left.size() > kMaxCandidates / right.size())
+        if (sd.GetRangePoints(left, right) && !right.empty() &&
+            left.size() > kMaxCandidates / right.size())
             return left.size() > right.size() ? "CircleOutLeftStep" : "CircleOutRightStep";
         break;
     }
@@ -127,8 +119,7 @@ std::string BadCircleSetting(const CMySlide& s)
             return "AutoCircleStep";
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return {};
 }
@@ -162,11 +153,8 @@ class CSearchRun
 {
 public:
     CSearchRun(CRunController& view, CMySlide& s, int n)
-        : m_View(view),
-          m_Slide(s),
-          m_bByCentre(s.m_Setting.GetSurface == CSetting::GET_CENTRE_RANGE),
-          m_nCount(n),
-          m_dStep(n / 200.0)
+        : m_View(view), m_Slide(s), m_bByCentre(s.m_Setting.GetSurface == CSetting::GET_CENTRE_RANGE),
+          m_nCount(n), m_dStep(n / 200.0)
     {
     }
 
@@ -271,8 +259,9 @@ void CSearchRun::Run()
     {
         Lock lock(m_Slide.m_ResultLock);
         const std::string text =
-            rd.nMinFs >= 0 ? EndFsText(rd.ScanResultList.at(static_cast<std::size_t>(rd.nMinFs)).Fs, t0, t1)
-                           : std::string(">>计算失败！");
+            rd.nMinFs >= 0
+                ? EndFsText(rd.ScanResultList.at(static_cast<std::size_t>(rd.nMinFs)).Fs, t0, t1)
+                : std::string(">>计算失败！");
         m_Slide.m_vecMessage.push_back(text);
         m_Slide.CalThreePnt(rd.ThreePntList);
     }
@@ -453,7 +442,8 @@ int PolylineCalc(CRunController& view, CMySlide& s)
         } else if (code2 == 101) {
             const CResultListInfo& last = checkRows.back();
             rd.CheckResult = StrFormat("剩余下滑力F=%.3f，α=%.1f°", last.dF, last.dAlf);
-            s.m_vecMessage.push_back(StrFormat(">>校核结束，剩余下滑力F=%.3f，α=%.1f°。", last.dF, last.dAlf));
+            s.m_vecMessage.push_back(
+                StrFormat(">>校核结束，剩余下滑力F=%.3f，α=%.1f°。", last.dF, last.dAlf));
         } else {
             rd.nMinFs = -2;
             s.m_vecMessage.push_back(GetErrorText(code2) + "(校核)");
@@ -484,25 +474,16 @@ int RunWorker(CRunController* view, F&& calc)
 
 }  // namespace
 
-int CircleCalcThread(CRunController* view)
-{
-    return RunWorker(view, CircleCalc);
-}
+int CircleCalcThread(CRunController* view) { return RunWorker(view, CircleCalc); }
 
-int PolylineCalcThread(CRunController* view)
-{
-    return RunWorker(view, PolylineCalc);
-}
+int PolylineCalcThread(CRunController* view) { return RunWorker(view, PolylineCalc); }
 
 CRunController::CRunController(CMySlide* slide, CNotifier& notifier)
     : m_pSlide(slide), m_Notifier(notifier)
 {
 }
 
-CRunController::~CRunController()
-{
-    OnAnalyseStop();
-}
+CRunController::~CRunController() { OnAnalyseStop(); }
 
 bool CRunController::OnAnalyseCalc()
 {
@@ -528,7 +509,8 @@ bool CRunController::OnAnalyseCalc()
     m_bRunning.store(true);
     try {
         m_pCalcThread = std::thread([this, type] {
-            const int code = type == CSetting::SURFACE_CIRCLE ? CircleCalcThread(this) : PolylineCalcThread(this);
+            const int code =
+                type == CSetting::SURFACE_CIRCLE ? CircleCalcThread(this) : PolylineCalcThread(this);
             m_nExitCode.store(code);
             m_bRunning.store(false);
         });
@@ -562,10 +544,7 @@ void CRunController::OnAnalyseStop()
         m_pSlide->m_ResultData.CalculateStatus = CALC_NOT_RUN;
 }
 
-void CRunController::WaitForWorker()
-{
-    EndThread();
-}
+void CRunController::WaitForWorker() { EndThread(); }
 
 bool CRunController::OnUpdateAnalyseCalc() const
 {

@@ -95,11 +95,11 @@ int CMySlide::BuildSearchList(std::vector<CScanResultInfo>& list) const
             list.reserve(n * (n - 1) / 2);
         for (size_t i = 0; i < n; ++i)
             for (size_t j = i + 1; j < n; ++j)
-                list.push_back(MakeCandidate(static_cast<int>(list.size()), CPntStr(), 0.0, pts[j], pts[i]));
+                list.push_back(
+                    MakeCandidate(static_cast<int>(list.size()), CPntStr(), 0.0, pts[j], pts[i]));
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return static_cast<int>(list.size());
 }
@@ -150,7 +150,7 @@ int CMySlide::SearchByArcEnds(CScanResultInfo& candidate, std::vector<CResultLis
     const CPntStr b = candidate.ArcEndPnt;
     const double len = CalPntDist(a, b);
     const double step = m_Setting.GetSurface == CSetting::GET_AUTO ? m_SurfaceData.AutoCircleRadiusStep
-                                                                    : m_SurfaceData.CircleOutRadiusStep;
+                                                                   : m_SurfaceData.CircleOutRadiusStep;
     double best = 1000.0;
     int result = 112;
     if (!(step > 0.0) || !std::isfinite(step))

@@ -140,7 +140,8 @@ void CrossLines(const std::vector<CPntStr>& a, const std::vector<CPntStr>& b, st
         for (size_t j = from - 1; j < to; ++j) {
             // Kept unless the same point as the last crossing kept, as UniquePnts does.
             if (CalSegmentCross(a[i], a[i + 1], b[j], b[j + 1], c) &&
-                (out.empty() || !(std::fabs(out.back().x - c.x) < 0.0001 && std::fabs(out.back().y - c.y) < 0.0001)))
+                (out.empty() ||
+                 !(std::fabs(out.back().x - c.x) < 0.0001 && std::fabs(out.back().y - c.y) < 0.0001)))
                 out.push_back(c);
         }
     }
@@ -235,24 +236,22 @@ void SetPntsYOnLine(std::vector<CSurfPntInfo>& pnts, const std::vector<CPntStr>&
 }
 
 // A layer line of the model and its walker.
-struct LayerLine
-{
+struct LayerLine {
     int key;
     const CSoilInfo* soil;
     LineWalker walker;
 };
 
 // One height in the column above a slice's mid x.
-struct Level
-{
+struct Level {
     double y;
-    int soil;  // layer key, or one of the markers below
+    int soil;               // layer key, or one of the markers below
     const CSoilInfo* info;  // the layer of that key; none for a marker
 };
 constexpr int kGround = -1000001;
 constexpr int kBase = -1000002;
 
-} // namespace
+}  // namespace
 
 void CMySlide::MakeSlicePoints(std::vector<CSurfPntInfo>& pnts, bool circle) const
 {

@@ -9,8 +9,8 @@
 
 namespace examples {
 
-inline CSoilInfo MakeSoil(int id, const char* name, double r, double c, double fi, double rsat, double csat,
-                          double fisat, unsigned int color, std::vector<CPntStr> line)
+inline CSoilInfo MakeSoil(int id, const char* name, double r, double c, double fi, double rsat,
+                          double csat, double fisat, unsigned int color, std::vector<CPntStr> line)
 {
     CSoilInfo soil;
     soil.soil_id = id;
@@ -28,10 +28,7 @@ inline CSoilInfo MakeSoil(int id, const char* name, double r, double c, double f
 }
 
 // A slope 20 m high at 1:1, falling to the left; one clay layer.
-inline std::vector<CPntStr> SlopeGround()
-{
-    return {{0, 10}, {20, 10}, {40, 30}, {60, 30}};
-}
+inline std::vector<CPntStr> SlopeGround() { return {{0, 10}, {20, 10}, {40, 30}, {60, 30}}; }
 
 // Circle search defaults: a grid of centres above the slope face.
 inline void SetCentreGrid(CMySlide& s, int xNum, int yNum, double radiusStep)
@@ -92,8 +89,8 @@ inline void BuildHomogeneousSlope(CMySlide& s)
 {
     SetCommon(s, "均质土坡");
     s.m_GroundData.PntList1 = SlopeGround();
-    s.m_SoilData.SoilMap[0] = MakeSoil(0, "粉质黏土", 19.0, 15.0, 18.0, 20.0, 12.0, 16.0, 0x0080C0FF,
-                                       {{0, 0}, {60, 0}});
+    s.m_SoilData.SoilMap[0] =
+        MakeSoil(0, "粉质黏土", 19.0, 15.0, 18.0, 20.0, 12.0, 16.0, 0x0080C0FF, {{0, 0}, {60, 0}});
     SetCentreGrid(s, 10, 10, 0.5);
 }
 
@@ -103,8 +100,8 @@ inline void BuildLayeredWetSlope(CMySlide& s)
     SetCommon(s, "分层含水边坡");
     s.m_Setting.AnalysisMethod = CSetting::ANALYSIS_EFFECTIVE_STRESS;
     s.m_GroundData.PntList1 = {{0, 10}, {12, 10}, {22, 18}, {32, 26}, {40, 30}, {60, 30}};
-    s.m_SoilData.SoilMap[0] = MakeSoil(0, "强风化泥岩", 22.0, 30.0, 25.0, 23.0, 25.0, 23.0, 0x00A0A0A0,
-                                       {{0, 0}, {60, 0}});
+    s.m_SoilData.SoilMap[0] =
+        MakeSoil(0, "强风化泥岩", 22.0, 30.0, 25.0, 23.0, 25.0, 23.0, 0x00A0A0A0, {{0, 0}, {60, 0}});
     s.m_SoilData.SoilMap[1] = MakeSoil(1, "粉质黏土", 19.0, 15.0, 18.0, 20.0, 12.0, 16.0, 0x0080C0FF,
                                        {{0, 6}, {20, 8}, {40, 16}, {60, 18}});
     s.m_WaterData.PntList1 = {{0, 8}, {20, 11}, {40, 20}, {60, 22}};

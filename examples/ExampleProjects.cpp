@@ -10,15 +10,9 @@ namespace examples {
 
 namespace {
 
-void Homogeneous(CMySlide& s)
-{
-    BuildHomogeneousSlope(s);
-}
+void Homogeneous(CMySlide& s) { BuildHomogeneousSlope(s); }
 
-void LayeredWet(CMySlide& s)
-{
-    BuildLayeredWetSlope(s);
-}
+void LayeredWet(CMySlide& s) { BuildLayeredWetSlope(s); }
 
 void EntryExit(CMySlide& s)
 {
@@ -27,10 +21,7 @@ void EntryExit(CMySlide& s)
     SetEntryExit(s, 0.5, 0.5);
 }
 
-void BrokenLine(CMySlide& s)
-{
-    BuildBrokenLineSlope(s);
-}
+void BrokenLine(CMySlide& s) { BuildBrokenLineSlope(s); }
 
 }  // namespace
 

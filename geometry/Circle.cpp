@@ -101,8 +101,7 @@ void CalPolylineCircleCross(const std::vector<CPntStr>& line, double xc, double 
 namespace {
 
 // Tracks the widest qualifying pair of consecutive crossings.
-struct ChordPicker
-{
+struct ChordPicker {
     ChordPicker(bool span_, const std::vector<CPntStr>& line_, double xc_, double yc_, double R_,
                 double spanX_)
         : span(span_), line(line_), xc(xc_), yc(yc_), R(R_), spanX(spanX_)
@@ -151,9 +150,8 @@ struct ChordPicker
 
 }  // namespace
 
-bool SelectLongestChord(bool span, const std::vector<CPntStr>& cross,
-                        const std::vector<CPntStr>& line, double xc, double yc, double R,
-                        double spanX, CPntStr (&pair)[2])
+bool SelectLongestChord(bool span, const std::vector<CPntStr>& cross, const std::vector<CPntStr>& line,
+                        double xc, double yc, double R, double spanX, CPntStr (&pair)[2])
 {
     ChordPicker pick(span, line, xc, yc, R, spanX);
     for (size_t i = 0; i + 1 < cross.size(); ++i)
@@ -161,8 +159,8 @@ bool SelectLongestChord(bool span, const std::vector<CPntStr>& cross,
     return pick.Result(pair);
 }
 
-bool CalCircleEntryExit(bool span, const std::vector<CPntStr>& line, double xc, double yc,
-                        double R, double spanX, CPntStr (&pair)[2])
+bool CalCircleEntryExit(bool span, const std::vector<CPntStr>& line, double xc, double yc, double R,
+                        double spanX, CPntStr (&pair)[2])
 {
     if (line.size() < 2)
         return false;

@@ -24,13 +24,12 @@ void CalPolylineCircleCross(const std::vector<CPntStr>& line, double xc, double 
 
 // Widest consecutive pair of crossings (wider than 0.1) whose arc runs below the line;
 // with span only pairs around spanX. pair is written only when true.
-bool SelectLongestChord(bool span, const std::vector<CPntStr>& cross,
-                        const std::vector<CPntStr>& line, double xc, double yc, double R,
-                        double spanX, CPntStr (&pair)[2]);
+bool SelectLongestChord(bool span, const std::vector<CPntStr>& cross, const std::vector<CPntStr>& line,
+                        double xc, double yc, double R, double spanX, CPntStr (&pair)[2]);
 
 // Entry and exit of the circle's arc below the line; pair is written only when true.
-bool CalCircleEntryExit(bool span, const std::vector<CPntStr>& line, double xc, double yc,
-                        double R, double spanX, CPntStr (&pair)[2]);
+bool CalCircleEntryExit(bool span, const std::vector<CPntStr>& line, double xc, double yc, double R,
+                        double spanX, CPntStr (&pair)[2]);
 
 // Point at distance d below the midpoint of chord P1P2 on its perpendicular bisector.
 CPntStr CalCircleCentreByChord(const CPntStr& p1, const CPntStr& p2, double d);

@@ -10,10 +10,7 @@ inline const CPntStr& PntOf(const CPntStr& p) { return p; }
 inline const CPntStr& PntOf(const CSurfPntInfo& p) { return p.Pnt; }
 
 // Strict weak order on x even with NaN (NaN after every number).
-inline bool XLess(double a, double b)
-{
-    return a < b || (!std::isnan(a) && std::isnan(b));
-}
+inline bool XLess(double a, double b) { return a < b || (!std::isnan(a) && std::isnan(b)); }
 
 template <class T>
 void UniqueImpl(std::vector<T>& v)
@@ -96,8 +93,8 @@ long FindStrictSegment(const std::vector<T>& b, bool sorted, double x, double& y
 {
     size_t j = 0, jEnd = b.size() - 1;
     if (sorted) {
-        const auto it = std::lower_bound(b.begin(), b.end(), x,
-                                         [](const T& p, double v) { return PntOf(p).x < v; });
+        const auto it =
+            std::lower_bound(b.begin(), b.end(), x, [](const T& p, double v) { return PntOf(p).x < v; });
         const size_t k = static_cast<size_t>(it - b.begin());
         if (k == 0 || k == b.size())
             return -1;
@@ -231,9 +228,9 @@ void CalPolylineCross(const std::vector<CPntStr>& a, const std::vector<CPntStr>&
                                              [](const CPntStr& p, double v) { return p.x < v; });
             j = static_cast<size_t>(it - b.begin()) - 1;
             jEnd = static_cast<size_t>(
-                       std::upper_bound(b.begin(), b.end() - 1, hi,
-                                        [](double v, const CPntStr& p) { return v < p.x; }) -
-                       b.begin());
+                std::upper_bound(b.begin(), b.end() - 1, hi,
+                                 [](double v, const CPntStr& p) { return v < p.x; }) -
+                b.begin());
         }
         for (; j < jEnd; ++j)
             if (CalSegmentCross(a[i], a[i + 1], b[j], b[j + 1], c))
@@ -361,8 +358,7 @@ bool ClipPolylineByXRange(const std::vector<CPntStr>& line, double x1, double x2
     return true;
 }
 
-bool GetPolylinePart(const std::vector<CPntStr>& line, double xa, double xb,
-                     std::vector<CPntStr>& out)
+bool GetPolylinePart(const std::vector<CPntStr>& line, double xa, double xb, std::vector<CPntStr>& out)
 {
     if (line.size() < 2 || std::isnan(xa) || std::isnan(xb))
         return false;

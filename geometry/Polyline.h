@@ -50,8 +50,7 @@ bool ClipPolylineByXRange(const std::vector<CPntStr>& line, double x1, double x2
 
 // The piece of the line between xa and xb (either order, at least 0.001 wide).
 // False, with out unchanged, when xa or xb is undefined.
-bool GetPolylinePart(const std::vector<CPntStr>& line, double xa, double xb,
-                     std::vector<CPntStr>& out);
+bool GetPolylinePart(const std::vector<CPntStr>& line, double xa, double xb, std::vector<CPntStr>& out);
 
 // Keeps of A only its longest stretch that lies below B.
 void KeepLongestRunBelow(std::vector<CPntStr>& a, const std::vector<CPntStr>& b);

@@ -50,7 +50,9 @@ class CLoadArrow
 public:
     CLoadArrow() = default;
     CLoadArrow(const CPntStr& from, const CPntStr& to, int32_t color_)
-        : FormPnt(from), ToPnt(to), color(color_) {}
+        : FormPnt(from), ToPnt(to), color(color_)
+    {
+    }
     CLoadArrow(const CLoadArrow&) = default;
     CLoadArrow& operator=(const CLoadArrow&) = default;
     virtual ~CLoadArrow() = default;
@@ -60,7 +62,7 @@ public:
         return FormPnt == o.FormPnt && ToPnt == o.ToPnt && color == o.color;
     }
 
-    CPntStr FormPnt;  // first end
-    CPntStr ToPnt;    // second end
+    CPntStr FormPnt;    // first end
+    CPntStr ToPnt;      // second end
     int32_t color = 0;  // RGB, red in the lowest byte
 };

@@ -24,321 +24,432 @@
 namespace {
 
 constexpr std::array<CAcadVersionRow, 13> kTable = {{
-    {" AutoCAD2007英改简版", " AutoCAD2007英改简版", "SOFTWARE\\Autodesk\\AutoCAD\\R17.0\\ACAD-5001:409", "vtn0823x86.arx", "vtn0823x86.arx"},
-    {" AutoCAD2007简体中文版", " AutoCAD2007简体中文版", "SOFTWARE\\Autodesk\\AutoCAD\\R17.0\\ACAD-5001:804", "vtn0823x86.arx", "vtn0823x86.arx"},
-    {" AutoCAD2008英改简版", " AutoCAD2008英改简版", "SOFTWARE\\Autodesk\\AutoCAD\\R17.1\\ACAD-6001:409", "vtn0823x86.arx", "vtn0823x86.arx"},
-    {" AutoCAD2008简体中文版", " AutoCAD2008简体中文版", "SOFTWARE\\Autodesk\\AutoCAD\\R17.1\\ACAD-6001:804", "vtn0823x86.arx", "vtn0823x86.arx"},
-    {" AutoCAD2009英改简版", " AutoCAD2009英改简版", "SOFTWARE\\Autodesk\\AutoCAD\\R17.2\\ACAD-7001:409", "vtn0823x86.arx", "vtn0823x86.arx"},
-    {" AutoCAD2009简体中文版", " AutoCAD2009简体中文版", "SOFTWARE\\Autodesk\\AutoCAD\\R17.2\\ACAD-7001:804", "vtn0823x86.arx", "vtn0823x86.arx"},
-    {" AutoCAD2010简体中文版(64位)", " AutoCAD2010简体中文版(32位)", "SOFTWARE\\Autodesk\\AutoCAD\\R18.0\\ACAD-8001:804", "vtn1023x64.arx", "vtn1023x86.arx"},
-    {" AutoCAD2011简体中文版(64位)", " AutoCAD2011简体中文版(32位)", "SOFTWARE\\Autodesk\\AutoCAD\\R18.1\\ACAD-9001:804", "vtn1023x64.arx", "vtn1023x86.arx"},
-    {" AutoCAD2012简体中文版(64位)", " AutoCAD2012简体中文版(32位)", "SOFTWARE\\Autodesk\\AutoCAD\\R18.2\\ACAD-A001:804", "vtn1023x64.arx", "vtn1023x86.arx"},
-    {" AutoCAD2013简体中文版(64位)", " AutoCAD2013简体中文版(32位)", "SOFTWARE\\Autodesk\\AutoCAD\\R19.0\\ACAD-B001:804", "vtn1423x64.arx", "vtn1423x86.arx"},
-    {" AutoCAD2014简体中文版(64位)", " AutoCAD2014简体中文版(32位)", "SOFTWARE\\Autodesk\\AutoCAD\\R19.1\\ACAD-D001:804", "vtn1423x64.arx", "vtn1423x86.arx"},
-    {" AutoCAD2015简体中文版", " AutoCAD2015简体中文版", "SOFTWARE\\Autodesk\\AutoCAD\\R20.0\\ACAD-E001:804", "", ""},
-    {" AutoCAD2016简体中文版", " AutoCAD2016简体中文版", "SOFTWARE\\Autodesk\\AutoCAD\\R20.1\\ACAD-F001:804", "", ""},
+    {" AutoCAD2007英改简版", " AutoCAD2007英改简版", "SOFTWARE\\Autodesk\\AutoCAD\\R17.0\\ACAD-5001:409",
+     "vtn0823x86.arx", "vtn0823x86.arx"},
+    {" AutoCAD2007简体中文版", " AutoCAD2007简体中文版",
+     "SOFTWARE\\Autodesk\\AutoCAD\\R17.0\\ACAD-5001:804", "vtn0823x86.arx", "vtn0823x86.arx"},
+    {" AutoCAD2008英改简版", " AutoCAD2008英改简版", "SOFTWARE\\Autodesk\\AutoCAD\\R17.1\\ACAD-6001:409",
+     "vtn0823x86.arx", "vtn0823x86.arx"},
+    {" AutoCAD2008简体中文版", " AutoCAD2008简体中文版",
+     "SOFTWARE\\Autodesk\\AutoCAD\\R17.1\\ACAD-6001:804", "vtn0823x86.arx", "vtn0823x86.arx"},
+    {" AutoCAD2009英改简版", " AutoCAD2009英改简版", "SOFTWARE\\Autodesk\\AutoCAD\\R17.2\\ACAD-7001:409",
+     "vtn0823x86.arx", "vtn0823x86.arx"},
+    {" AutoCAD2009简体中文版", " AutoCAD2009简体中文版",
+     "SOFTWARE\\Autodesk\\AutoCAD\\R17.2\\ACAD-7001:804", "vtn0823x86.arx", "vtn0823x86.arx"},
+    {" AutoCAD2010简体中文版(64位)", " AutoCAD2010简体中文版(32位)",
+     "SOFTWARE\\Autodesk\\AutoCAD\\R18.0\\ACAD-8001:804", "vtn1023x64.arx", "vtn1023x86.arx"},
+    {" AutoCAD2011简体中文版(64位)", " AutoCAD2011简体中文版(32位)",
+     "SOFTWARE\\Autodesk\\AutoCAD\\R18.1\\ACAD-9001:804", "vtn1023x64.arx", "vtn1023x86.arx"},
+    {" AutoCAD2012简体中文版(64位)", " AutoCAD2012简体中文版(32位)",
+     "SOFTWARE\\Autodesk\\AutoCAD\\R18.2\\ACAD-A001:804", "vtn1023x64.arx", "vtn1023x86.arx"},
+    {" AutoCAD2013简体中文版(64位)", " AutoCAD2013简体中文版(32位)",
+     "SOFTWARE\\Autodesk\\AutoCAD\\R19.0\\ACAD-B001:804", "vtn1423x64.arx", "vtn1423x86.arx"},
+    {" AutoCAD2014简体中文版(64位)", " AutoCAD2014简体中文版(32位)",
+     "SOFTWARE\\Autodesk\\AutoCAD\\R19.1\\ACAD-D001:804", "vtn1423x64.arx", "vtn1423x86.arx"},
+    {" AutoCAD2015简体中文版", " AutoCAD2015简体中文版",
+     "SOFTWARE\\Autodesk\\AutoCAD\\R20.0\\ACAD-E001:804", "", ""},
+    {" AutoCAD2016简体中文版", " AutoCAD2016简体中文版",
+     "SOFTWARE\\Autodesk\\AutoCAD\\R20.1\\ACAD-F001:804", "", ""},
 }};
 
 constexpr const char* kInstallCaption = "CAD安装设置";
 constexpr const char* kAssocCaption = "文件关联";
 constexpr std::size_t kPieceBytes = 1024;
 
-std::string HomeFolder() {
-  if (const char* h = std::getenv("HOME"); h && *h == '/') return h;
-  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir == '/') return pw->pw_dir;
-  return {};
+std::string HomeFolder()
+{
+    if (const char* h = std::getenv("HOME"); h && *h == '/')
+        return h;
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir == '/')
+        return pw->pw_dir;
+    return {};
 }
 
 // XDG_DESKTOP_DIR of the user-dirs file, or empty.
-std::string DesktopFromUserDirs(const std::string& home) {
-  std::string config;
-  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/') config = x;
-  else config = home + "/.config";
-  std::ifstream in(config + "/user-dirs.dirs");
-  std::string line;
-  while (std::getline(in, line)) {
-    const std::size_t b = line.find_first_not_of(" \t");
-    if (b == std::string::npos || line[b] == '#') continue;
-    constexpr std::string_view key = "XDG_DESKTOP_DIR=";
-    if (line.compare(b, key.size(), key) != 0) continue;
-    std::string v = line.substr(b + key.size());
-    while (!v.empty() && (v.back() == ' ' || v.back() == '\t' || v.back() == '\r')) v.pop_back();
-    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
-    std::string value;
-    for (std::size_t i = 0; i < v.size(); ++i) {
-      if (v[i] == '\\' && i + 1 < v.size()) ++i;
-      value += v[i];
+std::string DesktopFromUserDirs(const std::string& home)
+{
+    std::string config;
+    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/')
+        config = x;
+    else
+        config = home + "/.config";
+    std::ifstream in(config + "/user-dirs.dirs");
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::size_t b = line.find_first_not_of(" \t");
+        if (b == std::string::npos || line[b] == '#')
+            continue;
+        constexpr std::string_view key = "XDG_DESKTOP_DIR=";
+        if (line.compare(b, key.size(), key) != 0)
+            continue;
+        std::string v = line.substr(b + key.size());
+        while (!v.empty() && (v.back() == ' ' || v.back() == '\t' || v.back() == '\r'))
+            v.pop_back();
+        if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
+            v = v.substr(1, v.size() - 2);
+        std::string value;
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            if (v[i] == '\\' && i + 1 < v.size())
+                ++i;
+            value += v[i];
+        }
+        if (value == "$HOME")
+            return home;
+        if (value.rfind("$HOME/", 0) == 0)
+            return home + value.substr(5);
+        if (!value.empty() && value.front() == '/')
+            return value;
+        return {};
     }
-    if (value == "$HOME") return home;
-    if (value.rfind("$HOME/", 0) == 0) return home + value.substr(5);
-    if (!value.empty() && value.front() == '/') return value;
     return {};
-  }
-  return {};
 }
 
 // A desktop-entry string value.
-std::string EscapeDesktopString(std::string_view s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const char c = s[i];
-    if (c == '\\') out += "\\\\";
-    else if (c == ' ' && i == 0) out += "\\s";
-    else out += c;
-  }
-  return out;
+std::string EscapeDesktopString(std::string_view s)
+{
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == ' ' && i == 0)
+            out += "\\s";
+        else
+            out += c;
+    }
+    return out;
 }
 
 // One argument of an Exec line, in double quotes.
-std::string QuoteExecArg(std::string_view s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
-    if (c == '%') out += '%';
-    out += c;
-  }
-  return out + "\"";
+std::string QuoteExecArg(std::string_view s)
+{
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            out += '\\';
+        if (c == '%')
+            out += '%';
+        out += c;
+    }
+    return out + "\"";
 }
 
-bool HasControlChars(std::string_view s) {
-  return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+bool HasControlChars(std::string_view s)
+{
+    return std::any_of(s.begin(), s.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
 }
 
 // The version of one piece of a line, when it is the version line.
-std::optional<std::string> VersionOfPiece(std::string_view piece) {
-  const std::size_t mark = piece.find("边坡计算");
-  if (mark == std::string_view::npos || mark == 0) return std::nullopt;
-  const std::size_t s = piece.find('S');
-  const std::size_t u = piece.find('_');
-  if (s == std::string_view::npos || u == std::string_view::npos || u < s) return std::nullopt;
-  std::string version(piece.substr(s, u - s));
-  if (!IsValidUtf8(version)) return std::nullopt;
-  return version;
+std::optional<std::string> VersionOfPiece(std::string_view piece)
+{
+    const std::size_t mark = piece.find("边坡计算");
+    if (mark == std::string_view::npos || mark == 0)
+        return std::nullopt;
+    const std::size_t s = piece.find('S');
+    const std::size_t u = piece.find('_');
+    if (s == std::string_view::npos || u == std::string_view::npos || u < s)
+        return std::nullopt;
+    std::string version(piece.substr(s, u - s));
+    if (!IsValidUtf8(version))
+        return std::nullopt;
+    return version;
 }
 
 }  // namespace
 
-std::string CAcadVersionRow::AppKey() const { return std::string(productKey) + "\\Applications\\Veltrin"; }
+std::string CAcadVersionRow::AppKey() const
+{
+    return std::string(productKey) + "\\Applications\\Veltrin";
+}
 
 std::span<const CAcadVersionRow> AcadVersionTable() { return kTable; }
 
-bool IsSystem64() {
-  if constexpr (sizeof(void*) >= 8) return true;
-  utsname u{};
-  if (::uname(&u) != 0) return false;
-  const std::string_view m = u.machine;
-  for (std::string_view k : {"x86_64", "amd64", "aarch64", "arm64", "ppc64", "ppc64le", "s390x", "riscv64", "mips64", "sparc64", "loongarch64"})
-    if (m == k) return true;
-  return false;
+bool IsSystem64()
+{
+    if constexpr (sizeof(void*) >= 8)
+        return true;
+    utsname u{};
+    if (::uname(&u) != 0)
+        return false;
+    const std::string_view m = u.machine;
+    for (std::string_view k : {"x86_64", "amd64", "aarch64", "arm64", "ppc64", "ppc64le", "s390x",
+                               "riscv64", "mips64", "sparc64", "loongarch64"})
+        if (m == k)
+            return true;
+    return false;
 }
 
-std::string GetModuleFolder() {
-  std::string buf(PATH_MAX + 1, '\0');
-  const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
-  if (n <= 0 || static_cast<std::size_t>(n) >= buf.size()) return {};
-  buf.resize(static_cast<std::size_t>(n));
-  const std::size_t slash = buf.rfind('/');
-  if (slash == std::string::npos) return {};
-  return buf.substr(0, slash);
+std::string GetModuleFolder()
+{
+    std::string buf(PATH_MAX + 1, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= buf.size())
+        return {};
+    buf.resize(static_cast<std::size_t>(n));
+    const std::size_t slash = buf.rfind('/');
+    if (slash == std::string::npos)
+        return {};
+    return buf.substr(0, slash);
 }
 
-std::string DesktopFolder() {
-  if (const char* d = std::getenv("XDG_DESKTOP_DIR"); d && *d == '/') return d;
-  const std::string home = HomeFolder();
-  if (home.empty()) return {};
-  if (std::string d = DesktopFromUserDirs(home); !d.empty()) return d;
-  return home + "/Desktop";
+std::string DesktopFolder()
+{
+    if (const char* d = std::getenv("XDG_DESKTOP_DIR"); d && *d == '/')
+        return d;
+    const std::string home = HomeFolder();
+    if (home.empty())
+        return {};
+    if (std::string d = DesktopFromUserDirs(home); !d.empty())
+        return d;
+    return home + "/Desktop";
 }
 
-std::optional<std::string> LatestVersionFromPage(std::string_view page) {
-  while (!page.empty()) {
-    const std::size_t nl = page.find('\n');
-    std::string_view line = page.substr(0, nl);
-    page.remove_prefix(nl == std::string_view::npos ? page.size() : nl + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    // Long lines come in pieces, never cut inside a character.
-    while (!line.empty()) {
-      std::size_t cut = std::min(line.size(), kPieceBytes);
-      while (cut < line.size() && cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
-      if (cut == 0) cut = std::min(line.size(), kPieceBytes);
-      if (auto v = VersionOfPiece(line.substr(0, cut))) return v;
-      line.remove_prefix(cut);
+std::optional<std::string> LatestVersionFromPage(std::string_view page)
+{
+    while (!page.empty()) {
+        const std::size_t nl = page.find('\n');
+        std::string_view line = page.substr(0, nl);
+        page.remove_prefix(nl == std::string_view::npos ? page.size() : nl + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        // Long lines come in pieces, never cut inside a character.
+        while (!line.empty()) {
+            std::size_t cut = std::min(line.size(), kPieceBytes);
+            while (cut < line.size() && cut > 0 &&
+                   (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
+                --cut;
+            if (cut == 0)
+                cut = std::min(line.size(), kPieceBytes);
+            if (auto v = VersionOfPiece(line.substr(0, cut)))
+                return v;
+            line.remove_prefix(cut);
+        }
     }
-  }
-  return std::nullopt;
+    return std::nullopt;
 }
 
-long RegResult(RegStatus status) {
-  switch (status) {
+long RegResult(RegStatus status)
+{
+    switch (status) {
     case RegStatus::Success: return 0;
     case RegStatus::Missing: return 2;     // file not found
     case RegStatus::MoreData: return 234;  // more data
     case RegStatus::Failed: break;
-  }
-  return 5;  // access denied
+    }
+    return 5;  // access denied
 }
 
-COsgrinSettings COsgrinSettings::FromEnvironment() {
-  COsgrinSettings s;
-  s.folder = GetModuleFolder();
-  s.system64 = IsSystem64();
-  s.siteHost = MakerSiteHost();
-  return s;
+COsgrinSettings COsgrinSettings::FromEnvironment()
+{
+    COsgrinSettings s;
+    s.folder = GetModuleFolder();
+    s.system64 = IsSystem64();
+    s.siteHost = MakerSiteHost();
+    return s;
 }
 
 COsgrin::COsgrin(CRegistry& store, CPrompts& prompts, CHttpGet& http, COsgrinSettings settings)
-    : m_Store(store), m_Prompts(prompts), m_Http(http), m_Settings(std::move(settings)) {}
+    : m_Store(store), m_Prompts(prompts), m_Http(http), m_Settings(std::move(settings))
+{
+}
 
 std::string COsgrin::ProgramPath() const { return m_Settings.folder + "/" + kProgramFile; }
 
-std::string COsgrin::UsageText() const {
-  std::string t;
-  t += "Veltrin插件安装使用须知\r\n";
-  t += "    安装方法1：在CAD命令行输入“ap”加载应用程序，出现“加载/卸载应用程序”界面，选择相应的ARX文件加载，具体对应的文件详见使用说明；\r\n";
-  t += "    安装方法2：直接拖动相应的arx文件到CAD界面，就可完成加载；\r\n";
-  t += "    安装方法3：采用本安装程序，选择相应的CAD版本，点击\"安装\"，以后每次启动CAD会自动加载软件；想要卸载本软件，选择相应的CAD版本，点击\"卸载\"；\r\n";
-  t += "    软件加载成功后，在菜单栏最后一项会出现菜单\"Ruvelo软件\"，即可开始使用本软件；\r\n";
-  t += "    CAD在2015版以后，每次加载外部ARX文件都会跳出一个安全警告，因此建议采用方法1与2加载使用本软件；\r\n";
-  t += "    在CAD2009以后的版本，由于采用Ribbon界面，因此不会出现“Ruvelo软件”菜单，可直接输入命令“vtn”，或把AutoCAD界面调回到“经典界面”，就会出现相应的菜单；\r\n";
-  t += "    软件最新版本请到" + MakerSiteUrl(m_Settings.siteHost, "/") + "下载。\r\n";
-  return t;
+std::string COsgrin::UsageText() const
+{
+    std::string t;
+    t += "Veltrin插件安装使用须知\r\n";
+    t += "    "
+         "安装方法1：在CAD命令行输入“ap”加载应用程序，出现“加载/"
+         "卸载应用程序”界面，选择相应的ARX文件加载，具体对应的文件详见使用说明；\r\n";
+    t += "    安装方法2：直接拖动相应的arx文件到CAD界面，就可完成加载；\r\n";
+    t += "    "
+         "安装方法3：采用本安装程序，选择相应的CAD版本，点击\"安装\"，以后每次启动CAD会自动加载软件；想"
+         "要卸载本软件，选择相应的CAD版本，点击\"卸载\"；\r\n";
+    t += "    软件加载成功后，在菜单栏最后一项会出现菜单\"Ruvelo软件\"，即可开始使用本软件；\r\n";
+    t += "    "
+         "CAD在2015版以后，每次加载外部ARX文件都会跳出一个安全警告，因此建议采用方法1与2加载使用本软件；"
+         "\r\n";
+    t += "    "
+         "在CAD2009以后的版本，由于采用Ribbon界面，因此不会出现“Ruvelo软件”菜单，可直接输入命令“vtn”，或"
+         "把AutoCAD界面调回到“经典界面”，就会出现相应的菜单；\r\n";
+    t += "    软件最新版本请到" + MakerSiteUrl(m_Settings.siteHost, "/") + "下载。\r\n";
+    return t;
 }
 
-std::vector<std::string> COsgrin::VersionEntries() const {
-  std::vector<std::string> entries;
-  for (const CAcadVersionRow& row : AcadVersionTable())
-    if (m_Store.OpenKey(HKEY_CURRENT_USER, row.productKey) == RegStatus::Success)
-      entries.emplace_back(row.Text(m_Settings.system64));
-  std::sort(entries.begin(), entries.end());  // the list is sorted
-  if (entries.empty()) entries.emplace_back(kNoAcadEntry);
-  return entries;
+std::vector<std::string> COsgrin::VersionEntries() const
+{
+    std::vector<std::string> entries;
+    for (const CAcadVersionRow& row : AcadVersionTable())
+        if (m_Store.OpenKey(HKEY_CURRENT_USER, row.productKey) == RegStatus::Success)
+            entries.emplace_back(row.Text(m_Settings.system64));
+    std::sort(entries.begin(), entries.end());  // the list is sorted
+    if (entries.empty())
+        entries.emplace_back(kNoAcadEntry);
+    return entries;
 }
 
-const CAcadVersionRow* COsgrin::FindRow(std::string_view text) const {
-  for (const CAcadVersionRow& row : AcadVersionTable())
-    if (row.Text(m_Settings.system64) == text) return &row;
-  return nullptr;
+const CAcadVersionRow* COsgrin::FindRow(std::string_view text) const
+{
+    for (const CAcadVersionRow& row : AcadVersionTable())
+        if (row.Text(m_Settings.system64) == text)
+            return &row;
+    return nullptr;
 }
 
-void COsgrin::InstallPlugin(std::string_view text) {
-  const CAcadVersionRow* row = FindRow(text);
-  if (row && row->Refused()) {
-    m_Prompts.MessageBox("不建议安装在2015以上的版本", kInstallCaption, MB_OK | MB_ICONERROR);
-    return;
-  }
-  if (!row) {
-    m_Prompts.MessageBox("你的电脑未安装有AutoCAD", kInstallCaption, MB_OK | MB_ICONERROR);
-    return;
-  }
-  const std::string plugin = m_Settings.folder + "/" + std::string(row->File(m_Settings.system64));
-  bool written = false;
-  CRegKey key(m_Store);
-  if (key.Create(HKEY_CURRENT_USER, row->AppKey()) == RegStatus::Success) {
-    key.SetDword("LOADCTRLS", 2);  // its failure is not reported
-    written = key.SetString("LOADER", plugin) == RegStatus::Success;
-    key.Close();
-  }
-  if (written) m_Prompts.MessageBox("安装成功", kInstallCaption, MB_OK | MB_ICONWARNING);
-  else m_Prompts.MessageBox("安装失败", kInstallCaption, MB_OK | MB_ICONERROR);
-}
-
-void COsgrin::OnUninstall(std::string_view text) {
-  const CAcadVersionRow* row = FindRow(text);
-  if (row && row->Refused()) {
-    m_Prompts.MessageBox("不会安装在2015以上的版本", kInstallCaption, MB_OK | MB_ICONERROR);
-    return;
-  }
-  if (!row) {
-    m_Prompts.MessageBox("请选择正确CAD版本", kInstallCaption, MB_OK | MB_ICONERROR);
-    return;
-  }
-  if (m_Store.DeleteKey(HKEY_CURRENT_USER, row->AppKey()) == RegStatus::Success)
-    m_Prompts.MessageBox("卸载成功", kInstallCaption, MB_OK | MB_ICONWARNING);
-  else
-    m_Prompts.MessageBox("卸载失败", kInstallCaption, MB_OK | MB_ICONERROR);
-}
-
-bool COsgrin::CreateDesktopShortcut(std::string_view name, std::string_view target) {
-  const std::string desktop = m_Settings.desktopDir.empty() ? DesktopFolder() : m_Settings.desktopDir;
-  if (desktop.empty() || name.empty() || name.find('/') != std::string_view::npos) return false;
-  const std::string& folder = m_Settings.folder;
-  if (HasControlChars(name) || HasControlChars(target) || HasControlChars(folder) || HasControlChars(desktop)) return false;
-  std::error_code ec;
-  std::filesystem::create_directories(desktop, ec);
-  if (!std::filesystem::is_directory(desktop, ec)) return false;
-
-  std::string entry = "[Desktop Entry]\n";
-  entry += "Type=Application\n";
-  entry += "Name=" + EscapeDesktopString(name) + "\n";
-  entry += "Exec=" + EscapeDesktopString(QuoteExecArg(target)) + "\n";
-  entry += "Path=" + EscapeDesktopString(folder) + "\n";
-  entry += "Terminal=false\n";
-  // Launchers must be executable.
-  return ReplaceFileContents(desktop + "/" + std::string(name) + ".desktop", entry.data(), entry.size(), 0755);
-}
-
-void COsgrin::OnCreateShortcut() {
-  const bool ok = CreateDesktopShortcut(kShortcutName, ProgramPath());
-  m_Prompts.MessageBox(ok ? "成功设置快捷方式" : "设置快捷方式失败", kAppName, MB_OK);
-}
-
-long COsgrin::RegisterFileAssociation(std::string_view ext, std::string_view programPath, std::string_view progId,
-                                      std::string_view icon, std::string_view description) {
-  // A quote inside the path would end the quoted program early.
-  if (programPath.find('"') != std::string_view::npos) return 87;  // invalid parameter
-  const std::string prog(progId);
-  const std::string command = "\"" + std::string(programPath) + "\" \"%1\"";
-  auto keyWithDefault = [this](const std::string& path, std::string_view value) -> long {
-    CRegKey key(m_Store);
-    long r = RegResult(key.Create(HKEY_CLASSES_ROOT, path));
-    if (r == 0) r = RegResult(key.SetString("", value));
-    key.Close();
-    return r;
-  };
-  long r = keyWithDefault(std::string(ext), progId);
-  if (r == 0) r = keyWithDefault(prog, description);
-  if (r == 0) r = keyWithDefault(prog + "\\DefaultIcon", icon);
-  if (r == 0) r = RegResult(m_Store.CreateKey(HKEY_CLASSES_ROOT, prog + "\\shell"));
-  if (r == 0) r = keyWithDefault(prog + "\\shell\\open\\command", command);
-  return r;
-}
-
-long COsgrin::RemoveFileAssociation(std::string_view ext, std::string_view progId) {
-  // A key that cannot be looked at is a failure, not an absent key.
-  RegStatus st = m_Store.OpenKey(HKEY_CLASSES_ROOT, ext);
-  if (st == RegStatus::Failed) return RegResult(st);
-  if (st == RegStatus::Success) {
-    const long r = RegResult(m_Store.DeleteKey(HKEY_CLASSES_ROOT, ext));
-    if (r != 0) return r;
-  }
-  const std::string prog(progId);
-  st = m_Store.OpenKey(HKEY_CLASSES_ROOT, prog);
-  if (st == RegStatus::Failed) return RegResult(st);
-  if (st != RegStatus::Success) return 0;
-  for (const char* sub : {"\\shell\\open\\command", "\\shell\\open", "\\shell", "\\DefaultIcon"})
-    m_Store.DeleteKey(HKEY_CLASSES_ROOT, prog + sub);
-  return RegResult(m_Store.DeleteKey(HKEY_CLASSES_ROOT, prog));
-}
-
-void COsgrin::OnSetAssociation() {
-  RemoveFileAssociation(kProjectExt, kProgId);
-  const std::string program = ProgramPath();
-  const long r = RegisterFileAssociation(kProjectExt, program, kProgId, program + ",1", kProgDescription);
-  m_Prompts.MessageBox(r == 0 ? "成功设置文件关联" : "设置文件关联失败", kAssocCaption, MB_OK | MB_ICONERROR);
-}
-
-void COsgrin::OnRemoveAssociation() {
-  const long r = RemoveFileAssociation(kProjectExt, kProgId);
-  m_Prompts.MessageBox(r == 0 ? "成功取消文件关联" : "取消文件关联失败", kAssocCaption, MB_OK | MB_ICONERROR);
-}
-
-void COsgrin::OnCheckLatestVersion(std::function<void(const std::string&)> show) {
-  m_Http.Get(MakerSiteUrl(m_Settings.siteHost, "/morvast"), [show = std::move(show)](const CHttpResponse& r) {
-    if (!show) return;
-    if (!r.ok) {
-      show("未联网成功");
-      return;
+void COsgrin::InstallPlugin(std::string_view text)
+{
+    const CAcadVersionRow* row = FindRow(text);
+    if (row && row->Refused()) {
+        m_Prompts.MessageBox("不建议安装在2015以上的版本", kInstallCaption, MB_OK | MB_ICONERROR);
+        return;
     }
-    if (std::optional<std::string> v = LatestVersionFromPage(r.body)) show("最新版本：" + *v);
-  });
+    if (!row) {
+        m_Prompts.MessageBox("你的电脑未安装有AutoCAD", kInstallCaption, MB_OK | MB_ICONERROR);
+        return;
+    }
+    const std::string plugin = m_Settings.folder + "/" + std::string(row->File(m_Settings.system64));
+    bool written = false;
+    CRegKey key(m_Store);
+    if (key.Create(HKEY_CURRENT_USER, row->AppKey()) == RegStatus::Success) {
+        key.SetDword("LOADCTRLS", 2);  // its failure is not reported
+        written = key.SetString("LOADER", plugin) == RegStatus::Success;
+        key.Close();
+    }
+    if (written)
+        m_Prompts.MessageBox("安装成功", kInstallCaption, MB_OK | MB_ICONWARNING);
+    else
+        m_Prompts.MessageBox("安装失败", kInstallCaption, MB_OK | MB_ICONERROR);
+}
+
+void COsgrin::OnUninstall(std::string_view text)
+{
+    const CAcadVersionRow* row = FindRow(text);
+    if (row && row->Refused()) {
+        m_Prompts.MessageBox("不会安装在2015以上的版本", kInstallCaption, MB_OK | MB_ICONERROR);
+        return;
+    }
+    if (!row) {
+        m_Prompts.MessageBox("请选择正确CAD版本", kInstallCaption, MB_OK | MB_ICONERROR);
+        return;
+    }
+    if (m_Store.DeleteKey(HKEY_CURRENT_USER, row->AppKey()) == RegStatus::Success)
+        m_Prompts.MessageBox("卸载成功", kInstallCaption, MB_OK | MB_ICONWARNING);
+    else
+        m_Prompts.MessageBox("卸载失败", kInstallCaption, MB_OK | MB_ICONERROR);
+}
+
+bool COsgrin::CreateDesktopShortcut(std::string_view name, std::string_view target)
+{
+    const std::string desktop = m_Settings.desktopDir.empty() ? DesktopFolder() : m_Settings.desktopDir;
+    if (desktop.empty() || name.empty() || name.find('/') != std::string_view::npos)
+        return false;
+    const std::string& folder = m_Settings.folder;
+    if (HasControlChars(name) || HasControlChars(target) || HasControlChars(folder) ||
+        HasControlChars(desktop))
+        return false;
+    std::error_code ec;
+    std::filesystem::create_directories(desktop, ec);
+    if (!std::filesystem::is_directory(desktop, ec))
+        return false;
+
+    std::string entry = "[Desktop Entry]\n";
+    entry += "Type=Application\n";
+    entry += "Name=" + EscapeDesktopString(name) + "\n";
+    entry += "Exec=" + EscapeDesktopString(QuoteExecArg(target)) + "\n";
+    entry += "Path=" + EscapeDesktopString(folder) + "\n";
+    entry += "Terminal=false\n";
+    // Launchers must be executable.
+    return ReplaceFileContents(desktop + "/" + std::string(name) + ".desktop", entry.data(),
+                               entry.size(), 0755);
+}
+
+void COsgrin::OnCreateShortcut()
+{
+    const bool ok = CreateDesktopShortcut(kShortcutName, ProgramPath());
+    m_Prompts.MessageBox(ok ? "成功设置快捷方式" : "设置快捷方式失败", kAppName, MB_OK);
+}
+
+long COsgrin::RegisterFileAssociation(std::string_view ext, std::string_view programPath,
+                                      std::string_view progId, std::string_view icon,
+                                      std::string_view description)
+{
+    // A quote inside the path would end the quoted program early.
+    if (programPath.find('"') != std::string_view::npos)
+        return 87;  // invalid parameter
+    const std::string prog(progId);
+    const std::string command = "\"" + std::string(programPath) + "\" \"%1\"";
+    auto keyWithDefault = [this](const std::string& path, std::string_view value) -> long {
+        CRegKey key(m_Store);
+        long r = RegResult(key.Create(HKEY_CLASSES_ROOT, path));
+        if (r == 0)
+            r = RegResult(key.SetString("", value));
+        key.Close();
+        return r;
+    };
+    long r = keyWithDefault(std::string(ext), progId);
+    if (r == 0)
+        r = keyWithDefault(prog, description);
+    if (r == 0)
+        r = keyWithDefault(prog + "\\DefaultIcon", icon);
+    if (r == 0)
+        r = RegResult(m_Store.CreateKey(HKEY_CLASSES_ROOT, prog + "\\shell"));
+    if (r == 0)
+        r = keyWithDefault(prog + "\\shell\\open\\command", command);
+    return r;
+}
+
+long COsgrin::RemoveFileAssociation(std::string_view ext, std::string_view progId)
+{
+    // A key that cannot be looked at is a failure, not an absent key.
+    RegStatus st = m_Store.OpenKey(HKEY_CLASSES_ROOT, ext);
+    if (st == RegStatus::Failed)
+        return RegResult(st);
+    if (st == RegStatus::Success) {
+        const long r = RegResult(m_Store.DeleteKey(HKEY_CLASSES_ROOT, ext));
+        if (r != 0)
+            return r;
+    }
+    const std::string prog(progId);
+    st = m_Store.OpenKey(HKEY_CLASSES_ROOT, prog);
+    if (st == RegStatus::Failed)
+        return RegResult(st);
+    if (st != RegStatus::Success)
+        return 0;
+    for (const char* sub : {"\\shell\\open\\command", "\\shell\\open", "\\shell", "\\DefaultIcon"})
+        m_Store.DeleteKey(HKEY_CLASSES_ROOT, prog + sub);
+    return RegResult(m_Store.DeleteKey(HKEY_CLASSES_ROOT, prog));
+}
+
+void COsgrin::OnSetAssociation()
+{
+    RemoveFileAssociation(kProjectExt, kProgId);
+    const std::string program = ProgramPath();
+    const long r =
+        RegisterFileAssociation(kProjectExt, program, kProgId, program + ",1", kProgDescription);
+    m_Prompts.MessageBox(r == 0 ? "成功设置文件关联" : "设置文件关联失败", kAssocCaption,
+                         MB_OK | MB_ICONERROR);
+}
+
+void COsgrin::OnRemoveAssociation()
+{
+    const long r = RemoveFileAssociation(kProjectExt, kProgId);
+    m_Prompts.MessageBox(r == 0 ? "成功取消文件关联" : "取消文件关联失败", kAssocCaption,
+                         MB_OK | MB_ICONERROR);
+}
+
+void COsgrin::OnCheckLatestVersion(std::function<void(const std::string&)> show)
+{
+    m_Http.Get(MakerSiteUrl(m_Settings.siteHost, "/morvast"),
+               [show = std::move(show)](const CHttpResponse& r) {
+                   if (!show)
+                       return;
+                   if (!r.ok) {
+                       show("未联网成功");
+                       return;
+                   }
+                   if (std::optional<std::string> v = LatestVersionFromPage(r.body))
+                       show("最新版本：" + *v);
+               });
 }

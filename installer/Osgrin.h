@@ -18,17 +18,17 @@ class CHttpGet;
 // One supported CAD version. Rows with a single text have equal 64/32 texts; refused
 // rows have no plug-in file.
 struct CAcadVersionRow {
-  std::string_view text64;
-  std::string_view text32;
-  std::string_view productKey;  // under HKEY_CURRENT_USER
-  std::string_view file64;
-  std::string_view file32;
+    std::string_view text64;
+    std::string_view text32;
+    std::string_view productKey;  // under HKEY_CURRENT_USER
+    std::string_view file64;
+    std::string_view file32;
 
-  std::string_view Text(bool system64) const { return system64 ? text64 : text32; }
-  std::string_view File(bool system64) const { return system64 ? file64 : file32; }
-  bool Refused() const { return file64.empty(); }
-  // The product key followed by "\Applications\Veltrin".
-  std::string AppKey() const;
+    std::string_view Text(bool system64) const { return system64 ? text64 : text32; }
+    std::string_view File(bool system64) const { return system64 ? file64 : file32; }
+    bool Refused() const { return file64.empty(); }
+    // The product key followed by "\Applications\Veltrin".
+    std::string AppKey() const;
 };
 
 std::span<const CAcadVersionRow> AcadVersionTable();
@@ -60,51 +60,53 @@ std::optional<std::string> LatestVersionFromPage(std::string_view page);
 long RegResult(RegStatus status);
 
 struct COsgrinSettings {
-  std::string folder;      // the installer's folder (program and plug-in files lie there)
-  bool system64 = true;
-  std::string desktopDir;  // empty: DesktopFolder()
-  std::string siteHost;    // the maker's web site
-  // Defaults from this process and its environment.
-  static COsgrinSettings FromEnvironment();
+    std::string folder;  // the installer's folder (program and plug-in files lie there)
+    bool system64 = true;
+    std::string desktopDir;  // empty: DesktopFolder()
+    std::string siteHost;    // the maker's web site
+    // Defaults from this process and its environment.
+    static COsgrinSettings FromEnvironment();
 };
 
-class COsgrin {
- public:
-  COsgrin(CRegistry& store, CPrompts& prompts, CHttpGet& http, COsgrinSettings settings);
+class COsgrin
+{
+public:
+    COsgrin(CRegistry& store, CPrompts& prompts, CHttpGet& http, COsgrinSettings settings);
 
-  const COsgrinSettings& Settings() const { return m_Settings; }
-  // Folder + "/Veltrin23".
-  std::string ProgramPath() const;
+    const COsgrinSettings& Settings() const { return m_Settings; }
+    // Folder + "/Veltrin23".
+    std::string ProgramPath() const;
 
-  // The usage text of the dialog, lines ended by "\r\n".
-  std::string UsageText() const;
-  // The version list: each row whose product key exists, sorted as the list shows them;
-  // kNoAcadEntry alone when there is none. The first entry is the selected one.
-  std::vector<std::string> VersionEntries() const;
-  // The row whose list text (as detected) equals `text`.
-  const CAcadVersionRow* FindRow(std::string_view text) const;
+    // The usage text of the dialog, lines ended by "\r\n".
+    std::string UsageText() const;
+    // The version list: each row whose product key exists, sorted as the list shows them;
+    // kNoAcadEntry alone when there is none. The first entry is the selected one.
+    std::vector<std::string> VersionEntries() const;
+    // The row whose list text (as detected) equals `text`.
+    const CAcadVersionRow* FindRow(std::string_view text) const;
 
-  // Button handlers; each shows its message through the prompts.
-  void InstallPlugin(std::string_view text);
-  void OnUninstall(std::string_view text);
-  void OnCreateShortcut();
-  void OnSetAssociation();
-  void OnRemoveAssociation();
-  // Asks for the version page; `show` gets the label's new text, at once or later (not at
-  // all when the page names no version). `show` must stay callable until then.
-  void OnCheckLatestVersion(std::function<void(const std::string&)> show);
+    // Button handlers; each shows its message through the prompts.
+    void InstallPlugin(std::string_view text);
+    void OnUninstall(std::string_view text);
+    void OnCreateShortcut();
+    void OnSetAssociation();
+    void OnRemoveAssociation();
+    // Asks for the version page; `show` gets the label's new text, at once or later (not at
+    // all when the page names no version). `show` must stay callable until then.
+    void OnCheckLatestVersion(std::function<void(const std::string&)> show);
 
-  // A freedesktop launcher "<desktop>/<name>.desktop" for `target`, working in the
-  // installer's folder, replacing an existing one.
-  bool CreateDesktopShortcut(std::string_view name, std::string_view target);
-  // Under HKEY_CLASSES_ROOT; 0 on success, else the first registry error.
-  long RegisterFileAssociation(std::string_view ext, std::string_view programPath, std::string_view progId,
-                               std::string_view icon, std::string_view description);
-  long RemoveFileAssociation(std::string_view ext, std::string_view progId);
+    // A freedesktop launcher "<desktop>/<name>.desktop" for `target`, working in the
+    // installer's folder, replacing an existing one.
+    bool CreateDesktopShortcut(std::string_view name, std::string_view target);
+    // Under HKEY_CLASSES_ROOT; 0 on success, else the first registry error.
+    long RegisterFileAssociation(std::string_view ext, std::string_view programPath,
+                                 std::string_view progId, std::string_view icon,
+                                 std::string_view description);
+    long RemoveFileAssociation(std::string_view ext, std::string_view progId);
 
- private:
-  CRegistry& m_Store;
-  CPrompts& m_Prompts;
-  CHttpGet& m_Http;
-  COsgrinSettings m_Settings;
+private:
+    CRegistry& m_Store;
+    CPrompts& m_Prompts;
+    CHttpGet& m_Http;
+    COsgrinSettings m_Settings;
 };

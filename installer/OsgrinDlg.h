@@ -9,39 +9,41 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
-class COsgrinDlg : public QDialog {
-  Q_OBJECT
- public:
-  explicit COsgrinDlg(COsgrin& core, QWidget* parent = nullptr);
+class COsgrinDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit COsgrinDlg(COsgrin& core, QWidget* parent = nullptr);
 
-  QComboBox* Versions() const { return m_Versions; }
-  QLabel* VersionLabel() const { return m_VersionLabel; }
+    QComboBox* Versions() const { return m_Versions; }
+    QLabel* VersionLabel() const { return m_VersionLabel; }
 
- public slots:
-  void OnInstall();
-  void OnUninstall();
-  void OnCreateShortcut();
-  void OnSetAssociation();
-  void OnRemoveAssociation();
-  void OnCheckLatestVersion();
-  void OnAbout();
+public slots:
+    void OnInstall();
+    void OnUninstall();
+    void OnCreateShortcut();
+    void OnSetAssociation();
+    void OnRemoveAssociation();
+    void OnCheckLatestVersion();
+    void OnAbout();
 
- private:
-  void OnInitDialog();
-  // Places `w` at a rectangle given in dialog units.
-  void Place(QWidget* w, int x, int y, int cx, int cy) const;
-  QPushButton* AddButton(const char* name, const char* text, int x, int y, int cx, int cy);
+private:
+    void OnInitDialog();
+    // Places `w` at a rectangle given in dialog units.
+    void Place(QWidget* w, int x, int y, int cx, int cy) const;
+    QPushButton* AddButton(const char* name, const char* text, int x, int y, int cx, int cy);
 
-  COsgrin& m_Core;
-  double m_UnitX = 1.5;  // pixels per horizontal dialog unit
-  double m_UnitY = 1.75;
-  QPlainTextEdit* m_Usage = nullptr;
-  QComboBox* m_Versions = nullptr;
-  QLabel* m_VersionLabel = nullptr;
+    COsgrin& m_Core;
+    double m_UnitX = 1.5;  // pixels per horizontal dialog unit
+    double m_UnitY = 1.75;
+    QPlainTextEdit* m_Usage = nullptr;
+    QComboBox* m_Versions = nullptr;
+    QLabel* m_VersionLabel = nullptr;
 };
 
-class CAboutDlg : public QDialog {
-  Q_OBJECT
- public:
-  explicit CAboutDlg(QWidget* parent = nullptr);
+class CAboutDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit CAboutDlg(QWidget* parent = nullptr);
 };

@@ -11,17 +11,19 @@
 #include "platform/qt/QtHttpGet.h"
 #include "platform/qt/QtPrompts.h"
 
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  std::setlocale(LC_NUMERIC, "C");
-  QCoreApplication::setOrganizationName(QStringLiteral("应用程序向导生成的本地应用程序"));  // nothing is stored there
-  QCoreApplication::setApplicationName(QStringLiteral("Osgrin"));
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    QCoreApplication::setOrganizationName(
+        QStringLiteral("应用程序向导生成的本地应用程序"));  // nothing is stored there
+    QCoreApplication::setApplicationName(QStringLiteral("Osgrin"));
 
-  CQtPrompts prompts;
-  CQtHttpGet http;
-  COsgrin core(CRegistry::Shared(), prompts, http, COsgrinSettings::FromEnvironment());
-  COsgrinDlg dlg(core);
-  prompts.SetParent(&dlg);
-  dlg.exec();
-  return 0;
+    CQtPrompts prompts;
+    CQtHttpGet http;
+    COsgrin core(CRegistry::Shared(), prompts, http, COsgrinSettings::FromEnvironment());
+    COsgrinDlg dlg(core);
+    prompts.SetParent(&dlg);
+    dlg.exec();
+    return 0;
 }

@@ -65,9 +65,8 @@ void CAnchorData::ClipWork(SlideDirection direction, double x1, double x2)
 {
     AnchorMap.clear();
     for (const auto& [key, a] : AnchorMap1) {
-        const bool keep = direction != SlideDirection::Left
-                              ? a.PntStart.x < x2 && a.PntEnd.x > x1
-                              : a.PntStart.x > x1 && a.PntEnd.x < x2;
+        const bool keep = direction != SlideDirection::Left ? a.PntStart.x < x2 && a.PntEnd.x > x1
+                                                            : a.PntStart.x > x1 && a.PntEnd.x < x2;
         if (keep)
             AnchorMap[key] = a;
     }
@@ -135,40 +134,40 @@ bool CAnchorData::SaveToDb(CSqliteDb& db) const
     if (!tx.Begun())
         return false;
     // Every record is written, also one whose points are not computed yet.
-    if (!tableio::SaveRecords(db,
-                              "create table if not exists AnchorList(id integer primary key,anchor_id integer,"
-                              "data_type integer,X real,Y real,PlaneSpace real,Length real,Angle real,"
-                              "TensileCapacity real,BondLength real,Diameter real,IsActive integer,Kn real,"
-                              "color integer,Data integer,PntStartX real,PntStartY real,PntMidX real,"
-                              "PntMidY real,PntEndX real,PntEndY real);",
-                              "AnchorList",
-                              "insert into AnchorList(id,anchor_id,data_type,X,Y,PlaneSpace,Length,Angle,"
-                              "TensileCapacity,BondLength,Diameter,IsActive,Kn,color,Data,PntStartX,"
-                              "PntStartY,PntMidX,PntMidY,PntEndX,PntEndY) values(@id,@anchor_id,"
-                              "@data_type,@X,@Y,@PlaneSpace,@Length,@Angle,@TensileCapacity,@BondLength,"
-                              "@Diameter,@IsActive,@Kn,@color,@Data,@PntStartX,@PntStartY,@PntMidX,"
-                              "@PntMidY,@PntEndX,@PntEndY)",
-                              "@anchor_id", AnchorMap1, AnchorMap,
-                              [](CSqliteStmt& st, const CAnchorInfo& a) {
-                                  st.BindDouble("@X", a.X);
-                                  st.BindDouble("@Y", a.Y);
-                                  st.BindDouble("@PlaneSpace", a.PlaneSpace);
-                                  st.BindDouble("@Length", a.Length);
-                                  st.BindDouble("@Angle", a.Angle);
-                                  st.BindDouble("@TensileCapacity", a.TensileCapacity);
-                                  st.BindDouble("@BondLength", a.BondLength);
-                                  st.BindDouble("@Diameter", a.Diameter);
-                                  st.BindInt("@IsActive", a.IsActive);
-                                  st.BindDouble("@Kn", a.Kn);
-                                  st.BindInt64("@color", a.color);
-                                  st.BindInt("@Data", a.Data);
-                                  st.BindDouble("@PntStartX", a.PntStart.x);
-                                  st.BindDouble("@PntStartY", a.PntStart.y);
-                                  st.BindDouble("@PntMidX", a.PntMid.x);
-                                  st.BindDouble("@PntMidY", a.PntMid.y);
-                                  st.BindDouble("@PntEndX", a.PntEnd.x);
-                                  st.BindDouble("@PntEndY", a.PntEnd.y);
-                              }))
+    if (!tableio::SaveRecords(
+            db,
+            "create table if not exists AnchorList(id integer primary key,anchor_id integer,"
+            "data_type integer,X real,Y real,PlaneSpace real,Length real,Angle real,"
+            "TensileCapacity real,BondLength real,Diameter real,IsActive integer,Kn real,"
+            "color integer,Data integer,PntStartX real,PntStartY real,PntMidX real,"
+            "PntMidY real,PntEndX real,PntEndY real);",
+            "AnchorList",
+            "insert into AnchorList(id,anchor_id,data_type,X,Y,PlaneSpace,Length,Angle,"
+            "TensileCapacity,BondLength,Diameter,IsActive,Kn,color,Data,PntStartX,"
+            "PntStartY,PntMidX,PntMidY,PntEndX,PntEndY) values(@id,@anchor_id,"
+            "@data_type,@X,@Y,@PlaneSpace,@Length,@Angle,@TensileCapacity,@BondLength,"
+            "@Diameter,@IsActive,@Kn,@color,@Data,@PntStartX,@PntStartY,@PntMidX,"
+            "@PntMidY,@PntEndX,@PntEndY)",
+            "@anchor_id", AnchorMap1, AnchorMap, [](CSqliteStmt& st, const CAnchorInfo& a) {
+                st.BindDouble("@X", a.X);
+                st.BindDouble("@Y", a.Y);
+                st.BindDouble("@PlaneSpace", a.PlaneSpace);
+                st.BindDouble("@Length", a.Length);
+                st.BindDouble("@Angle", a.Angle);
+                st.BindDouble("@TensileCapacity", a.TensileCapacity);
+                st.BindDouble("@BondLength", a.BondLength);
+                st.BindDouble("@Diameter", a.Diameter);
+                st.BindInt("@IsActive", a.IsActive);
+                st.BindDouble("@Kn", a.Kn);
+                st.BindInt64("@color", a.color);
+                st.BindInt("@Data", a.Data);
+                st.BindDouble("@PntStartX", a.PntStart.x);
+                st.BindDouble("@PntStartY", a.PntStart.y);
+                st.BindDouble("@PntMidX", a.PntMid.x);
+                st.BindDouble("@PntMidY", a.PntMid.y);
+                st.BindDouble("@PntEndX", a.PntEnd.x);
+                st.BindDouble("@PntEndY", a.PntEnd.y);
+            }))
         return false;
     return tx.Commit();
 }

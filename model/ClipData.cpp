@@ -47,17 +47,11 @@ bool ReadLine(CClipReader& ar, std::vector<CPntStr>& pts)
     return ar.ReadCount(n, kClipMaxPoints, kPointBytes) && ReadPoints(ar, n, pts);
 }
 
-} // namespace
+}  // namespace
 
-CClipboard& AppClipboard()
-{
-    return g_Clipboard ? *g_Clipboard : MemoryClipboard();
-}
+CClipboard& AppClipboard() { return g_Clipboard ? *g_Clipboard : MemoryClipboard(); }
 
-void SetAppClipboard(CClipboard* clipboard)
-{
-    g_Clipboard = clipboard;
-}
+void SetAppClipboard(CClipboard* clipboard) { g_Clipboard = clipboard; }
 
 bool CClipReader::ReadInt(std::int32_t& v)
 {
@@ -81,10 +75,7 @@ bool CClipReader::ReadDouble(double& v)
     return true;
 }
 
-bool CClipReader::ReadPoint(CPntStr& p)
-{
-    return ReadDouble(p.x) && ReadDouble(p.y);
-}
+bool CClipReader::ReadPoint(CPntStr& p) { return ReadDouble(p.x) && ReadDouble(p.y); }
 
 bool CClipReader::ReadCount(std::int32_t& n, std::int32_t cap, std::size_t bytesEach)
 {
@@ -107,10 +98,7 @@ bool CClipReader::Need(std::int32_t n, std::size_t bytesEach)
     return true;
 }
 
-bool CClipReader::Complete() const
-{
-    return !m_Bad && !m_Ar.Failed() && m_Ar.AtEnd();
-}
+bool CClipReader::Complete() const { return !m_Bad && !m_Ar.Failed() && m_Ar.AtEnd(); }
 
 // ---------------------------------------------------------------------------------------
 // Section readers. Each reads its whole section before it changes anything.
@@ -260,7 +248,10 @@ bool CDistLoadData::ReadClipData(CClipReader& ar)
     std::int32_t count = 0;
     if (!ar.ReadCount(count, kClipMaxItems, 4))
         return false;
-    struct Sent { int key; double x1, x2; };
+    struct Sent {
+        int key;
+        double x1, x2;
+    };
     std::vector<Sent> sent;
     for (std::int32_t i = 0; i < count; ++i) {
         std::int32_t present = 0;
@@ -283,7 +274,10 @@ bool CAnchorData::ReadClipData(CClipReader& ar)
     std::int32_t count = 0;
     if (!ar.ReadCount(count, kClipMaxItems, 4))
         return false;
-    struct Sent { int key; double x, y, length, angle; };
+    struct Sent {
+        int key;
+        double x, y, length, angle;
+    };
     std::vector<Sent> sent;
     for (std::int32_t i = 0; i < count; ++i) {
         std::int32_t present = 0;

@@ -20,11 +20,12 @@ inline constexpr int kClipMaxItems = 500;
 
 // The clipboard the model talks to; an in-memory one unless the program sets its own.
 CClipboard& AppClipboard();
-void SetAppClipboard(CClipboard* clipboard);   // null restores the in-memory one
+void SetAppClipboard(CClipboard* clipboard);  // null restores the in-memory one
 
 // Reads the model-data payload: counts are checked against their cap and the bytes left,
 // numbers must be finite. After the first bad or missing value every read fails.
-class CClipReader {
+class CClipReader
+{
 public:
     explicit CClipReader(CArchiveReader& ar) : m_Ar(ar) {}
 

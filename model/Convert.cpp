@@ -8,11 +8,11 @@
 
 namespace {
 bool UsableScale(double blc) { return std::isfinite(blc) && blc > 0.0; }
-}
+}  // namespace
 
 CConvert::CConvert()
-    : blc(1.0), StartX(0.0), StartY(0.0), status(STATE_SKETCH), LBData(0.0, 0.0),
-      RTData(5.0, 5.0), ScreenW(300), ScreenH(500), Origin(0.0, 0.0)
+    : blc(1.0), StartX(0.0), StartY(0.0), status(STATE_SKETCH), LBData(0.0, 0.0), RTData(5.0, 5.0),
+      ScreenW(300), ScreenH(500), Origin(0.0, 0.0)
 {
 }
 

@@ -10,7 +10,7 @@
 namespace {
 // Upper bound on the 1 m arrows of one load, so that absurd coordinates cannot exhaust memory.
 constexpr int kMaxMidArrows = 100000;
-}
+}  // namespace
 
 CDistLoadInfo::CDistLoadInfo()
     : id(0), X1(0.0), Load1(20.0), X2(0.0), Load2(20.0), Angle(270.0), color(255)
@@ -162,23 +162,23 @@ bool CDistLoadData::SaveToDb(CSqliteDb& db) const
     CSqliteTransaction tx(db);
     if (!tx.Begun())
         return false;
-    if (!tableio::SaveRecords(db,
-                              "create table if not exists DistLoadList(id integer primary key,load_id integer,"
-                              "data_type integetr,PosX1 real,PosX2 real,Load1 real,Load2 real,Angle real,"
-                              "color integer);",
-                              "DistLoadList",
-                              "insert into DistLoadList(id,load_id,data_type,PosX1,PosX2,Load1,Load2,"
-                              "Angle,color) values(@id,@load_id,@data_type,@PosX1,@PosX2,@Load1,@Load2,"
-                              "@Angle,@color)",
-                              "@load_id", LoadList1, LoadList,
-                              [](CSqliteStmt& st, const CDistLoadInfo& load) {
-                                  st.BindDouble("@PosX1", load.X1);
-                                  st.BindDouble("@PosX2", load.X2);
-                                  st.BindDouble("@Load1", load.Load1);
-                                  st.BindDouble("@Load2", load.Load2);
-                                  st.BindDouble("@Angle", load.Angle);
-                                  st.BindInt64("@color", load.color);
-                              }))
+    if (!tableio::SaveRecords(
+            db,
+            "create table if not exists DistLoadList(id integer primary key,load_id integer,"
+            "data_type integetr,PosX1 real,PosX2 real,Load1 real,Load2 real,Angle real,"
+            "color integer);",
+            "DistLoadList",
+            "insert into DistLoadList(id,load_id,data_type,PosX1,PosX2,Load1,Load2,"
+            "Angle,color) values(@id,@load_id,@data_type,@PosX1,@PosX2,@Load1,@Load2,"
+            "@Angle,@color)",
+            "@load_id", LoadList1, LoadList, [](CSqliteStmt& st, const CDistLoadInfo& load) {
+                st.BindDouble("@PosX1", load.X1);
+                st.BindDouble("@PosX2", load.X2);
+                st.BindDouble("@Load1", load.Load1);
+                st.BindDouble("@Load2", load.Load2);
+                st.BindDouble("@Angle", load.Angle);
+                st.BindInt64("@color", load.color);
+            }))
         return false;
     if (!loaddata::SaveArrowTable(db,
                                   "create table if not exists DistLoadArrowList(id integer primary key,"
@@ -218,10 +218,14 @@ bool CDistLoadData::LoadFromDb(CSqliteDb& db)
                                "DistLoadList  where data_type=1001 order by id;") &&
         readLoads(d.LoadList, "select id,load_id,data_type,PosX1,PosX2,Load1,Load2,Angle,color from "
                               "DistLoadList  where data_type=1002 order by id;") &&
-        loaddata::ReadArrowRows(db, std::string(arrows) + "'MidArrowList1' order by id;", d.MidArrowList1) &&
-        loaddata::ReadArrowRows(db, std::string(arrows) + "'SideArrowList1' order by id;", d.SideArrowList1) &&
-        loaddata::ReadArrowRows(db, std::string(arrows) + "'MidArrowList' order by id;", d.MidArrowList) &&
-        loaddata::ReadArrowRows(db, std::string(arrows) + "'SideArrowList' order by id;", d.SideArrowList);
+        loaddata::ReadArrowRows(db, std::string(arrows) + "'MidArrowList1' order by id;",
+                                d.MidArrowList1) &&
+        loaddata::ReadArrowRows(db, std::string(arrows) + "'SideArrowList1' order by id;",
+                                d.SideArrowList1) &&
+        loaddata::ReadArrowRows(db, std::string(arrows) + "'MidArrowList' order by id;",
+                                d.MidArrowList) &&
+        loaddata::ReadArrowRows(db, std::string(arrows) + "'SideArrowList' order by id;",
+                                d.SideArrowList);
     if (!ok)
         return false;
     LoadList1 = std::move(d.LoadList1);

@@ -9,7 +9,8 @@
 namespace modeldraw {
 
 // Selects an object for one figure; selects the previous one back and deletes it.
-class ScopedObject {
+class ScopedObject
+{
 public:
     ScopedObject(CDrawContext& dc, DrawHandle obj) : m_Dc(dc), m_Obj(obj), m_Old(dc.SelectObject(obj)) {}
     ~ScopedObject()
@@ -27,10 +28,13 @@ private:
 };
 
 // A new pen for one figure.
-class ScopedPen : public ScopedObject {
+class ScopedPen : public ScopedObject
+{
 public:
     ScopedPen(CDrawContext& dc, int style, int width, COLORREF color)
-        : ScopedObject(dc, dc.CreatePen(style, width, color)) {}
+        : ScopedObject(dc, dc.CreatePen(style, width, color))
+    {
+    }
 };
 
 inline PixelPnt ToPixel(const CConvert& cv, const CPntStr& p)

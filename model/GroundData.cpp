@@ -19,8 +19,8 @@ void Shift(std::vector<CPntStr>& line, double dx, double dy)
         Shift(p, dx, dy);
 }
 
-void DrawLine(CDrawContext& dc, const CConvert& convert, const std::vector<CPntStr>& line,
-              int penStyle, int penWidth, COLORREF color)
+void DrawLine(CDrawContext& dc, const CConvert& convert, const std::vector<CPntStr>& line, int penStyle,
+              int penWidth, COLORREF color)
 {
     if (line.empty())
         return;
@@ -30,8 +30,8 @@ void DrawLine(CDrawContext& dc, const CConvert& convert, const std::vector<CPntS
         modeldraw::LineTo(dc, convert, line[i]);
 }
 
-bool Save(CSqliteDb& db, const char* createSql, const char* table,
-          const std::vector<CPntStr>& raw, const std::vector<CPntStr>& work)
+bool Save(CSqliteDb& db, const char* createSql, const char* table, const std::vector<CPntStr>& raw,
+          const std::vector<CPntStr>& work)
 {
     CSqliteTransaction tx(db);
     if (!tx.Begun() || !db.Exec(createSql))
@@ -89,10 +89,7 @@ void CGroundData::DrawSketch(CDrawContext& dc, CConvert convert) const
     linedata::DrawLine(dc, convert, PntList1, PS_SOLID, 2, RGB(0, 0, 0));
 }
 
-void CGroundData::OffsetWork(double dx, double dy)
-{
-    linedata::Shift(PntList, dx, dy);
-}
+void CGroundData::OffsetWork(double dx, double dy) { linedata::Shift(PntList, dx, dy); }
 
 bool CGroundData::SaveToDb(CSqliteDb& db) const
 {

@@ -21,7 +21,7 @@ public:
     virtual void DrawSketch(CDrawContext& dc, CConvert convert) const;
 
     void OffsetWork(double dx, double dy);
-    bool ReadClipData(class CClipReader& ar);   // true when it replaced the raw line
+    bool ReadClipData(class CClipReader& ar);  // true when it replaced the raw line
 
     // Writes GroundPntList in one transaction; false (rolled back) on any failure.
     bool SaveToDb(CSqliteDb& db) const;
@@ -38,9 +38,9 @@ namespace linedata {
 // Moves a working point, or every point of a line, by (-dx, -dy).
 void Shift(CPntStr& p, double dx, double dy);
 void Shift(std::vector<CPntStr>& line, double dx, double dy);
-void DrawLine(CDrawContext& dc, const CConvert& convert, const std::vector<CPntStr>& line,
-              int penStyle, int penWidth, COLORREF color);
-bool Save(CSqliteDb& db, const char* createSql, const char* table,
-          const std::vector<CPntStr>& raw, const std::vector<CPntStr>& work);
+void DrawLine(CDrawContext& dc, const CConvert& convert, const std::vector<CPntStr>& line, int penStyle,
+              int penWidth, COLORREF color);
+bool Save(CSqliteDb& db, const char* createSql, const char* table, const std::vector<CPntStr>& raw,
+          const std::vector<CPntStr>& work);
 bool Load(CSqliteDb& db, const char* table, std::vector<CPntStr>& raw, std::vector<CPntStr>& work);
-}
+}  // namespace linedata

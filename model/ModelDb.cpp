@@ -19,8 +19,8 @@ bool CMySlide::LoadFromDb(CSqliteDb& db)
 {
     if (!m_Setting.LoadFromDb(db) || !m_GroundData.LoadFromDb(db) || !m_SoilData.LoadFromDb(db) ||
         !m_WaterData.LoadFromDb(db) || !m_SurfaceData.LoadFromDb(db) || !m_PntLoadData.LoadFromDb(db) ||
-        !m_DistLoadData.LoadFromDb(db) || !m_AnchorData.LoadFromDb(db) || !m_PolygonData.LoadFromDb(db) ||
-        !m_Convert.LoadFromDb(db))
+        !m_DistLoadData.LoadFromDb(db) || !m_AnchorData.LoadFromDb(db) ||
+        !m_PolygonData.LoadFromDb(db) || !m_Convert.LoadFromDb(db))
         return false;
     std::lock_guard<std::mutex> lock(m_ResultLock);
     return m_ResultData.LoadFromDb(db);

@@ -31,10 +31,7 @@ constexpr const char* kCreateHeader =
 constexpr const char* kSelectHeader =
     "select id,author,version,status,savetime,savetime2 from Morvast limit 1;";
 
-void Report(const std::string& text)
-{
-    Prompts().AppMessageBox(text);
-}
+void Report(const std::string& text) { Prompts().AppMessageBox(text); }
 
 // An existing regular file must open for writing; a new one needs a writable folder.
 bool TargetWritable(const std::string& path)
@@ -87,7 +84,7 @@ bool SyncPath(const std::string& path, int flags)
     return close(fd) == 0 && ok;
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------------------
 
@@ -100,29 +97,17 @@ bool CDocument::OnNewDocument()
     return true;
 }
 
-bool CDocument::OnOpenDocument(const std::string&)
-{
-    return false;
-}
+bool CDocument::OnOpenDocument(const std::string&) { return false; }
 
-bool CDocument::OnSaveDocument(const std::string&)
-{
-    return false;
-}
+bool CDocument::OnSaveDocument(const std::string&) { return false; }
 
 // ---------------------------------------------------------------------------------------
 
-CMorvastDoc::CMorvastDoc(CRegistry* registry)
-{
-    LoadDefaultsFromRegistry(m_Slide, registry);
-}
+CMorvastDoc::CMorvastDoc(CRegistry* registry) { LoadDefaultsFromRegistry(m_Slide, registry); }
 
 CMorvastDoc::~CMorvastDoc() = default;
 
-bool CMorvastDoc::OnNewDocument()
-{
-    return CDocument::OnNewDocument();
-}
+bool CMorvastDoc::OnNewDocument() { return CDocument::OnNewDocument(); }
 
 bool CMorvastDoc::OnOpenDocument(const std::string& path)
 {
@@ -179,7 +164,8 @@ bool CMorvastDoc::OpenProjectFile(const std::string& path)
 
         // A checked or query state needs a working ground line; anything else opens as sketch.
         int state = STATE_SKETCH;
-        if ((status == STATE_CHECKED || status == STATE_QUERY) && m_Slide.m_GroundData.PntList.size() >= 2)
+        if ((status == STATE_CHECKED || status == STATE_QUERY) &&
+            m_Slide.m_GroundData.PntList.size() >= 2)
             state = static_cast<int>(status);
         m_Slide.m_nState = state;
         m_Slide.m_Convert.status = state;
@@ -247,10 +233,7 @@ bool CMorvastDoc::PasteModelData()
     return true;
 }
 
-bool CMorvastDoc::WriteModel(CSqliteDb& db)
-{
-    return m_Slide.SaveToDb(db);
-}
+bool CMorvastDoc::WriteModel(CSqliteDb& db) { return m_Slide.SaveToDb(db); }
 
 bool CMorvastDoc::WriteDatabase(const std::string& file, std::int64_t saveTime)
 {

@@ -10,7 +10,8 @@ class CSqliteDb;
 class CRegistry;
 
 // Document base: the file path, the modified flag and the new/open/save hooks.
-class CDocument {
+class CDocument
+{
 public:
     CDocument() = default;
     CDocument(const CDocument&) = delete;
@@ -40,7 +41,8 @@ inline constexpr const char* kProjectFileExt = ".vlt";
 inline constexpr const char* kProjectDocType = "Veltrin.Document";
 
 // The project document: one model for the document's whole life.
-class CMorvastDoc : public CDocument {
+class CMorvastDoc : public CDocument
+{
 public:
     // Builds the model and copies the registry defaults into it (the shared store
     // unless one is given). Opening a file always starts from such a new document.
@@ -63,7 +65,7 @@ public:
     bool SaveProjectFile(const std::string& path);
 
     CMySlide m_Slide;
-    std::int64_t m_tSaveTime = 0;   // seconds since 1970-01-01 UTC; 0 until saved
+    std::int64_t m_tSaveTime = 0;  // seconds since 1970-01-01 UTC; 0 until saved
 
 protected:
     // Writes every model table into the new database.

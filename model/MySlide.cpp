@@ -6,10 +6,14 @@ namespace {
 
 void Widen(const CPntStr& p, CPntStr& lb, CPntStr& rt)
 {
-    if (lb.x - p.x > 0) lb.x = p.x;
-    if (p.x - rt.x > 0) rt.x = p.x;
-    if (lb.y - p.y > 0) lb.y = p.y;
-    if (p.y - rt.y > 0) rt.y = p.y;
+    if (lb.x - p.x > 0)
+        lb.x = p.x;
+    if (p.x - rt.x > 0)
+        rt.x = p.x;
+    if (lb.y - p.y > 0)
+        lb.y = p.y;
+    if (p.y - rt.y > 0)
+        rt.y = p.y;
 }
 
 void Widen(const std::vector<CPntStr>& line, CPntStr& lb, CPntStr& rt)

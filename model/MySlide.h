@@ -23,7 +23,8 @@ class CDrawContext;
 class CArchiveReader;
 
 // The slope model of one project.
-class CMySlide {
+class CMySlide
+{
 public:
     CMySlide();
     virtual ~CMySlide();
@@ -56,15 +57,16 @@ public:
     unsigned int CheckData();
     unsigned int GetCalRange(double& x1, double& x2, double& lowestY) const;
     unsigned int BuildPolygons(double x1, double x2, double lowestY);
-    bool BuildPolygonCell(const std::vector<CPntStr>& lower, const std::vector<CPntStr>& upper,
-                          int key, double xa, double xb, CPolygonInfo& cell) const;
+    bool BuildPolygonCell(const std::vector<CPntStr>& lower, const std::vector<CPntStr>& upper, int key,
+                          double xa, double xb, CPolygonInfo& cell) const;
 
     // Candidate slip surfaces and search.
     int BuildSearchList(std::vector<CScanResultInfo>& list) const;
     int SearchByCentre(CScanResultInfo& candidate, std::vector<CResultListInfo>& rows,
                        std::vector<CSurfPntInfo>& points, std::vector<CAnchorResultInfo>& anchors) const;
     int SearchByArcEnds(CScanResultInfo& candidate, std::vector<CResultListInfo>& rows,
-                        std::vector<CSurfPntInfo>& points, std::vector<CAnchorResultInfo>& anchors) const;
+                        std::vector<CSurfPntInfo>& points,
+                        std::vector<CAnchorResultInfo>& anchors) const;
     int GetArcPoints(std::vector<CSurfPntInfo>& points, bool span, CPntStr centre, double spanX,
                      double R) const;
 
@@ -100,6 +102,6 @@ public:
     CSurfaceData m_SurfaceData;
     CPolygonData m_PolygonData;
     CResultData m_ResultData;
-    mutable CSolution m_Solution;   // holds no state; shared by every calculation
+    mutable CSolution m_Solution;  // holds no state; shared by every calculation
     mutable std::mutex m_ResultLock;
 };

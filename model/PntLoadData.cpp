@@ -130,8 +130,8 @@ void DrawArrowList(CDrawContext& dc, const CConvert& convert, const std::vector<
 }
 
 bool SaveArrowTable(CSqliteDb& db, const char* create, const char* table,
-                const std::vector<std::pair<const std::vector<CLoadArrow>*, const char*>>& lists,
-                bool textKind)
+                    const std::vector<std::pair<const std::vector<CLoadArrow>*, const char*>>& lists,
+                    bool textKind)
 {
     if (!db.Exec(create))
         return false;
@@ -188,25 +188,26 @@ bool CPntLoadData::SaveToDb(CSqliteDb& db) const
     CSqliteTransaction tx(db);
     if (!tx.Begun())
         return false;
-    if (!tableio::SaveRecords(db,
-                              "create table if not exists PntLoadList(id integer primary key,load_id integer,"
-                              "data_type integer,PosX real,Load real,Angle real,color integer);",
-                              "PntLoadList",
-                              "insert into PntLoadList(id,load_id,data_type,PosX,Load,Angle,color) "
-                              "values(@id,@load_id,@data_type,@PosX,@Load,@Angle,@color)",
-                              "@load_id", LoadList1, LoadList,
-                              [](CSqliteStmt& st, const CPntLoadInfo& load) {
-                                  st.BindDouble("@PosX", load.PosX);
-                                  st.BindDouble("@Load", load.Load);
-                                  st.BindDouble("@Angle", load.Angle);
-                                  st.BindInt64("@color", load.color);
-                              }))
+    if (!tableio::SaveRecords(
+            db,
+            "create table if not exists PntLoadList(id integer primary key,load_id integer,"
+            "data_type integer,PosX real,Load real,Angle real,color integer);",
+            "PntLoadList",
+            "insert into PntLoadList(id,load_id,data_type,PosX,Load,Angle,color) "
+            "values(@id,@load_id,@data_type,@PosX,@Load,@Angle,@color)",
+            "@load_id", LoadList1, LoadList, [](CSqliteStmt& st, const CPntLoadInfo& load) {
+                st.BindDouble("@PosX", load.PosX);
+                st.BindDouble("@Load", load.Load);
+                st.BindDouble("@Angle", load.Angle);
+                st.BindInt64("@color", load.color);
+            }))
         return false;
-    if (!loaddata::SaveArrowTable(db,
-                    "create table if not exists PntLoadArrowList(id integer primary key,"
-                    "data_type integer,FormPntX real,FormPntY real,ToPntX real,ToPntY real,"
-                    "color integer );",
-                    "PntLoadArrowList", {{&ArrowList1, "1001"}, {&ArrowList, "1002"}}, false))
+    if (!loaddata::SaveArrowTable(
+            db,
+            "create table if not exists PntLoadArrowList(id integer primary key,"
+            "data_type integer,FormPntX real,FormPntY real,ToPntX real,ToPntY real,"
+            "color integer );",
+            "PntLoadArrowList", {{&ArrowList1, "1001"}, {&ArrowList, "1002"}}, false))
         return false;
     return tx.Commit();
 }
@@ -234,10 +235,14 @@ bool CPntLoadData::LoadFromDb(CSqliteDb& db)
                        "data_type=1001 order by id;") &&
         readLoads(work, "select id,load_id,data_type,PosX,Load,Angle,color from PntLoadList where "
                         "data_type=1002 order by id;") &&
-        loaddata::ReadArrowRows(db, "select id,data_type,FormPntX,FormPntY,ToPntX,ToPntY,color from "
-                       "PntLoadArrowList where data_type=1001 order by id;", arrows1) &&
-        loaddata::ReadArrowRows(db, "select id,data_type,FormPntX,FormPntY,ToPntX,ToPntY,color from "
-                       "PntLoadArrowList where data_type=1002 order by id;", arrows);
+        loaddata::ReadArrowRows(db,
+                                "select id,data_type,FormPntX,FormPntY,ToPntX,ToPntY,color from "
+                                "PntLoadArrowList where data_type=1001 order by id;",
+                                arrows1) &&
+        loaddata::ReadArrowRows(db,
+                                "select id,data_type,FormPntX,FormPntY,ToPntX,ToPntY,color from "
+                                "PntLoadArrowList where data_type=1002 order by id;",
+                                arrows);
     if (!ok)
         return false;
     LoadList1 = std::move(raw);

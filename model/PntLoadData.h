@@ -72,4 +72,4 @@ bool SaveArrowTable(CSqliteDb& db, const char* create, const char* table,
                     const std::vector<std::pair<const std::vector<CLoadArrow>*, const char*>>& lists,
                     bool textKind);
 bool ReadArrowRows(CSqliteDb& db, const std::string& sql, std::vector<CLoadArrow>& out);
-}
+}  // namespace loaddata

@@ -27,7 +27,7 @@ RegStatus QueryText(CRegKey& key, std::string_view name, std::string& out)
         buf.resize(size);
         st = key.QueryValue(name, nullptr, buf.data(), &size);
         if (st == RegStatus::MoreData)
-            return RegStatus::Failed;   // grew meanwhile; keep what we have
+            return RegStatus::Failed;  // grew meanwhile; keep what we have
     }
     if (st == RegStatus::Success)
         out = Utf16LeBytesToUtf8(buf.data(), size);
@@ -49,12 +49,9 @@ void WriteDword(CRegKey& key, std::string_view name, int value)
     key.SetDword(name, static_cast<std::uint32_t>(value));
 }
 
-bool IsSeismicCode(int v)
-{
-    return v == 0 || v == 1 || v == 15 || v == 2 || v == 25 || v == 3;
-}
+bool IsSeismicCode(int v) { return v == 0 || v == 1 || v == 15 || v == 2 || v == 25 || v == 3; }
 
-} // namespace
+}  // namespace
 
 void WriteSettingDefaults(const CSetting& s, CRegistry* store)
 {
@@ -119,14 +116,9 @@ bool ReadRegDouble(CRegKey& key, std::string_view name, double& value)
 {
     std::string text;
     switch (QueryText(key, name, text)) {
-    case RegStatus::Success:
-        value = TextToDouble(text);
-        return true;
-    case RegStatus::Missing:
-        WriteRegDouble(key, name, value);
-        return false;
-    default:
-        return false;
+    case RegStatus::Success: value = TextToDouble(text); return true;
+    case RegStatus::Missing: WriteRegDouble(key, name, value); return false;
+    default: return false;
     }
 }
 
@@ -134,14 +126,9 @@ bool ReadRegPrjName(CRegKey& key, std::string& name)
 {
     std::string text;
     switch (QueryText(key, "PrjName", text)) {
-    case RegStatus::Success:
-        name = text;
-        return true;
-    case RegStatus::Missing:
-        key.SetString("PrjName", name);
-        return false;
-    default:
-        return false;
+    case RegStatus::Success: name = text; return true;
+    case RegStatus::Missing: key.SetString("PrjName", name); return false;
+    default: return false;
     }
 }
 

@@ -116,8 +116,10 @@ void CResultData::UpdateFsRange()
             first = false;
             continue;
         }
-        if (FsMin > r.Fs) FsMin = r.Fs;
-        if (r.Fs > FsMax) FsMax = r.Fs;
+        if (FsMin > r.Fs)
+            FsMin = r.Fs;
+        if (r.Fs > FsMax)
+            FsMax = r.Fs;
     }
 }
 
@@ -207,8 +209,8 @@ void CResultData::DrawResult(CDrawContext& dc, CConvert convert)
 
     if (QuerySurface) {
         for (const CScanResultInfo& r : ScanResultList) {
-            const bool pass = DispRange == 0 ? IsValidFs(r.Fs)
-                                             : (r.Fs >= DispMinNum && r.Fs <= DispMaxNum);
+            const bool pass =
+                DispRange == 0 ? IsValidFs(r.Fs) : (r.Fs >= DispMinNum && r.Fs <= DispMaxNum);
             if (!pass || !(r.Radius > 0.0))
                 continue;
             dc.SelectObject(classPen(Legend.GetClass(r.Fs)));
@@ -288,10 +290,7 @@ std::string LocalTimeText(std::int64_t t)
 
 // Steps one insert. Rows that would repeat a primary key are skipped by the
 // callers, so any failure here fails the save.
-bool StepInsert(CSqliteStmt& st)
-{
-    return st.Step() == SQLITE_DONE;
-}
+bool StepInsert(CSqliteStmt& st) { return st.Step() == SQLITE_DONE; }
 
 template <typename Fn>
 bool ReadRows(CSqliteDb& db, const char* sql, Fn&& row, bool& found)
@@ -328,7 +327,7 @@ bool CResultData::SaveToDb(CSqliteDb& db) const
             return false;
         st.BindInt("@id", 1);
         st.BindText("@Result", Result);
-        st.BindInt64("@CalculateTime", CalculateTime);   // full 64 bits
+        st.BindInt64("@CalculateTime", CalculateTime);  // full 64 bits
         st.BindText("@CalculateTime2", LocalTimeText(CalculateTime));
         st.BindInt("@CalculateStatus", CalculateStatus);
         st.BindInt("@nMinFs", nMinFs);
@@ -346,11 +345,12 @@ bool CResultData::SaveToDb(CSqliteDb& db) const
         return false;
     if (finished) {
         CSqliteStmt st;
-        if (!st.Prepare(db, "insert into ScanResultList(id,CircleCentreX,CircleCentreY,Radius,Fs,"
-                            "ArcStartPntX,ArcStartPntY,ArcEndPntX,ArcEndPntY)values(@id,@CircleCentreX,"
-                            "@CircleCentreY,@Radius,@Fs,@ArcStartPntX,@ArcStartPntY,@ArcEndPntX,@ArcEndPntY)"))
+        if (!st.Prepare(
+                db, "insert into ScanResultList(id,CircleCentreX,CircleCentreY,Radius,Fs,"
+                    "ArcStartPntX,ArcStartPntY,ArcEndPntX,ArcEndPntY)values(@id,@CircleCentreX,"
+                    "@CircleCentreY,@Radius,@Fs,@ArcStartPntX,@ArcStartPntY,@ArcEndPntX,@ArcEndPntY)"))
             return false;
-        std::set<int> ids;   // the primary key keeps the first of equal ids
+        std::set<int> ids;  // the primary key keeps the first of equal ids
         for (const CScanResultInfo& r : ScanResultList) {
             if (!ids.insert(r.index).second)
                 continue;
@@ -379,10 +379,11 @@ bool CResultData::SaveToDb(CSqliteDb& db) const
         return false;
     if (finished) {
         CSqliteStmt st;
-        if (!st.Prepare(db, "insert into ResultList(id,SliceNum,W,B,dL,U,Qv,Qh,MQh,Pv,Ph,MPh,AnchorFr,"
-                            "AnchorFt,c,fi,dT,dR,psi,Msita,alf,dAlf,T,R,dFs,dF)values(@id,@SliceNum,@W,@B,"
-                            "@dL,@U,@Qv,@Qh,@MQh,@Pv,@Ph,@MPh,@AnchorFr,@AnchorFt,@c,@fi,@dT,@dR,@psi,"
-                            "@Msita,@alf,@dAlf,@T,@R,@dFs,@dF)"))
+        if (!st.Prepare(db,
+                        "insert into ResultList(id,SliceNum,W,B,dL,U,Qv,Qh,MQh,Pv,Ph,MPh,AnchorFr,"
+                        "AnchorFt,c,fi,dT,dR,psi,Msita,alf,dAlf,T,R,dFs,dF)values(@id,@SliceNum,@W,@B,"
+                        "@dL,@U,@Qv,@Qh,@MQh,@Pv,@Ph,@MPh,@AnchorFr,@AnchorFt,@c,@fi,@dT,@dR,@psi,"
+                        "@Msita,@alf,@dAlf,@T,@R,@dFs,@dF)"))
             return false;
         int id = 0;
         for (const CResultListInfo& r : ResultList) {
@@ -426,11 +427,12 @@ bool CResultData::SaveToDb(CSqliteDb& db) const
         return false;
     if (finished) {
         CSqliteStmt st;
-        if (!st.Prepare(db, "insert into ThreePntList(SliceNum,GroundPntX,GroundPntY,WaterPntX,WaterPntY,"
-                            "SurfacePntX,SurfacePntY)values(@SliceNum,@GroundPntX,@GroundPntY,@WaterPntX,"
-                            "@WaterPntY,@SurfacePntX,@SurfacePntY)"))
+        if (!st.Prepare(db,
+                        "insert into ThreePntList(SliceNum,GroundPntX,GroundPntY,WaterPntX,WaterPntY,"
+                        "SurfacePntX,SurfacePntY)values(@SliceNum,@GroundPntX,@GroundPntY,@WaterPntX,"
+                        "@WaterPntY,@SurfacePntX,@SurfacePntY)"))
             return false;
-        std::set<int> seen;   // one row per slice number: its first record
+        std::set<int> seen;  // one row per slice number: its first record
         for (const CThreePntInfo& t : ThreePntList) {
             if (!seen.insert(t.SliceNum).second)
                 continue;
@@ -449,20 +451,23 @@ bool CResultData::SaveToDb(CSqliteDb& db) const
             return false;
     }
 
-    if (!db.Exec("create table if not exists AnchorResultList(id integer primary key,EffectiveBondLength real,"
-                 "BondCapacity real,TensileCapacity real,AnchorF real,BetweenAngle real,TangentForce real,"
-                 "NormalForce real,PlaneSpace real,AnchorFr real,AnchorFt real,PntStartX real,PntStartY real,"
-                 "PntMidX real,PntMidY real,PntEndX real,PntEndY real);") ||
+    if (!db.Exec(
+            "create table if not exists AnchorResultList(id integer primary key,EffectiveBondLength "
+            "real,"
+            "BondCapacity real,TensileCapacity real,AnchorF real,BetweenAngle real,TangentForce real,"
+            "NormalForce real,PlaneSpace real,AnchorFr real,AnchorFt real,PntStartX real,PntStartY real,"
+            "PntMidX real,PntMidY real,PntEndX real,PntEndY real);") ||
         !db.Exec("delete from AnchorResultList;"))
         return false;
     if (finished) {
         CSqliteStmt st;
-        if (!st.Prepare(db, "insert into AnchorResultList(id,EffectiveBondLength,BondCapacity,TensileCapacity,"
-                            "AnchorF,BetweenAngle,TangentForce,NormalForce,PlaneSpace,AnchorFr,AnchorFt,"
-                            "PntStartX,PntStartY,PntMidX,PntMidY,PntEndX,PntEndY)values(@id,"
-                            "@EffectiveBondLength,@BondCapacity,@TensileCapacity,@AnchorF,@BetweenAngle,"
-                            "@TangentForce,@NormalForce,@PlaneSpace,@AnchorFr,@AnchorFt,@PntStartX,"
-                            "@PntStartY,@PntMidX,@PntMidY,@PntEndX,@PntEndY)"))
+        if (!st.Prepare(
+                db, "insert into AnchorResultList(id,EffectiveBondLength,BondCapacity,TensileCapacity,"
+                    "AnchorF,BetweenAngle,TangentForce,NormalForce,PlaneSpace,AnchorFr,AnchorFt,"
+                    "PntStartX,PntStartY,PntMidX,PntMidY,PntEndX,PntEndY)values(@id,"
+                    "@EffectiveBondLength,@BondCapacity,@TensileCapacity,@AnchorF,@BetweenAngle,"
+                    "@TangentForce,@NormalForce,@PlaneSpace,@AnchorFr,@AnchorFt,@PntStartX,"
+                    "@PntStartY,@PntMidX,@PntMidY,@PntEndX,@PntEndY)"))
             return false;
         std::set<int> ids;
         for (const CAnchorResultInfo& a : AnchorResultList) {
@@ -507,7 +512,9 @@ bool CResultData::LoadFromDb(CSqliteDb& db)
     int status = CalculateStatus, minFs = nMinFs;
     bool found = false;
     const bool infoOk = ReadRows(
-        db, "select id,Result,CalculateTime,CalculateTime2,CalculateStatus,nMinFs,CheckResult from ResultInfo limit 1;",
+        db,
+        "select id,Result,CalculateTime,CalculateTime2,CalculateStatus,nMinFs,CheckResult from "
+        "ResultInfo limit 1;",
         [&](CSqliteStmt& st) {
             result = st.ColumnText(1);
             time = st.ColumnInt64(2);
@@ -522,7 +529,8 @@ bool CResultData::LoadFromDb(CSqliteDb& db)
     std::vector<CScanResultInfo> scan;
     if (!ReadRows(
             db,
-            "select id,CircleCentreX,CircleCentreY,Radius,Fs,ArcStartPntX,ArcStartPntY,ArcEndPntX,ArcEndPntY "
+            "select "
+            "id,CircleCentreX,CircleCentreY,Radius,Fs,ArcStartPntX,ArcStartPntY,ArcEndPntX,ArcEndPntY "
             "from ScanResultList order by id;",
             [&](CSqliteStmt& st) {
                 CScanResultInfo r;
@@ -599,8 +607,10 @@ bool CResultData::LoadFromDb(CSqliteDb& db)
     std::vector<CAnchorResultInfo> anchors;
     if (!ReadRows(
             db,
-            "select id,EffectiveBondLength,BondCapacity,TensileCapacity,AnchorF,BetweenAngle,TangentForce,"
-            "NormalForce,PlaneSpace,AnchorFr,AnchorFt,PntStartX,PntStartY,PntMidX,PntMidY,PntEndX,PntEndY "
+            "select "
+            "id,EffectiveBondLength,BondCapacity,TensileCapacity,AnchorF,BetweenAngle,TangentForce,"
+            "NormalForce,PlaneSpace,AnchorFr,AnchorFt,PntStartX,PntStartY,PntMidX,PntMidY,PntEndX,"
+            "PntEndY "
             "from AnchorResultList order by id;",
             [&](CSqliteStmt& st) {
                 CAnchorResultInfo a;
@@ -632,10 +642,14 @@ bool CResultData::LoadFromDb(CSqliteDb& db)
     CalculateTime = time;
     CalculateStatus = status;
     nMinFs = minFs;
-    if (scanFound) ScanResultList = std::move(scan);
-    if (rowsFound) ResultList = std::move(rows);
-    if (threeFound) ThreePntList = std::move(three);
-    if (anchorsFound) AnchorResultList = std::move(anchors);
+    if (scanFound)
+        ScanResultList = std::move(scan);
+    if (rowsFound)
+        ResultList = std::move(rows);
+    if (threeFound)
+        ThreePntList = std::move(three);
+    if (anchorsFound)
+        AnchorResultList = std::move(anchors);
 
     // No worker comes with a file: a run saved midway, or an unknown status, is not run.
     if (CalculateStatus != CALC_NOT_RUN && CalculateStatus != CALC_FINISHED)

@@ -22,7 +22,7 @@ struct CScanResultInfo {
     int index = 0;
     CPntStr CircleCentre;
     double Radius = 0.0;
-    double Fs = -1.0;       // -1 while none has been found
+    double Fs = -1.0;  // -1 while none has been found
     CPntStr ArcStartPnt;
     CPntStr ArcEndPnt;
 };
@@ -60,7 +60,7 @@ struct COnePointResulte {
     virtual ~COnePointResulte() = default;
     int index = -1;
     CPntStr CircleCentre;
-    double CircleBox[4] = {0.0, 0.0, 0.0, 0.0};   // left x, top y, right x, bottom y
+    double CircleBox[4] = {0.0, 0.0, 0.0, 0.0};  // left x, top y, right x, bottom y
     CPntStr ArcStartPnt;
     CPntStr ArcEndPnt;
     std::string FsText;
@@ -73,7 +73,8 @@ struct CHitPntInfo {
 };
 
 // Colour legend of the factor of safety.
-class CLegend {
+class CLegend
+{
 public:
     static constexpr int kClasses = 12;
 
@@ -94,7 +95,8 @@ public:
 };
 
 // Everything a calculation produces and the query display shows of it.
-class CResultData {
+class CResultData
+{
 public:
     CResultData();
     virtual ~CResultData();
@@ -106,7 +108,8 @@ public:
     void DrawAnchorHighlight(CDrawContext& dc, CConvert convert, int anchor) const;
 
     void UpdateFsRange();
-    void WriteDrawData(class CArchiveWriter& ar, CPntStr origin, int direction, bool slipLine, bool sliceStrips, bool sliceNumbers) const;
+    void WriteDrawData(class CArchiveWriter& ar, CPntStr origin, int direction, bool slipLine,
+                       bool sliceStrips, bool sliceNumbers) const;
 
     // Writes the five tables in one transaction; false (rolled back) on any failure.
     bool SaveToDb(CSqliteDb& db) const;
@@ -114,7 +117,7 @@ public:
     bool LoadFromDb(CSqliteDb& db);
 
     std::string Result;
-    int nMinFs = -2;             // -2 none, -1 broken line, >= 0 candidate index
+    int nMinFs = -2;  // -2 none, -1 broken line, >= 0 candidate index
     bool QueryPoint = false;
     bool QuerySurface = false;
     int DispRange = 0;
@@ -134,5 +137,5 @@ public:
     std::vector<CHitPntInfo> HitPntList;
     bool ShowTable = false;
     int CalculateStatus = CALC_NOT_RUN;
-    std::int64_t CalculateTime = 0;    // seconds since 1970-01-01 UTC
+    std::int64_t CalculateTime = 0;  // seconds since 1970-01-01 UTC
 };

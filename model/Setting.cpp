@@ -4,8 +4,8 @@
 
 CSetting::CSetting()
     : PrjName("工程名称"), CalPurpose(0), SurfaceType(0), AnalysisMethod(0), GetSurface(0),
-      CCalMethod(1), CCalMethodCheck(3), NCalMethod(3), NCalMethodCheck(2), ForceFs(1.3),
-      Direction(0), SliceNum(10), Seismic(0), SeismicFh(0.0), SeismicFv(0.0), UnliftFactor(2.6)
+      CCalMethod(1), CCalMethodCheck(3), NCalMethod(3), NCalMethodCheck(2), ForceFs(1.3), Direction(0),
+      SliceNum(10), Seismic(0), SeismicFh(0.0), SeismicFv(0.0), UnliftFactor(2.6)
 {
 }
 

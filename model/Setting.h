@@ -22,8 +22,14 @@ public:
     // Direction
     enum { DIRECTION_LEFT = 0, DIRECTION_RIGHT = 1 };
     // Seismic codes (not indices)
-    enum { SEISMIC_NONE = 0, SEISMIC_7_010 = 1, SEISMIC_7_015 = 15, SEISMIC_8_020 = 2,
-           SEISMIC_8_030 = 25, SEISMIC_9_040 = 3 };
+    enum {
+        SEISMIC_NONE = 0,
+        SEISMIC_7_010 = 1,
+        SEISMIC_7_015 = 15,
+        SEISMIC_8_020 = 2,
+        SEISMIC_8_030 = 25,
+        SEISMIC_9_040 = 3
+    };
 
     CSetting();
     virtual ~CSetting();

@@ -182,7 +182,8 @@ bool CSoilData::LoadFromDb(CSqliteDb& db)
                 "select id,soil_id,data_type,x,y from SoilPntList where soil_id=%d and data_type=%d "
                 "order by id;",
                 key, kind);
-            ok = tableio::ReadPoints(db, sql, 3, 4, kind == DATA_KIND_RAW ? soil.PntList1 : soil.PntList);
+            ok =
+                tableio::ReadPoints(db, sql, 3, 4, kind == DATA_KIND_RAW ? soil.PntList1 : soil.PntList);
         }
     }
     if (!ok)

@@ -34,8 +34,7 @@ public:
 };
 
 // Where a working layer line crosses a vertical.
-struct CSoilLevelInfo
-{
+struct CSoilLevelInfo {
     double y = 0.0;
     int soil_id = 0;
 };

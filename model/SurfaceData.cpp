@@ -51,10 +51,14 @@ bool StepAlong(const std::vector<CPntStr>& line, double s, std::vector<CPntStr>&
 
 void Widen(const CPntStr& p, CPntStr& lo, CPntStr& hi)
 {
-    if (p.x < lo.x) lo.x = p.x;
-    if (p.x > hi.x) hi.x = p.x;
-    if (p.y < lo.y) lo.y = p.y;
-    if (p.y > hi.y) hi.y = p.y;
+    if (p.x < lo.x)
+        lo.x = p.x;
+    if (p.x > hi.x)
+        hi.x = p.x;
+    if (p.y < lo.y)
+        lo.y = p.y;
+    if (p.y > hi.y)
+        hi.y = p.y;
 }
 
 using linedata::Shift;
@@ -189,10 +193,14 @@ void CSurfaceData::GetExtents(int SurfaceType, int GetSurface, CPntStr& lowerLef
             Widen(CircleCentre1, lowerLeft, upperRight);
     } else if (SurfaceType == 0 && GetSurface == 1) {
         if (ScanData) {
-            if (ScanCentreRange1[0].x < lowerLeft.x) lowerLeft.x = ScanCentreRange1[0].x;
-            if (ScanCentreRange1[0].y < lowerLeft.y) lowerLeft.y = ScanCentreRange1[0].y;
-            if (ScanCentreRange1[1].x > upperRight.x) upperRight.x = ScanCentreRange1[1].x;
-            if (ScanCentreRange1[1].y > upperRight.y) upperRight.y = ScanCentreRange1[1].y;
+            if (ScanCentreRange1[0].x < lowerLeft.x)
+                lowerLeft.x = ScanCentreRange1[0].x;
+            if (ScanCentreRange1[0].y < lowerLeft.y)
+                lowerLeft.y = ScanCentreRange1[0].y;
+            if (ScanCentreRange1[1].x > upperRight.x)
+                upperRight.x = ScanCentreRange1[1].x;
+            if (ScanCentreRange1[1].y > upperRight.y)
+                upperRight.y = ScanCentreRange1[1].y;
         }
     }
 }
@@ -216,8 +224,7 @@ bool CSurfaceData::GetAutoPoints(std::vector<CPntStr>& points) const
     return true;
 }
 
-void CSurfaceData::DrawSketch(CDrawContext& dc, CConvert convert, int SurfaceType,
-                              int GetSurface) const
+void CSurfaceData::DrawSketch(CDrawContext& dc, CConvert convert, int SurfaceType, int GetSurface) const
 {
     if (SurfaceType != 0) {
         DrawLine(dc, convert, PntList1, PS_DASH, 1, kRed);
@@ -249,8 +256,7 @@ void CSurfaceData::DrawSketch(CDrawContext& dc, CConvert convert, int SurfaceTyp
     }
 }
 
-void CSurfaceData::DrawWork(CDrawContext& dc, CConvert convert, int SurfaceType,
-                            int GetSurface) const
+void CSurfaceData::DrawWork(CDrawContext& dc, CConvert convert, int SurfaceType, int GetSurface) const
 {
     if (SurfaceType != 0) {
         DrawLine(dc, convert, PntList, PS_DASH, 1, kRed);
@@ -318,8 +324,8 @@ const char* const kCreateSetting =
     "CircleRadius real,CalArc integer,ScanData integer,XNum integer,YNum integer,RadiusStep real,"
     "CircleOutLeft integer,CircleOutLeftStep real,CircleOutRight integer,CircleOutRightStep real,"
     "CircleOutRadiusStep real,AutoCircleStep real,AutoCircleRadiusStep real);";
-const char* const kCreateSetPnt =
-    "create table if not exists SurfSetPnt(id integer primary key, data_type varchar(100), x real, y real);";
+const char* const kCreateSetPnt = "create table if not exists SurfSetPnt(id integer primary key, "
+                                  "data_type varchar(100), x real, y real);";
 const char* const kCreatePntList =
     "create table if not exists SurfPntList(id integer primary key,data_type integer,x real,y real);";
 
@@ -450,8 +456,9 @@ bool CSurfaceData::SaveToDb(CSqliteDb& db) const
         if (!st.Prepare(db, "insert into SurfPntList(id,data_type,x,y)values(@id,@data_type,@x,@y);"))
             return false;
         int id = 1;
-        for (const auto& [kind, line] : {std::pair<int, const std::vector<CPntStr>*>{DATA_KIND_RAW, &PntList1},
-                                         {DATA_KIND_WORK, &PntList}}) {
+        for (const auto& [kind, line] :
+             {std::pair<int, const std::vector<CPntStr>*>{DATA_KIND_RAW, &PntList1},
+              {DATA_KIND_WORK, &PntList}}) {
             for (const CPntStr& p : *line) {
                 st.Reset();
                 st.BindInt("@id", id++);
@@ -477,9 +484,11 @@ bool CSurfaceData::LoadFromDb(CSqliteDb& db)
         return false;
     {
         CSqliteStmt st;
-        if (st.Prepare(db, "select id,Circledata,CircleRadius,CalArc,ScanData,XNum,YNum,RadiusStep,"
-                           "CircleOutLeft,CircleOutLeftStep,CircleOutRight,CircleOutRightStep,"
-                           "CircleOutRadiusStep,AutoCircleStep,AutoCircleRadiusStep from SurfSetting limit 1;")) {
+        if (st.Prepare(
+                db,
+                "select id,Circledata,CircleRadius,CalArc,ScanData,XNum,YNum,RadiusStep,"
+                "CircleOutLeft,CircleOutLeftStep,CircleOutRight,CircleOutRightStep,"
+                "CircleOutRadiusStep,AutoCircleStep,AutoCircleRadiusStep from SurfSetting limit 1;")) {
             const int rc = st.Step();
             if (rc == SQLITE_ROW) {
                 s.Circledata = st.ColumnInt(1);
@@ -510,9 +519,12 @@ bool CSurfaceData::LoadFromDb(CSqliteDb& db)
         std::size_t count;
     };
     const Point points[] = {
-        {"CircleCentre1", &s.CircleCentre1, 1},     {"CircleCentre", &s.CircleCentre, 1},
-        {"ArcStart1", &s.ArcStart1, 1},             {"ArcStart", &s.ArcStart, 1},
-        {"ArcEnd1", &s.ArcEnd1, 1},                 {"ArcEnd", &s.ArcEnd, 1},
+        {"CircleCentre1", &s.CircleCentre1, 1},
+        {"CircleCentre", &s.CircleCentre, 1},
+        {"ArcStart1", &s.ArcStart1, 1},
+        {"ArcStart", &s.ArcStart, 1},
+        {"ArcEnd1", &s.ArcEnd1, 1},
+        {"ArcEnd", &s.ArcEnd, 1},
         {"ScanCentreRange1", s.ScanCentreRange1.data(), 2},
         {"ScanCentreRange", s.ScanCentreRange.data(), 2},
         {"CircleOutLeft", s.CircleOutLeftPnt.data(), 2},

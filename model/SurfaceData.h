@@ -11,7 +11,8 @@ class CDrawContext;
 
 // Slip-surface definition and search settings. Fields ending in 1 hold raw
 // values; the same name without the 1 holds the working value.
-class CSurfaceData {
+class CSurfaceData
+{
 public:
     CSurfaceData();
     virtual ~CSurfaceData();
@@ -31,9 +32,9 @@ public:
     // Reads the three tables; a missing table leaves its fields as they were.
     bool LoadFromDb(CSqliteDb& db);
 
-    std::vector<CPntStr> PntList1;     // given broken-line surface, raw
-    std::vector<CPntStr> PntList;      // its working form
-    int Circledata = 0;                // 0 none, 1 circle, 2 arc
+    std::vector<CPntStr> PntList1;  // given broken-line surface, raw
+    std::vector<CPntStr> PntList;   // its working form
+    int Circledata = 0;             // 0 none, 1 circle, 2 arc
     CPntStr CircleCentre1;
     CPntStr CircleCentre;
     double CircleRadius = 10.0;

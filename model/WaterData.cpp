@@ -16,10 +16,7 @@ void CWaterData::DrawSketch(CDrawContext& dc, CConvert convert) const
     linedata::DrawLine(dc, convert, PntList1, PS_DASHDOT, 1, RGB(0, 0, 255));
 }
 
-void CWaterData::OffsetWork(double dx, double dy)
-{
-    linedata::Shift(PntList, dx, dy);
-}
+void CWaterData::OffsetWork(double dx, double dy) { linedata::Shift(PntList, dx, dy); }
 
 void CWaterData::TrimWork(std::vector<CPntStr> ground)
 {

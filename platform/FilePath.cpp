@@ -44,7 +44,8 @@ int OpenTempBeside(const std::string& target, std::string& temp)
     std::mt19937_64 gen(rd());
     const std::string stem = DirName(target) + "/." + BaseName(target) + ".";
     for (int attempt = 0; attempt < 16; ++attempt) {
-        temp = stem + StrFormat("%08llx", static_cast<unsigned long long>(gen() & 0xffffffffULL)) + ".tmp";
+        temp =
+            stem + StrFormat("%08llx", static_cast<unsigned long long>(gen() & 0xffffffffULL)) + ".tmp";
         const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0)
             return fd;
@@ -72,7 +73,7 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool ReplaceFileContents(const std::string& path, const void* data, std::size_t size, int mode)
 {

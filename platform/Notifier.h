@@ -11,36 +11,38 @@ constexpr unsigned WM_USER = 0x0400;
 constexpr unsigned WM_OUTPUT_MESSAGE = WM_USER + 201;  // show the message log again
 constexpr unsigned WM_CALC_PROGRESS = WM_USER + 202;   // wParam done, lParam total
 
-class CNotifier {
- public:
-  virtual ~CNotifier() = default;
-  // WM_OUTPUT_MESSAGE: the message log has new lines.
-  virtual void PostOutputMessage() = 0;
-  // WM_CALC_PROGRESS with done and total.
-  virtual void PostProgress(int done, int total) = 0;
-  // The view's window needs painting again.
-  virtual void InvalidateView() = 0;
+class CNotifier
+{
+public:
+    virtual ~CNotifier() = default;
+    // WM_OUTPUT_MESSAGE: the message log has new lines.
+    virtual void PostOutputMessage() = 0;
+    // WM_CALC_PROGRESS with done and total.
+    virtual void PostProgress(int done, int total) = 0;
+    // The view's window needs painting again.
+    virtual void InvalidateView() = 0;
 };
 
 // Thread-safe recording notifier for tests.
-class CRecordingNotifier : public CNotifier {
- public:
-  enum class Kind { OutputMessage, Progress, Invalidate };
-  struct Event {
-    Kind kind;
-    int done = 0;
-    int total = 0;
-  };
+class CRecordingNotifier : public CNotifier
+{
+public:
+    enum class Kind { OutputMessage, Progress, Invalidate };
+    struct Event {
+        Kind kind;
+        int done = 0;
+        int total = 0;
+    };
 
-  void PostOutputMessage() override;
-  void PostProgress(int done, int total) override;
-  void InvalidateView() override;
+    void PostOutputMessage() override;
+    void PostProgress(int done, int total) override;
+    void InvalidateView() override;
 
-  std::vector<Event> Events() const;
-  std::size_t Count(Kind kind) const;
-  void Clear();
+    std::vector<Event> Events() const;
+    std::size_t Count(Kind kind) const;
+    void Clear();
 
- private:
-  mutable std::mutex m_Mutex;
-  std::vector<Event> m_Events;
+private:
+    mutable std::mutex m_Mutex;
+    std::vector<Event> m_Events;
 };

@@ -8,12 +8,16 @@ std::mutex g_TitleMutex;
 std::string g_AppTitle = "Veltrin";
 
 // Answers without showing anything.
-class CHeadlessPrompts : public CPrompts {
- public:
-  int MessageBox(std::string_view, std::string_view, unsigned type) override { return DefaultButton(type); }
-  bool OpenFileDialog(const FileDialogOptions&, std::string&) override { return false; }
-  bool SaveFileDialog(const FileDialogOptions&, std::string&) override { return false; }
-  bool ColorDialog(COLORREF, COLORREF&) override { return false; }
+class CHeadlessPrompts : public CPrompts
+{
+public:
+    int MessageBox(std::string_view, std::string_view, unsigned type) override
+    {
+        return DefaultButton(type);
+    }
+    bool OpenFileDialog(const FileDialogOptions&, std::string&) override { return false; }
+    bool SaveFileDialog(const FileDialogOptions&, std::string&) override { return false; }
+    bool ColorDialog(COLORREF, COLORREF&) override { return false; }
 };
 
 CHeadlessPrompts g_Headless;
@@ -21,120 +25,144 @@ std::atomic<CPrompts*> g_Prompts{nullptr};
 
 }  // namespace
 
-int DefaultButton(unsigned type) {
-  switch (type & MB_TYPEMASK) {
+int DefaultButton(unsigned type)
+{
+    switch (type & MB_TYPEMASK) {
     case MB_OKCANCEL:
     case MB_YESNOCANCEL:
     case MB_RETRYCANCEL: return IDCANCEL;
     case MB_YESNO: return IDNO;
     default: return IDOK;
-  }
+    }
 }
 
-int CPrompts::AppMessageBox(std::string_view text, unsigned type) {
-  if ((type & MB_ICONMASK) == 0) type |= MB_ICONWARNING;
-  return MessageBox(text, AppTitle(), type);
+int CPrompts::AppMessageBox(std::string_view text, unsigned type)
+{
+    if ((type & MB_ICONMASK) == 0)
+        type |= MB_ICONWARNING;
+    return MessageBox(text, AppTitle(), type);
 }
 
-void SetAppTitle(std::string_view title) {
-  std::lock_guard<std::mutex> lock(g_TitleMutex);
-  g_AppTitle = std::string(title);
+void SetAppTitle(std::string_view title)
+{
+    std::lock_guard<std::mutex> lock(g_TitleMutex);
+    g_AppTitle = std::string(title);
 }
 
-std::string AppTitle() {
-  std::lock_guard<std::mutex> lock(g_TitleMutex);
-  return g_AppTitle;
+std::string AppTitle()
+{
+    std::lock_guard<std::mutex> lock(g_TitleMutex);
+    return g_AppTitle;
 }
 
-CPrompts& Prompts() {
-  CPrompts* p = g_Prompts.load();
-  return p ? *p : g_Headless;
+CPrompts& Prompts()
+{
+    CPrompts* p = g_Prompts.load();
+    return p ? *p : g_Headless;
 }
 
 void SetPrompts(CPrompts* prompts) { g_Prompts.store(prompts); }
 
-void CScriptedPrompts::QueueButton(int button) {
-  std::lock_guard<std::mutex> lock(m_Mutex);
-  m_Buttons.push_back(button);
+void CScriptedPrompts::QueueButton(int button)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Buttons.push_back(button);
 }
 
-void CScriptedPrompts::QueueOpenFile(std::optional<std::string> path) {
-  std::lock_guard<std::mutex> lock(m_Mutex);
-  m_OpenFiles.push_back(std::move(path));
+void CScriptedPrompts::QueueOpenFile(std::optional<std::string> path)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_OpenFiles.push_back(std::move(path));
 }
 
-void CScriptedPrompts::QueueSaveFile(std::optional<std::string> path) {
-  std::lock_guard<std::mutex> lock(m_Mutex);
-  m_SaveFiles.push_back(std::move(path));
+void CScriptedPrompts::QueueSaveFile(std::optional<std::string> path)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_SaveFiles.push_back(std::move(path));
 }
 
-void CScriptedPrompts::QueueColor(std::optional<COLORREF> color) {
-  std::lock_guard<std::mutex> lock(m_Mutex);
-  m_Colors.push_back(color);
+void CScriptedPrompts::QueueColor(std::optional<COLORREF> color)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Colors.push_back(color);
 }
 
-int CScriptedPrompts::MessageBox(std::string_view text, std::string_view caption, unsigned type) {
-  std::lock_guard<std::mutex> lock(m_Mutex);
-  Shown s{Kind::MessageBox, std::string(text), std::string(caption), type, {}, 0};
-  m_Shown.push_back(std::move(s));
-  if (m_Buttons.empty()) return DefaultButton(type);
-  const int b = m_Buttons.front();
-  m_Buttons.pop_front();
-  return b;
+int CScriptedPrompts::MessageBox(std::string_view text, std::string_view caption, unsigned type)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    Shown s{Kind::MessageBox, std::string(text), std::string(caption), type, {}, 0};
+    m_Shown.push_back(std::move(s));
+    if (m_Buttons.empty())
+        return DefaultButton(type);
+    const int b = m_Buttons.front();
+    m_Buttons.pop_front();
+    return b;
 }
 
 namespace {
-bool TakeFile(std::deque<std::optional<std::string>>& q, std::string& path) {
-  if (q.empty()) return false;
-  std::optional<std::string> a = std::move(q.front());
-  q.pop_front();
-  if (!a || a->empty()) return false;
-  path = *a;
-  return true;
+bool TakeFile(std::deque<std::optional<std::string>>& q, std::string& path)
+{
+    if (q.empty())
+        return false;
+    std::optional<std::string> a = std::move(q.front());
+    q.pop_front();
+    if (!a || a->empty())
+        return false;
+    path = *a;
+    return true;
 }
 }  // namespace
 
-bool CScriptedPrompts::OpenFileDialog(const FileDialogOptions& options, std::string& path) {
-  std::lock_guard<std::mutex> lock(m_Mutex);
-  m_Shown.push_back({Kind::OpenFile, {}, {}, 0, options, 0});
-  return TakeFile(m_OpenFiles, path);
+bool CScriptedPrompts::OpenFileDialog(const FileDialogOptions& options, std::string& path)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Shown.push_back({Kind::OpenFile, {}, {}, 0, options, 0});
+    return TakeFile(m_OpenFiles, path);
 }
 
-bool CScriptedPrompts::SaveFileDialog(const FileDialogOptions& options, std::string& path) {
-  std::lock_guard<std::mutex> lock(m_Mutex);
-  m_Shown.push_back({Kind::SaveFile, {}, {}, 0, options, 0});
-  return TakeFile(m_SaveFiles, path);
+bool CScriptedPrompts::SaveFileDialog(const FileDialogOptions& options, std::string& path)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Shown.push_back({Kind::SaveFile, {}, {}, 0, options, 0});
+    return TakeFile(m_SaveFiles, path);
 }
 
-bool CScriptedPrompts::ColorDialog(COLORREF initial, COLORREF& chosen) {
-  std::lock_guard<std::mutex> lock(m_Mutex);
-  m_Shown.push_back({Kind::Color, {}, {}, 0, {}, initial});
-  if (m_Colors.empty()) return false;
-  const std::optional<COLORREF> c = m_Colors.front();
-  m_Colors.pop_front();
-  if (!c) return false;
-  chosen = *c & 0xFFFFFFu;
-  return true;
+bool CScriptedPrompts::ColorDialog(COLORREF initial, COLORREF& chosen)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Shown.push_back({Kind::Color, {}, {}, 0, {}, initial});
+    if (m_Colors.empty())
+        return false;
+    const std::optional<COLORREF> c = m_Colors.front();
+    m_Colors.pop_front();
+    if (!c)
+        return false;
+    chosen = *c & 0xFFFFFFu;
+    return true;
 }
 
-std::vector<CScriptedPrompts::Shown> CScriptedPrompts::ShownPrompts() const {
-  std::lock_guard<std::mutex> lock(m_Mutex);
-  return m_Shown;
+std::vector<CScriptedPrompts::Shown> CScriptedPrompts::ShownPrompts() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Shown;
 }
 
-std::vector<std::string> CScriptedPrompts::Messages() const {
-  std::lock_guard<std::mutex> lock(m_Mutex);
-  std::vector<std::string> out;
-  for (const Shown& s : m_Shown)
-    if (s.kind == Kind::MessageBox) out.push_back(s.text);
-  return out;
+std::vector<std::string> CScriptedPrompts::Messages() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    std::vector<std::string> out;
+    for (const Shown& s : m_Shown)
+        if (s.kind == Kind::MessageBox)
+            out.push_back(s.text);
+    return out;
 }
 
-void CScriptedPrompts::Clear() {
-  std::lock_guard<std::mutex> lock(m_Mutex);
-  m_Buttons.clear();
-  m_OpenFiles.clear();
-  m_SaveFiles.clear();
-  m_Colors.clear();
-  m_Shown.clear();
+void CScriptedPrompts::Clear()
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Buttons.clear();
+    m_OpenFiles.clear();
+    m_SaveFiles.clear();
+    m_Colors.clear();
+    m_Shown.clear();
 }

@@ -12,38 +12,46 @@
 
 // Message box buttons and icons (combine one of each).
 enum : unsigned {
-  MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_YESNOCANCEL = 0x3, MB_YESNO = 0x4, MB_RETRYCANCEL = 0x5,
-  MB_TYPEMASK = 0xf,
-  MB_ICONERROR = 0x10, MB_ICONQUESTION = 0x20, MB_ICONWARNING = 0x30, MB_ICONINFORMATION = 0x40,
-  MB_ICONMASK = 0xf0,
+    MB_OK = 0x0,
+    MB_OKCANCEL = 0x1,
+    MB_YESNOCANCEL = 0x3,
+    MB_YESNO = 0x4,
+    MB_RETRYCANCEL = 0x5,
+    MB_TYPEMASK = 0xf,
+    MB_ICONERROR = 0x10,
+    MB_ICONQUESTION = 0x20,
+    MB_ICONWARNING = 0x30,
+    MB_ICONINFORMATION = 0x40,
+    MB_ICONMASK = 0xf0,
 };
 // Answers.
 enum : int { IDOK = 1, IDCANCEL = 2, IDRETRY = 4, IDYES = 6, IDNO = 7 };
 
 struct FileDialogOptions {
-  std::string title;
-  std::string initialName;  // may be a pattern such as "*.xls"
-  std::string defaultExt;   // without the dot; added when the chosen name has none
-  // Pairs of description and patterns: "导出结果文件(*.xls)|*.xls||".
-  std::string filter;
-  std::string initialDir;
+    std::string title;
+    std::string initialName;  // may be a pattern such as "*.xls"
+    std::string defaultExt;   // without the dot; added when the chosen name has none
+    // Pairs of description and patterns: "导出结果文件(*.xls)|*.xls||".
+    std::string filter;
+    std::string initialDir;
 };
 
-class CPrompts {
- public:
-  virtual ~CPrompts() = default;
+class CPrompts
+{
+public:
+    virtual ~CPrompts() = default;
 
-  // Returns the button pressed (IDOK, IDCANCEL, IDYES, IDNO, IDRETRY).
-  virtual int MessageBox(std::string_view text, std::string_view caption, unsigned type) = 0;
-  // True with the chosen path; false when cancelled or confirmed with an empty name.
-  virtual bool OpenFileDialog(const FileDialogOptions& options, std::string& path) = 0;
-  virtual bool SaveFileDialog(const FileDialogOptions& options, std::string& path) = 0;
-  // True with the chosen colour; false when cancelled.
-  virtual bool ColorDialog(COLORREF initial, COLORREF& chosen) = 0;
+    // Returns the button pressed (IDOK, IDCANCEL, IDYES, IDNO, IDRETRY).
+    virtual int MessageBox(std::string_view text, std::string_view caption, unsigned type) = 0;
+    // True with the chosen path; false when cancelled or confirmed with an empty name.
+    virtual bool OpenFileDialog(const FileDialogOptions& options, std::string& path) = 0;
+    virtual bool SaveFileDialog(const FileDialogOptions& options, std::string& path) = 0;
+    // True with the chosen colour; false when cancelled.
+    virtual bool ColorDialog(COLORREF initial, COLORREF& chosen) = 0;
 
-  // The application's message box: the application title as caption, and a warning icon
-  // when `type` names none.
-  int AppMessageBox(std::string_view text, unsigned type = MB_OK);
+    // The application's message box: the application title as caption, and a warning icon
+    // when `type` names none.
+    int AppMessageBox(std::string_view text, unsigned type = MB_OK);
 };
 
 // Caption of AppMessageBox; "Veltrin" unless set.
@@ -58,40 +66,41 @@ void SetPrompts(CPrompts* prompts);  // null restores the headless one
 
 // Scripted prompts for tests: answers come from queues, everything shown is recorded.
 // An empty queue answers like the headless prompts, so no test ever blocks.
-class CScriptedPrompts : public CPrompts {
- public:
-  enum class Kind { MessageBox, OpenFile, SaveFile, Color };
-  struct Shown {
-    Kind kind;
-    std::string text;     // message box text
-    std::string caption;  // message box caption
-    unsigned type = 0;    // message box type
-    FileDialogOptions file;
-    COLORREF initialColor = 0;
-  };
+class CScriptedPrompts : public CPrompts
+{
+public:
+    enum class Kind { MessageBox, OpenFile, SaveFile, Color };
+    struct Shown {
+        Kind kind;
+        std::string text;     // message box text
+        std::string caption;  // message box caption
+        unsigned type = 0;    // message box type
+        FileDialogOptions file;
+        COLORREF initialColor = 0;
+    };
 
-  void QueueButton(int button);
-  void QueueOpenFile(std::optional<std::string> path);  // nullopt: cancelled
-  void QueueSaveFile(std::optional<std::string> path);
-  void QueueColor(std::optional<COLORREF> color);
+    void QueueButton(int button);
+    void QueueOpenFile(std::optional<std::string> path);  // nullopt: cancelled
+    void QueueSaveFile(std::optional<std::string> path);
+    void QueueColor(std::optional<COLORREF> color);
 
-  int MessageBox(std::string_view text, std::string_view caption, unsigned type) override;
-  bool OpenFileDialog(const FileDialogOptions& options, std::string& path) override;
-  bool SaveFileDialog(const FileDialogOptions& options, std::string& path) override;
-  bool ColorDialog(COLORREF initial, COLORREF& chosen) override;
+    int MessageBox(std::string_view text, std::string_view caption, unsigned type) override;
+    bool OpenFileDialog(const FileDialogOptions& options, std::string& path) override;
+    bool SaveFileDialog(const FileDialogOptions& options, std::string& path) override;
+    bool ColorDialog(COLORREF initial, COLORREF& chosen) override;
 
-  std::vector<Shown> ShownPrompts() const;
-  // Texts of the message boxes shown, in order.
-  std::vector<std::string> Messages() const;
-  void Clear();
+    std::vector<Shown> ShownPrompts() const;
+    // Texts of the message boxes shown, in order.
+    std::vector<std::string> Messages() const;
+    void Clear();
 
- private:
-  mutable std::mutex m_Mutex;
-  std::deque<int> m_Buttons;
-  std::deque<std::optional<std::string>> m_OpenFiles;
-  std::deque<std::optional<std::string>> m_SaveFiles;
-  std::deque<std::optional<COLORREF>> m_Colors;
-  std::vector<Shown> m_Shown;
+private:
+    mutable std::mutex m_Mutex;
+    std::deque<int> m_Buttons;
+    std::deque<std::optional<std::string>> m_OpenFiles;
+    std::deque<std::optional<std::string>> m_SaveFiles;
+    std::deque<std::optional<COLORREF>> m_Colors;
+    std::vector<Shown> m_Shown;
 };
 
 // Default answer of a message box of `type` when nobody answers.

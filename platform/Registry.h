@@ -17,87 +17,96 @@ inline constexpr HKEY HKEY_CLASSES_ROOT = HKEY::HKEY_CLASSES_ROOT;
 inline constexpr HKEY HKEY_CURRENT_USER = HKEY::HKEY_CURRENT_USER;
 
 // Value types; any other tag is kept as it is.
-enum : std::uint32_t { REG_NONE = 0, REG_SZ = 1, REG_EXPAND_SZ = 2, REG_BINARY = 3, REG_DWORD = 4, REG_QWORD = 11 };
-
-enum class RegStatus {
-  Success,
-  Missing,   // no such key or value
-  MoreData,  // the buffer is too small; the needed size is returned
-  Failed,    // the store cannot be opened or written
+enum : std::uint32_t {
+    REG_NONE = 0,
+    REG_SZ = 1,
+    REG_EXPAND_SZ = 2,
+    REG_BINARY = 3,
+    REG_DWORD = 4,
+    REG_QWORD = 11
 };
 
-class CRegistry {
- public:
-  CRegistry() = default;
-  CRegistry(const CRegistry&) = delete;
-  CRegistry& operator=(const CRegistry&) = delete;
+enum class RegStatus {
+    Success,
+    Missing,   // no such key or value
+    MoreData,  // the buffer is too small; the needed size is returned
+    Failed,    // the store cannot be opened or written
+};
 
-  // $VELTRIN_REGISTRY, else $XDG_CONFIG_HOME/Veltrin/registry.db, else ~/.config/Veltrin/registry.db.
-  static std::string DefaultPath();
-  // The process-wide store at DefaultPath(); reopened when that path changes.
-  static CRegistry& Shared();
+class CRegistry
+{
+public:
+    CRegistry() = default;
+    CRegistry(const CRegistry&) = delete;
+    CRegistry& operator=(const CRegistry&) = delete;
 
-  // Opens (creating the file and its folder when needed) the store at `path`.
-  bool Open(const std::string& path);
-  void Close();
-  bool IsOpen() const;
-  const std::string& Path() const { return m_Path; }
+    // $VELTRIN_REGISTRY, else $XDG_CONFIG_HOME/Veltrin/registry.db, else ~/.config/Veltrin/registry.db.
+    static std::string DefaultPath();
+    // The process-wide store at DefaultPath(); reopened when that path changes.
+    static CRegistry& Shared();
 
-  // Creates the key and its missing parents; Success when it exists afterwards.
-  RegStatus CreateKey(HKEY root, std::string_view path);
-  // Success when the key exists, Missing otherwise.
-  RegStatus OpenKey(HKEY root, std::string_view path);
-  // Writes a value (creating the key when missing).
-  RegStatus SetValue(HKEY root, std::string_view key, std::string_view name, std::uint32_t type,
-                     const void* data, std::size_t size);
-  // Reads a value into `data` of `*size` bytes. `type` may be null; `data` may be null to ask the size.
-  // Success: `*size` = bytes copied. MoreData: nothing copied, `*size` = bytes needed.
-  // Missing: `*size` untouched.
-  RegStatus QueryValue(HKEY root, std::string_view key, std::string_view name, std::uint32_t* type,
-                       void* data, std::uint32_t* size);
-  RegStatus DeleteValue(HKEY root, std::string_view key, std::string_view name);
-  // Deletes the key with all its subkeys and values.
-  RegStatus DeleteKey(HKEY root, std::string_view path);
-  // Names of the direct subkeys and of the values, in name order.
-  std::vector<std::string> SubKeys(HKEY root, std::string_view path);
-  std::vector<std::string> ValueNames(HKEY root, std::string_view path);
+    // Opens (creating the file and its folder when needed) the store at `path`.
+    bool Open(const std::string& path);
+    void Close();
+    bool IsOpen() const;
+    const std::string& Path() const { return m_Path; }
 
- private:
-  bool EnsureKey(HKEY root, const std::string& norm, const std::string& path);
-  mutable std::mutex m_Mutex;
-  CSqliteDb m_Db;
-  std::string m_Path;
+    // Creates the key and its missing parents; Success when it exists afterwards.
+    RegStatus CreateKey(HKEY root, std::string_view path);
+    // Success when the key exists, Missing otherwise.
+    RegStatus OpenKey(HKEY root, std::string_view path);
+    // Writes a value (creating the key when missing).
+    RegStatus SetValue(HKEY root, std::string_view key, std::string_view name, std::uint32_t type,
+                       const void* data, std::size_t size);
+    // Reads a value into `data` of `*size` bytes. `type` may be null; `data` may be null to ask the size.
+    // Success: `*size` = bytes copied. MoreData: nothing copied, `*size` = bytes needed.
+    // Missing: `*size` untouched.
+    RegStatus QueryValue(HKEY root, std::string_view key, std::string_view name, std::uint32_t* type,
+                         void* data, std::uint32_t* size);
+    RegStatus DeleteValue(HKEY root, std::string_view key, std::string_view name);
+    // Deletes the key with all its subkeys and values.
+    RegStatus DeleteKey(HKEY root, std::string_view path);
+    // Names of the direct subkeys and of the values, in name order.
+    std::vector<std::string> SubKeys(HKEY root, std::string_view path);
+    std::vector<std::string> ValueNames(HKEY root, std::string_view path);
+
+private:
+    bool EnsureKey(HKEY root, const std::string& norm, const std::string& path);
+    mutable std::mutex m_Mutex;
+    CSqliteDb m_Db;
+    std::string m_Path;
 };
 
 // An open key, as handed out by create/open.
-class CRegKey {
- public:
-  CRegKey() = default;
-  explicit CRegKey(CRegistry& store) : m_Store(&store) {}
+class CRegKey
+{
+public:
+    CRegKey() = default;
+    explicit CRegKey(CRegistry& store) : m_Store(&store) {}
 
-  // On the shared store unless one was given.
-  RegStatus Open(HKEY root, std::string_view path);
-  RegStatus Create(HKEY root, std::string_view path);
-  void Close() { m_Open = false; }
-  bool IsOpen() const { return m_Open; }
-  HKEY Root() const { return m_Root; }
-  const std::string& Path() const { return m_KeyPath; }
+    // On the shared store unless one was given.
+    RegStatus Open(HKEY root, std::string_view path);
+    RegStatus Create(HKEY root, std::string_view path);
+    void Close() { m_Open = false; }
+    bool IsOpen() const { return m_Open; }
+    HKEY Root() const { return m_Root; }
+    const std::string& Path() const { return m_KeyPath; }
 
-  RegStatus SetValue(std::string_view name, std::uint32_t type, const void* data, std::size_t size);
-  RegStatus SetDword(std::string_view name, std::uint32_t value);
-  // Stores UTF-8 `text` as REG_SZ: UTF-16LE with the terminating zero.
-  RegStatus SetString(std::string_view name, std::string_view text);
-  RegStatus QueryValue(std::string_view name, std::uint32_t* type, void* data, std::uint32_t* size);
-  RegStatus DeleteValue(std::string_view name);
-  // Deletes a subkey (with its own subkeys) of this key.
-  RegStatus DeleteSubKey(std::string_view subkey);
+    RegStatus SetValue(std::string_view name, std::uint32_t type, const void* data, std::size_t size);
+    RegStatus SetDword(std::string_view name, std::uint32_t value);
+    // Stores UTF-8 `text` as REG_SZ: UTF-16LE with the terminating zero.
+    RegStatus SetString(std::string_view name, std::string_view text);
+    RegStatus QueryValue(std::string_view name, std::uint32_t* type, void* data, std::uint32_t* size);
+    RegStatus DeleteValue(std::string_view name);
+    // Deletes a subkey (with its own subkeys) of this key.
+    RegStatus DeleteSubKey(std::string_view subkey);
 
- private:
-  CRegistry& Store();
-  // Holds the key at root/path when rc, the store's answer for it, is success.
-  RegStatus Attach(HKEY root, std::string_view path, RegStatus rc);
-  CRegistry* m_Store = nullptr;
-  HKEY m_Root = HKEY_CURRENT_USER;
-  std::string m_KeyPath;
-  bool m_Open = false;
+private:
+    CRegistry& Store();
+    // Holds the key at root/path when rc, the store's answer for it, is success.
+    RegStatus Attach(HKEY root, std::string_view path, RegStatus rc);
+    CRegistry* m_Store = nullptr;
+    HKEY m_Root = HKEY_CURRENT_USER;
+    std::string m_KeyPath;
+    bool m_Open = false;
 };

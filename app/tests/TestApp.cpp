@@ -35,11 +35,13 @@ std::filesystem::path TempDir()
     return dir;
 }
 
-class AppEnvironment : public ::testing::Environment {
+class AppEnvironment : public ::testing::Environment
+{
 public:
     void TearDown() override
     {
-        if (QCoreApplication::instance()) QThreadPool::globalInstance()->waitForDone();
+        if (QCoreApplication::instance())
+            QThreadPool::globalInstance()->waitForDone();
         SetPrompts(nullptr);
         SetHttpGetFactory({});
         delete g_Prompts;
@@ -51,9 +53,10 @@ public:
     }
 };
 
-[[maybe_unused]] ::testing::Environment* const g_Env = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
+[[maybe_unused]] ::testing::Environment* const g_Env =
+    ::testing::AddGlobalTestEnvironment(new AppEnvironment);
 
-} // namespace
+}  // namespace
 
 QApplication& EnsureApp()
 {
@@ -61,7 +64,8 @@ QApplication& EnsureApp()
         static int argc = 1;
         static char name[] = "app_tests";
         static char* argv[] = {name, nullptr};
-        if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (qgetenv("QT_QPA_PLATFORM").isEmpty())
+            qputenv("QT_QPA_PLATFORM", "offscreen");
         g_App = new QApplication(argc, argv);
     }
     return *static_cast<QApplication*>(QCoreApplication::instance());
@@ -72,7 +76,8 @@ QApplication& TestApp()
     static bool ready = false;
     if (!ready) {
         ready = true;
-        if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (qgetenv("QT_QPA_PLATFORM").isEmpty())
+            qputenv("QT_QPA_PLATFORM", "offscreen");
         qputenv("VELTRIN_SITE_HOST", "site.test");
         ResetRegistry();
         // Another test file of the program may have made the application already.
@@ -103,7 +108,7 @@ void ResetRegistry()
 CScriptedPrompts& TestPrompts()
 {
     TestApp();
-    SetPrompts(g_Prompts);   // other tests of the program install their own
+    SetPrompts(g_Prompts);  // other tests of the program install their own
     return *g_Prompts;
 }
 
@@ -126,7 +131,8 @@ bool WaitFor(const std::function<bool()>& done)
     QElapsedTimer t;
     t.start();
     while (!done()) {
-        if (t.elapsed() > 2000) return false;
+        if (t.elapsed() > 2000)
+            return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

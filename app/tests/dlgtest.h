@@ -23,7 +23,8 @@
 namespace dlgtest {
 
 // Application, scripted prompts and an empty registry store for each test.
-class DialogTest : public ::testing::Test {
+class DialogTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -46,7 +47,8 @@ protected:
     {
         std::uint8_t buf[256];
         std::uint32_t size = sizeof buf;
-        if (store.QueryValue(HKEY_CURRENT_USER, kSettingsKey, name, nullptr, buf, &size) != RegStatus::Success)
+        if (store.QueryValue(HKEY_CURRENT_USER, kSettingsKey, name, nullptr, buf, &size) !=
+            RegStatus::Success)
             return "";
         std::string s = Utf16LeBytesToUtf8(buf, size);
         return s.substr(0, s.find('\0'));
@@ -83,4 +85,4 @@ void WhileModal(const std::function<void()>& open, const std::function<void(Dlg&
     delete timer;
 }
 
-} // namespace dlgtest
+}  // namespace dlgtest

@@ -6,7 +6,8 @@
 
 namespace {
 
-class InfoTree : public ::testing::Test {
+class InfoTree : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -29,14 +30,16 @@ protected:
     {
         std::vector<std::string> out;
         const CInfoNode tree = Tree();
-        for (const CInfoNode& n : tree.Find("工程设置")->children) out.push_back(n.text);
+        for (const CInfoNode& n : tree.Find("工程设置")->children)
+            out.push_back(n.text);
         return out;
     }
     std::vector<std::string> RootTexts() const
     {
         std::vector<std::string> out;
         const CInfoNode tree = Tree();
-        for (const CInfoNode& n : tree.children) out.push_back(n.text);
+        for (const CInfoNode& n : tree.children)
+            out.push_back(n.text);
         return out;
     }
     std::unique_ptr<CMorvastDoc> doc;
@@ -48,13 +51,16 @@ TEST_F(InfoTree, ANewProjectShowsItsSettingsAndEmptyData)
     EXPECT_EQ(root.text, "边坡信息");
     EXPECT_TRUE(root.bold);
     EXPECT_TRUE(root.expanded);
-    EXPECT_EQ(RootTexts(), (std::vector<std::string>{"工程设置", "岩土层（0）", "边坡几何数据", "点荷载（0）",
-                                                     "线荷载（0）", "锚杆(索)（0）", "滑面设置"}));
-    EXPECT_EQ(SettingTexts(), (std::vector<std::string>{"名称：P", "目标：计算稳定系数", "应力：总应力法",
-                                                        "计算：简化bishop", "校核：传递系数法R/K隐式解",
-                                                        "方向：<-向左", "滑面：圆弧滑面", "地震：不考虑"}));
+    EXPECT_EQ(RootTexts(),
+              (std::vector<std::string>{"工程设置", "岩土层（0）", "边坡几何数据", "点荷载（0）",
+                                        "线荷载（0）", "锚杆(索)（0）", "滑面设置"}));
+    EXPECT_EQ(SettingTexts(),
+              (std::vector<std::string>{"名称：P", "目标：计算稳定系数", "应力：总应力法",
+                                        "计算：简化bishop", "校核：传递系数法R/K隐式解", "方向：<-向左",
+                                        "滑面：圆弧滑面", "地震：不考虑"}));
     std::vector<std::string> geo;
-    for (const CInfoNode& n : root.Find("边坡几何数据")->children) geo.push_back(n.text);
+    for (const CInfoNode& n : root.Find("边坡几何数据")->children)
+        geo.push_back(n.text);
     EXPECT_EQ(geo, (std::vector<std::string>{"坡面线（0点）", "岩土层底界线（0）", "水位线（0点）"}));
     const CInfoNode* type = root.Find("工程设置")->Find("滑面：圆弧滑面");
     ASSERT_EQ(type->children.size(), 1u);
@@ -75,13 +81,19 @@ TEST_F(InfoTree, SettingsInWords)
         const char* surfaceText;
     };
     const Case cases[] = {
-        {0, 0, 3, 1, 1, 1, "计算：瑞典条分法", "地震：7度0.1g", "方向：向右->", "应力：有效应力法", "滑面：圆弧滑面"},
-        {0, 2, 3, 15, 0, 2, "计算：传递系数法KT显式解", "地震：7度0.15g", "方向：<-向左", "应力：未指定", "滑面：圆弧滑面"},
-        {0, 7, 3, 2, 5, 0, "计算：未指定", "地震：8度0.2g", "方向：向右->", "应力：总应力法", "滑面：圆弧滑面"},
-        {1, 0, 3, 25, 0, 0, "计算：传递系数法R/K隐式解", "地震：8度0.3g", "方向：<-向左", "应力：总应力法", "滑面：指定折线滑面"},
+        {0, 0, 3, 1, 1, 1, "计算：瑞典条分法", "地震：7度0.1g", "方向：向右->", "应力：有效应力法",
+         "滑面：圆弧滑面"},
+        {0, 2, 3, 15, 0, 2, "计算：传递系数法KT显式解", "地震：7度0.15g", "方向：<-向左", "应力：未指定",
+         "滑面：圆弧滑面"},
+        {0, 7, 3, 2, 5, 0, "计算：未指定", "地震：8度0.2g", "方向：向右->", "应力：总应力法",
+         "滑面：圆弧滑面"},
+        {1, 0, 3, 25, 0, 0, "计算：传递系数法R/K隐式解", "地震：8度0.3g", "方向：<-向左",
+         "应力：总应力法", "滑面：指定折线滑面"},
         // A broken line knows only the transfer-coefficient methods.
-        {1, 0, 1, 3, 0, 0, "计算：未指定", "地震：9度0.4g", "方向：<-向左", "应力：总应力法", "滑面：指定折线滑面"},
-        {2, 0, 2, 4, 0, 0, "计算：传递系数法KT显式解", "地震：未指定", "方向：<-向左", "应力：总应力法", "滑面：未指定"},
+        {1, 0, 1, 3, 0, 0, "计算：未指定", "地震：9度0.4g", "方向：<-向左", "应力：总应力法",
+         "滑面：指定折线滑面"},
+        {2, 0, 2, 4, 0, 0, "计算：传递系数法KT显式解", "地震：未指定", "方向：<-向左", "应力：总应力法",
+         "滑面：未指定"},
     };
     for (const Case& c : cases) {
         s.SurfaceType = c.surfaceType;
@@ -97,7 +109,8 @@ TEST_F(InfoTree, SettingsInWords)
         EXPECT_EQ(t[6], c.surfaceText);
         EXPECT_EQ(t[7], c.seismicText);
         // Only a circle names its search mode.
-        EXPECT_EQ(Tree().Find("工程设置")->Find(c.surfaceText)->children.size(), c.surfaceType == 0 ? 1u : 0u);
+        EXPECT_EQ(Tree().Find("工程设置")->Find(c.surfaceText)->children.size(),
+                  c.surfaceType == 0 ? 1u : 0u);
     }
     s.SurfaceType = 1;
     s.NCalMethodCheck = 2;
@@ -151,7 +164,7 @@ TEST_F(InfoTree, LoadsAndAnchorsCountTheWorkingMaps)
     const auto t = RootTexts();
     EXPECT_EQ(t[3], "点荷载（1）");
     EXPECT_EQ(t[4], "线荷载（0）");
-    EXPECT_EQ(t[5], "锚杆(索)（0）");   // until the check fills the effective map
+    EXPECT_EQ(t[5], "锚杆(索)（0）");  // until the check fills the effective map
     m.m_AnchorData.AnchorMap[1];
     EXPECT_EQ(RootTexts()[5], "锚杆(索)（1）");
 }
@@ -204,7 +217,7 @@ TEST_F(InfoTree, BrokenLineResults)
     m.m_ResultData.ResultList = {r1, r2};
     EXPECT_EQ(Tree().Find("计算结果")->children.at(0).text, "剩余下滑力F=123.457，α=12.3°");
     m.m_Setting.CalPurpose = 0;
-    EXPECT_TRUE(Tree().Find("计算结果")->children.empty());   // no candidate record
+    EXPECT_TRUE(Tree().Find("计算结果")->children.empty());  // no candidate record
     CScanResultInfo c;
     c.Fs = 1.1;
     m.m_ResultData.ScanResultList = {c};
@@ -222,10 +235,10 @@ TEST_F(InfoTree, PaneFillsAndEmptiesTheTreeControl)
     EXPECT_TRUE(root->isExpanded());
     EXPECT_EQ(root->childCount(), 7);
     EXPECT_EQ(root->child(0)->child(6)->child(0)->text(0).toStdString(), "指定圆心与半径");
-    pane.FillInfoTree(nullptr);   // kept as it was
+    pane.FillInfoTree(nullptr);  // kept as it was
     EXPECT_EQ(pane.m_wndTree.topLevelItemCount(), 1);
     pane.DeleteAllItems();
     EXPECT_EQ(pane.m_wndTree.topLevelItemCount(), 0);
 }
 
-} // namespace
+}  // namespace

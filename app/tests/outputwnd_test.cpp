@@ -15,13 +15,15 @@ std::string Join(const std::vector<std::string>& v)
     for (const std::string& s : v) {
         std::string one = s;
         for (char& c : one)
-            if (c == '\n') c = ' ';
+            if (c == '\n')
+                c = ' ';
         out += (out.empty() ? "" : "|") + one;
     }
     return out;
 }
 
-class Output : public ::testing::Test {
+class Output : public ::testing::Test
+{
 protected:
     Output() { TestApp(); }
     void SetUp() override
@@ -46,13 +48,16 @@ TEST_F(Output, SliceColumnsFollowTheSettingsAndTheModel)
     EXPECT_EQ(Join(BuildSliceTable(*doc).captions),
               base + "|抗滑力 dR(KN)|下滑力 dT(KN)|累计抗滑力 R(KN)|累计下滑力 T(KN)|本块稳定 系数F");
 
-    m.m_Setting.CCalMethod = 1;   // Bishop
-    EXPECT_EQ(Join(BuildSliceTable(*doc).captions),
-              base + "|抗滑力 dR(KN)|下滑力 dT(KN)|系数 mθ|累计抗滑力 R/mθ(KN)|累计下滑力 T(KN)|本块稳定 系数F");
+    m.m_Setting.CCalMethod = 1;  // Bishop
+    EXPECT_EQ(
+        Join(BuildSliceTable(*doc).captions),
+        base +
+            "|抗滑力 dR(KN)|下滑力 dT(KN)|系数 mθ|累计抗滑力 R/mθ(KN)|累计下滑力 T(KN)|本块稳定 系数F");
 
-    m.m_Setting.CCalMethod = 2;   // transfer coefficients
+    m.m_Setting.CCalMethod = 2;  // transfer coefficients
     EXPECT_EQ(Join(BuildSliceTable(*doc).captions),
-              base + "|抗滑力 dR(KN)|下滑力 dT(KN)|传递 系数ψ|累计抗滑力 R(KN)|累计下滑力 T(KN)|本块稳定 系数F|剩余下滑力 F(KN)");
+              base + "|抗滑力 dR(KN)|下滑力 dT(KN)|传递 系数ψ|累计抗滑力 R(KN)|累计下滑力 "
+                     "T(KN)|本块稳定 系数F|剩余下滑力 F(KN)");
 
     // A broken line reads its own method, even with a Bishop circle method set.
     m.m_Setting.SurfaceType = 1;
@@ -63,8 +68,10 @@ TEST_F(Output, SliceColumnsFollowTheSettingsAndTheModel)
     m.m_DistLoadData.LoadList[0];
     m.m_AnchorData.AnchorMap[0];
     EXPECT_EQ(Join(BuildSliceTable(*doc).captions),
-              base + "|孔隙水 压力(KPa)|地震力 Qh(KN)|地震力 Qv(KN)|外荷载 Ph(KN)|外荷载 Pv(KN)|锚杆 抗滑力R(KN)|锚杆 下滑力T(KN)"
-                     "|抗滑力 dR(KN)|下滑力 dT(KN)|传递 系数ψ|累计抗滑力 R(KN)|累计下滑力 T(KN)|本块稳定 系数F|剩余下滑力 F(KN)");
+              base + "|孔隙水 压力(KPa)|地震力 Qh(KN)|地震力 Qv(KN)|外荷载 Ph(KN)|外荷载 Pv(KN)|锚杆 "
+                     "抗滑力R(KN)|锚杆 下滑力T(KN)"
+                     "|抗滑力 dR(KN)|下滑力 dT(KN)|传递 系数ψ|累计抗滑力 R(KN)|累计下滑力 "
+                     "T(KN)|本块稳定 系数F|剩余下滑力 F(KN)");
 }
 
 TEST_F(Output, SliceRowsNumberThePositionAndFormatThreeDecimals)
@@ -85,15 +92,16 @@ TEST_F(Output, SliceRowsNumberThePositionAndFormatThreeDecimals)
     m.m_ResultData.ResultList = {r, zero};
     const CResultTable t = BuildSliceTable(*doc);
     ASSERT_EQ(t.rows.size(), 2u);
-    EXPECT_EQ(t.rows[0][0], "1");   // position, not the slice number
+    EXPECT_EQ(t.rows[0][0], "1");  // position, not the slice number
     EXPECT_EQ(t.rows[1][0], "2");
     EXPECT_EQ(t.rows[0][1], "12.346");
-    EXPECT_EQ(t.rows[0][6], "2.500");   // pore pressure U / dL
-    EXPECT_EQ(t.rows[1][6], "0.000");   // no base length: no pressure
+    EXPECT_EQ(t.rows[0][6], "2.500");  // pore pressure U / dL
+    EXPECT_EQ(t.rows[1][6], "0.000");  // no base length: no pressure
     EXPECT_EQ(t.rows[0][7], "1.000");
-    EXPECT_EQ(t.rows[0][8], "2.500");   // anchor force along the surface, sign reversed
-    EXPECT_EQ(t.rows[1][8], "0.000");   // a reversed zero is no negative number
-    for (const auto& row : t.rows) EXPECT_EQ(row.size(), t.captions.size());
+    EXPECT_EQ(t.rows[0][8], "2.500");  // anchor force along the surface, sign reversed
+    EXPECT_EQ(t.rows[1][8], "0.000");  // a reversed zero is no negative number
+    for (const auto& row : t.rows)
+        EXPECT_EQ(row.size(), t.captions.size());
 }
 
 TEST_F(Output, AnchorTableHasElevenColumns)
@@ -116,7 +124,8 @@ TEST_F(Output, AnchorTableHasElevenColumns)
     EXPECT_EQ(BuildAnchorTable(*doc).rows[0][10], "0.000");
 }
 
-class OutputPane : public Output {
+class OutputPane : public Output
+{
 protected:
     void SetUp() override
     {
@@ -146,7 +155,7 @@ TEST_F(OutputPane, TablesOrLogByStateAndFlag)
     pane.FillOutput(doc.get());
     EXPECT_FALSE(pane.IsTabShown(0));
     EXPECT_TRUE(pane.IsTabShown(1));
-    EXPECT_FALSE(pane.IsTabShown(2));   // no anchors in the analysed range
+    EXPECT_FALSE(pane.IsTabShown(2));  // no anchors in the analysed range
     EXPECT_EQ(pane.m_listSlices.rowCount(), 3);
     EXPECT_EQ(pane.m_listSlices.HeaderCtrl().m_dHeightRatio, 1.8);
     EXPECT_EQ(pane.m_listSlices.columnWidth(0), 40);
@@ -163,7 +172,8 @@ TEST_F(OutputPane, TablesOrLogByStateAndFlag)
 
     // Checked state or tables off: the whole log, scrolled to its end.
     doc->m_Slide.m_vecMessage.clear();
-    for (int i = 0; i < 200; ++i) doc->m_Slide.AppendMessage(">>行" + std::to_string(i));
+    for (int i = 0; i < 200; ++i)
+        doc->m_Slide.AppendMessage(">>行" + std::to_string(i));
     doc->m_Slide.m_ResultData.ShowTable = false;
     pane.resize(300, 150);
     pane.show();
@@ -174,11 +184,13 @@ TEST_F(OutputPane, TablesOrLogByStateAndFlag)
     ASSERT_EQ(pane.m_listLog.count(), 200);
     EXPECT_EQ(pane.m_listLog.item(199)->text().toStdString(), ">>行199");
     QCoreApplication::processEvents();
-    EXPECT_EQ(pane.m_listLog.verticalScrollBar()->value(), pane.m_listLog.verticalScrollBar()->maximum());
+    EXPECT_EQ(pane.m_listLog.verticalScrollBar()->value(),
+              pane.m_listLog.verticalScrollBar()->maximum());
 
     pane.ShowWelcome();
     ASSERT_EQ(pane.m_listLog.count(), 1);
-    EXPECT_EQ(pane.m_listLog.item(0)->text().toStdString(), ">>欢迎使用边坡计算软件Veltrin，请点击“新建”开始使用");
+    EXPECT_EQ(pane.m_listLog.item(0)->text().toStdString(),
+              ">>欢迎使用边坡计算软件Veltrin，请点击“新建”开始使用");
     EXPECT_FALSE(pane.IsTabShown(1));
 }
 
@@ -193,7 +205,7 @@ TEST_F(OutputPane, RowClicksHighlightTheRowsSliceOrAnchor)
 
     res.HiAnchor = 2;
     pane.OnResultRowClick(IDC_OUTPUT_SLICES, 2);
-    EXPECT_EQ(res.HiSlice, 9);   // the slice number that row carries
+    EXPECT_EQ(res.HiSlice, 9);  // the slice number that row carries
     EXPECT_EQ(res.HiAnchor, -1);
     EXPECT_EQ(invalidated, 1);
 
@@ -201,10 +213,10 @@ TEST_F(OutputPane, RowClicksHighlightTheRowsSliceOrAnchor)
     EXPECT_EQ(res.HiAnchor, 3);
     EXPECT_EQ(res.HiSlice, -1);
 
-    pane.OnResultRowClick(IDC_OUTPUT_SLICES, -1);   // no selection
+    pane.OnResultRowClick(IDC_OUTPUT_SLICES, -1);  // no selection
     EXPECT_EQ(res.HiSlice, -1);
     EXPECT_EQ(res.HiAnchor, -1);
-    pane.OnResultRowClick(IDC_OUTPUT_SLICES, 3);    // past the rows
+    pane.OnResultRowClick(IDC_OUTPUT_SLICES, 3);  // past the rows
     EXPECT_EQ(res.HiSlice, -1);
 
     // Selecting a row in the table reports it.
@@ -221,4 +233,4 @@ TEST_F(OutputPane, RowClicksHighlightTheRowsSliceOrAnchor)
     EXPECT_EQ(pane.ShownDoc(), nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -37,15 +37,12 @@ struct Cell {
     int index = 0;
     int merge = 0;
     std::string style;
-    std::string type;   // "String", "Number", or empty for an empty cell
+    std::string type;  // "String", "Number", or empty for an empty cell
     std::string text;
 };
 using Row = std::vector<Cell>;
 
-std::string S(const QString& q)
-{
-    return q.toStdString();
-}
+std::string S(const QString& q) { return q.toStdString(); }
 
 // The rows of the report's only worksheet, as a spreadsheet reads them.
 std::vector<Row> ParseRows(const std::string& text, std::string* sheetName = nullptr,
@@ -66,7 +63,8 @@ std::vector<Row> ParseRows(const std::string& text, std::string* sheetName = nul
         *declaredRows = table.attribute("ss:ExpandedRowCount").toInt();
     for (QDomElement r = table.firstChildElement("Row"); !r.isNull(); r = r.nextSiblingElement("Row")) {
         Row row;
-        for (QDomElement c = r.firstChildElement("Cell"); !c.isNull(); c = c.nextSiblingElement("Cell")) {
+        for (QDomElement c = r.firstChildElement("Cell"); !c.isNull();
+             c = c.nextSiblingElement("Cell")) {
             Cell cell;
             cell.index = c.attribute("ss:Index", "0").toInt();
             cell.merge = c.attribute("ss:MergeAcross", "0").toInt();
@@ -184,7 +182,8 @@ void FillCircleModel(CMySlide& s)
     rd.ResultList = {SliceRow(0), SliceRow(1)};
 }
 
-class ReportTest : public ::testing::Test {
+class ReportTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -205,7 +204,10 @@ protected:
         tzset();
     }
 
-    std::vector<Row> Rows(int* declared = nullptr) { return ParseRows(ReportText(slide, kNow), nullptr, declared); }
+    std::vector<Row> Rows(int* declared = nullptr)
+    {
+        return ParseRows(ReportText(slide, kNow), nullptr, declared);
+    }
     // The header row of the slice table.
     Row SliceHeader()
     {
@@ -248,41 +250,47 @@ TEST_F(ReportTest, FileIsUtf16LeWithByteOrderMarkAndLineFeedsAlone)
 TEST_F(ReportTest, HeaderLinesAndOneWorksheet)
 {
     const std::string text = ReportText(slide, kNow);
-    for (const char* line : {
-             "<?xml version=\"1.0\"?>\n<?mso-application progid=\"Excel.Sheet\"?>\n<Workbook ",
-             "\n xmlns:html=\"http://www.w3.org/TR/REC-html40\">\n",
-             "\n  <Created>2017-03-04T05:06:07</Created>\n  <LastSaved>2017-03-04T05:06:07</LastSaved>\n",
-             "\n  <Company>Orlane软件</Company>\n",
-             "\n   <Font ss:FontName=\"宋体\" x:CharSet=\"134\" ss:Size=\"12\"/>\n",
-             // form A: two lines
-             "\n  <Style ss:ID=\"s24\">\n   <Alignment ss:Horizontal=\"Center\" ss:Vertical=\"Center\"/>\n"
-             "   <Borders>\n"
-             "    <Border ss:Position=\"Bottom\" ss:LineStyle=\"Continuous\" ss:Weight=\"1\"\n"
-             "     ss:Color=\"#000000\"/>\n"
-             "    <Border ss:Position=\"Left\" ss:LineStyle=\"Continuous\" ss:Weight=\"2\"\n",
-             // form C with the wider gap on the left border
-             "    <Border ss:Position=\"Left\" ss:LineStyle=\"Continuous\" ss:Weight=\"2\"  ss:Color=\"#000000\"/>\n",
-             "\n  <Style ss:ID=\"s53\">\n   <Alignment ss:Horizontal=\"Left\" ss:Vertical=\"Center\"/>\n  </Style>\n",
-             "\n  <Style ss:ID=\"s55\">\n   <Alignment ss:Horizontal=\"Left\" ss:Vertical=\"Center\"/>\n"
-             "   <Borders>\n"
-             "    <Border ss:Position=\"Bottom\" ss:LineStyle=\"Continuous\" ss:Weight=\"2\" ss:Color=\"#000000\"/>\n"
-             "   </Borders>\n  </Style>\n </Styles>\n <Worksheet ss:Name=\"Sheet1\">\n"
-             "  <Table ss:ExpandedColumnCount=\"23\" ss:ExpandedRowCount=\"300\" x:FullColumns=\"1\"\n"
-             "   x:FullRows=\"1\" ss:DefaultColumnWidth=\"54\" ss:DefaultRowHeight=\"14.25\">\n"
-             "   <Column ss:AutoFitWidth=\"0\" ss:Width=\"19.5\"/>\n",
-             "   <Column ss:AutoFitWidth=\"0\" ss:Width=\"54.75\"/>\n   <Row ss:AutoFitHeight=\"0\" ss:Height=\"15.9375\">\n",
-             "   </Row>\n  </Table>\n  <WorksheetOptions xmlns=\"urn:schemas-microsoft-com:office:excel\">\n"
-             "   <Selected/>\n"})
+    for (const char* line :
+         {"<?xml version=\"1.0\"?>\n<?mso-application progid=\"Excel.Sheet\"?>\n<Workbook ",
+          "\n xmlns:html=\"http://www.w3.org/TR/REC-html40\">\n",
+          "\n  <Created>2017-03-04T05:06:07</Created>\n  <LastSaved>2017-03-04T05:06:07</LastSaved>\n",
+          "\n  <Company>Orlane软件</Company>\n",
+          "\n   <Font ss:FontName=\"宋体\" x:CharSet=\"134\" ss:Size=\"12\"/>\n",
+          // form A: two lines
+          "\n  <Style ss:ID=\"s24\">\n   <Alignment ss:Horizontal=\"Center\" ss:Vertical=\"Center\"/>\n"
+          "   <Borders>\n"
+          "    <Border ss:Position=\"Bottom\" ss:LineStyle=\"Continuous\" ss:Weight=\"1\"\n"
+          "     ss:Color=\"#000000\"/>\n"
+          "    <Border ss:Position=\"Left\" ss:LineStyle=\"Continuous\" ss:Weight=\"2\"\n",
+          // form C with the wider gap on the left border
+          "    <Border ss:Position=\"Left\" ss:LineStyle=\"Continuous\" ss:Weight=\"2\"  "
+          "ss:Color=\"#000000\"/>\n",
+          "\n  <Style ss:ID=\"s53\">\n   <Alignment ss:Horizontal=\"Left\" ss:Vertical=\"Center\"/>\n  "
+          "</Style>\n",
+          "\n  <Style ss:ID=\"s55\">\n   <Alignment ss:Horizontal=\"Left\" ss:Vertical=\"Center\"/>\n"
+          "   <Borders>\n"
+          "    <Border ss:Position=\"Bottom\" ss:LineStyle=\"Continuous\" ss:Weight=\"2\" "
+          "ss:Color=\"#000000\"/>\n"
+          "   </Borders>\n  </Style>\n </Styles>\n <Worksheet ss:Name=\"Sheet1\">\n"
+          "  <Table ss:ExpandedColumnCount=\"23\" ss:ExpandedRowCount=\"300\" x:FullColumns=\"1\"\n"
+          "   x:FullRows=\"1\" ss:DefaultColumnWidth=\"54\" ss:DefaultRowHeight=\"14.25\">\n"
+          "   <Column ss:AutoFitWidth=\"0\" ss:Width=\"19.5\"/>\n",
+          "   <Column ss:AutoFitWidth=\"0\" ss:Width=\"54.75\"/>\n   <Row ss:AutoFitHeight=\"0\" "
+          "ss:Height=\"15.9375\">\n",
+          "   </Row>\n  </Table>\n  <WorksheetOptions "
+          "xmlns=\"urn:schemas-microsoft-com:office:excel\">\n"
+          "   <Selected/>\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
 
     // Every style of the table, once, in order.
     std::vector<std::string> ids;
-    for (std::size_t p = text.find("<Style ss:ID=\""); p != std::string::npos; p = text.find("<Style ss:ID=\"", p + 1))
+    for (std::size_t p = text.find("<Style ss:ID=\""); p != std::string::npos;
+         p = text.find("<Style ss:ID=\"", p + 1))
         ids.push_back(text.substr(p + 14, text.find('"', p + 14) - p - 14));
-    EXPECT_EQ(ids, (std::vector<std::string>{"Default", "s23", "s24", "s25", "s26", "s27", "s28", "s29", "s30",
-                                             "s31", "s32", "s33", "s34", "s35", "s36", "s37", "s38", "s39", "s40",
-                                             "s41", "s42", "s43", "s46", "s47", "s48", "s49", "s50", "s51", "s52",
-                                             "s53", "s55"}));
+    EXPECT_EQ(ids, (std::vector<std::string>{"Default", "s23", "s24", "s25", "s26", "s27", "s28", "s29",
+                                             "s30",     "s31", "s32", "s33", "s34", "s35", "s36", "s37",
+                                             "s38",     "s39", "s40", "s41", "s42", "s43", "s46", "s47",
+                                             "s48",     "s49", "s50", "s51", "s52", "s53", "s55"}));
     std::string sheet;
     ParseRows(text, &sheet);
     EXPECT_EQ(sheet, "Sheet1");
@@ -293,10 +301,11 @@ TEST_F(ReportTest, ProjectInformationRows)
     struct Case {
         const char* what;
         void (*set)(CSetting&);
-        std::vector<std::string> rows;   // rows 5 to 10
+        std::vector<std::string> rows;  // rows 5 to 10
     };
     const Case cases[] = {
-        {"defaults of the circle model", [](CSetting&) {},
+        {"defaults of the circle model",
+         [](CSetting&) {},
          {"计算目标：计算稳定系数", "计算方法：简化BISHOP", "校核方法：传递系数法(R/K隐式)",
           "滑面类型：指定圆心与半径", "分析方法：总应力法", "地震影响：不考虑"}},
         {"residual force on a broken line, effective stress, seismic",
@@ -305,14 +314,14 @@ TEST_F(ReportTest, ProjectInformationRows)
              s.ForceFs = 1.25;
              s.SurfaceType = 1;
              s.NCalMethod = 2;
-             s.NCalMethodCheck = 1;   // no text for broken lines
+             s.NCalMethodCheck = 1;  // no text for broken lines
              s.AnalysisMethod = 1;
              s.Seismic = 25;
              s.SeismicFh = 0.075;
              s.SeismicFv = 0.02;
          },
-         {"计算目标：计算剩余下滑力，安全系数Fst=1.250", "计算方法：传递系数法(KT显式)", "校核方法：错误，未指定",
-          "滑面类型：指定折线滑面", "分析方法：有效应力法（近似方法）",
+         {"计算目标：计算剩余下滑力，安全系数Fst=1.250", "计算方法：传递系数法(KT显式)",
+          "校核方法：错误，未指定", "滑面类型：指定折线滑面", "分析方法：有效应力法（近似方法）",
           "地震影响：8度0.3g；水平加荷系数0.0750，垂直加荷系数0.0200"}},
         {"entry and exit search, Fellenius and KT",
          [](CSetting& s) {
@@ -334,11 +343,18 @@ TEST_F(ReportTest, ProjectInformationRows)
              s.AnalysisMethod = 2;
              s.Seismic = 4;
          },
-         {"计算目标：错误，未指定", "计算方法：错误，未指定", "校核方法：错误，未指定", "滑面类型：错误，未指定",
-          "分析方法：错误，未指定", "地震影响：错误，未指定；水平加荷系数0.0000，垂直加荷系数0.0000"}},
-        {"automatic search, level 9", [](CSetting& s) { s.GetSurface = 3; s.Seismic = 3; s.SeismicFh = 0.1; },
-         {"计算目标：计算稳定系数", "计算方法：简化BISHOP", "校核方法：传递系数法(R/K隐式)", "滑面类型：全自动搜索",
-          "分析方法：总应力法", "地震影响：9度0.4g；水平加荷系数0.1000，垂直加荷系数0.0000"}},
+         {"计算目标：错误，未指定", "计算方法：错误，未指定", "校核方法：错误，未指定",
+          "滑面类型：错误，未指定", "分析方法：错误，未指定",
+          "地震影响：错误，未指定；水平加荷系数0.0000，垂直加荷系数0.0000"}},
+        {"automatic search, level 9",
+         [](CSetting& s) {
+             s.GetSurface = 3;
+             s.Seismic = 3;
+             s.SeismicFh = 0.1;
+         },
+         {"计算目标：计算稳定系数", "计算方法：简化BISHOP", "校核方法：传递系数法(R/K隐式)",
+          "滑面类型：全自动搜索", "分析方法：总应力法",
+          "地震影响：9度0.4g；水平加荷系数0.1000，垂直加荷系数0.0000"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -351,7 +367,8 @@ TEST_F(ReportTest, ProjectInformationRows)
         EXPECT_EQ(rows[1][0].text, "项目名称：工程名称");
         EXPECT_EQ(rows[2][0].text, "计算时间:2016年12月31日23:59:58");
         for (int i = 0; i < 6; ++i)
-            EXPECT_EQ(rows[static_cast<std::size_t>(4 + i)][0].text, c.rows[static_cast<std::size_t>(i)]);
+            EXPECT_EQ(rows[static_cast<std::size_t>(4 + i)][0].text,
+                      c.rows[static_cast<std::size_t>(i)]);
         for (std::size_t i = 0; i < 11; ++i) {
             ASSERT_EQ(rows[i].size(), 1u);
             EXPECT_EQ(rows[i][0].index, 2);
@@ -372,23 +389,26 @@ TEST_F(ReportTest, ProjectWithoutInputTablesGoesStraightToTheResults)
     EXPECT_EQ(rows[12][0].style, "s55");
     EXPECT_EQ(rows[13][0].text, Br("滑块|编号"));
     // Bishop on a circle, total stress, no seismic forces, no loads, no anchors.
-    EXPECT_EQ(Texts(rows[13]), Brs({"滑块|编号", "重量|W(KN)", "滑面倾角|α(°)", "滑面长|L(m)", "滑面C值|(KPa)",
-                                    "滑面φ值|(°)", "抗滑力|R(KN)", "下滑力|T(KN)", "系数|mθ", "总抗滑力|R/m(KN)",
-                                    "总下滑力|T(KN)", "稳定|系数Fs"}));
-    EXPECT_EQ(Texts(rows[14]), (std::vector<std::string>{"1", "100.000", "30.2", "2.000", "15.0", "18.0", "40.000",
-                                                         "30.000", "1.125", "400.000", "300.000", "1.334"}));
+    EXPECT_EQ(Texts(rows[13]), Brs({"滑块|编号", "重量|W(KN)", "滑面倾角|α(°)", "滑面长|L(m)",
+                                    "滑面C值|(KPa)", "滑面φ值|(°)", "抗滑力|R(KN)", "下滑力|T(KN)",
+                                    "系数|mθ", "总抗滑力|R/m(KN)", "总下滑力|T(KN)", "稳定|系数Fs"}));
+    EXPECT_EQ(Texts(rows[14]),
+              (std::vector<std::string>{"1", "100.000", "30.2", "2.000", "15.0", "18.0", "40.000",
+                                        "30.000", "1.125", "400.000", "300.000", "1.334"}));
     EXPECT_EQ(Styles(rows[14]).front(), "s24");
     EXPECT_EQ(Styles(rows[14]).back(), "s25");
     EXPECT_EQ(Styles(rows[13]).back(), "s52");
     EXPECT_EQ(rows[15][0].text, "2");
     // The file's row heights: text rows and header rows.
     const std::string text = ReportText(slide, kNow);
-    EXPECT_NE(text.find("   <Row ss:AutoFitHeight=\"0\" ss:Height=\"32.0625\">\n    <Cell ss:Index=\"2\" "
-                        "ss:StyleID=\"s50\"><Data ss:Type=\"String\">滑块&#10;编号</Data></Cell>\n"),
-              std::string::npos);
-    EXPECT_NE(text.find("   <Row ss:AutoFitHeight=\"0\" ss:Height=\"15.9375\">\n"
-                        "    <Cell ss:Index=\"2\" ss:MergeAcross=\"8\" ss:StyleID=\"s53\"/>\n   </Row>\n"),
-              std::string::npos);
+    EXPECT_NE(
+        text.find("   <Row ss:AutoFitHeight=\"0\" ss:Height=\"32.0625\">\n    <Cell ss:Index=\"2\" "
+                  "ss:StyleID=\"s50\"><Data ss:Type=\"String\">滑块&#10;编号</Data></Cell>\n"),
+        std::string::npos);
+    EXPECT_NE(
+        text.find("   <Row ss:AutoFitHeight=\"0\" ss:Height=\"15.9375\">\n"
+                  "    <Cell ss:Index=\"2\" ss:MergeAcross=\"8\" ss:StyleID=\"s53\"/>\n   </Row>\n"),
+        std::string::npos);
 }
 
 TEST_F(ReportTest, InputTablesWithEscapedNames)
@@ -429,19 +449,23 @@ TEST_F(ReportTest, InputTablesWithEscapedNames)
     slide.m_AnchorData.AnchorMap1[0] = a;
 
     const std::string text = ReportText(slide, kNow);
-    EXPECT_NE(text.find("<Data ss:Type=\"String\">粘土 &amp; &lt;砂&gt; &quot;A&quot;</Data>"), std::string::npos);
+    EXPECT_NE(text.find("<Data ss:Type=\"String\">粘土 &amp; &lt;砂&gt; &quot;A&quot;</Data>"),
+              std::string::npos);
     const std::vector<Row> rows = ParseRows(text);
 
     const int soilAt = FindRow(rows, "岩土层数据：");
     ASSERT_EQ(soilAt, 11);
     const Row& soilHead = rows[12];
-    EXPECT_EQ(Texts(soilHead), Brs({"编号", "岩土体名称", "容重|(KN/m3)", "C值|(kPa)", "φ值|(度)", "饱和容重|(KN/m3)",
-                                    "水下C值|(kPa)", "水下φ值|(度)", "粘结强度|(kPa)"}));
-    EXPECT_EQ(Styles(soilHead), (std::vector<std::string>{"s46", "s47", "s47", "s47", "s48", "s47", "s47", "s48", "s48"}));
+    EXPECT_EQ(Texts(soilHead),
+              Brs({"编号", "岩土体名称", "容重|(KN/m3)", "C值|(kPa)", "φ值|(度)", "饱和容重|(KN/m3)",
+                   "水下C值|(kPa)", "水下φ值|(度)", "粘结强度|(kPa)"}));
+    EXPECT_EQ(Styles(soilHead),
+              (std::vector<std::string>{"s46", "s47", "s47", "s47", "s48", "s47", "s47", "s48", "s48"}));
     EXPECT_EQ(soilHead[1].merge, 1);
-    EXPECT_EQ(Texts(rows[13]), (std::vector<std::string>{"3", "粘土 & <砂> \"A\"", "19.0", "15.0", "18.0", "20.0",
-                                                         "12.0", "16.0", "60.0"}));
-    EXPECT_EQ(Styles(rows[13]), (std::vector<std::string>{"s31", "s30", "s30", "s30", "s32", "s30", "s30", "s32", "s32"}));
+    EXPECT_EQ(Texts(rows[13]), (std::vector<std::string>{"3", "粘土 & <砂> \"A\"", "19.0", "15.0",
+                                                         "18.0", "20.0", "12.0", "16.0", "60.0"}));
+    EXPECT_EQ(Styles(rows[13]),
+              (std::vector<std::string>{"s31", "s30", "s30", "s30", "s32", "s30", "s30", "s32", "s32"}));
     EXPECT_EQ(rows[13][0].index, 2);
     EXPECT_EQ(rows[13][0].type, "Number");
     EXPECT_EQ(Styles(rows[14]), (std::vector<std::string>(6, "s29")));
@@ -453,18 +477,21 @@ TEST_F(ReportTest, InputTablesWithEscapedNames)
     EXPECT_EQ(Styles(rows[17]), (std::vector<std::string>{"s31", "s30", "s30", "s32", "s29", "s29"}));
 
     ASSERT_EQ(FindRow(rows, "线荷载数据："), 19);
-    EXPECT_EQ(Texts(rows[20]), Brs({"编号", "X1位置", "荷载q1|(KPa)", "X2位置", "荷载q2|(KPa)", "角度|（°）"}));
-    EXPECT_EQ(Texts(rows[21]), (std::vector<std::string>{"5", "42.000", "20.000", "56.500", "25.000", "250.000"}));
+    EXPECT_EQ(Texts(rows[20]),
+              Brs({"编号", "X1位置", "荷载q1|(KPa)", "X2位置", "荷载q2|(KPa)", "角度|（°）"}));
+    EXPECT_EQ(Texts(rows[21]),
+              (std::vector<std::string>{"5", "42.000", "20.000", "56.500", "25.000", "250.000"}));
 
     ASSERT_EQ(FindRow(rows, "锚杆（索）数据："), 23);
-    EXPECT_EQ(Texts(rows[24]), Brs({"编号", "锚杆|位置X", "锚杆|位置Y", "总长|（m）", "角度|（°）", "水平|间距(m)",
-                                    "锚杆抗拉|力(KN)", "锚固段长度(m)", "锚固段直径(m)", "法向力|发挥系数"}));
-    EXPECT_EQ(Texts(rows[25]), (std::vector<std::string>{"1", "27.000", "22.000", "18.0", "345.0", "2.0", "200.0",
-                                                         "8.0", "0.130", "0.5"}));
-    EXPECT_EQ(Styles(rows[25]), (std::vector<std::string>{"s31", "s30", "s30", "s30", "s30", "s30", "s37", "s37",
-                                                          "s37", "s39"}));
-    EXPECT_EQ(Styles(rows[26]), (std::vector<std::string>{"s29", "s29", "s29", "s29", "s29", "s29", "s36", "s43",
-                                                          "s36", "s36"}));
+    EXPECT_EQ(Texts(rows[24]),
+              Brs({"编号", "锚杆|位置X", "锚杆|位置Y", "总长|（m）", "角度|（°）", "水平|间距(m)",
+                   "锚杆抗拉|力(KN)", "锚固段长度(m)", "锚固段直径(m)", "法向力|发挥系数"}));
+    EXPECT_EQ(Texts(rows[25]), (std::vector<std::string>{"1", "27.000", "22.000", "18.0", "345.0", "2.0",
+                                                         "200.0", "8.0", "0.130", "0.5"}));
+    EXPECT_EQ(Styles(rows[25]), (std::vector<std::string>{"s31", "s30", "s30", "s30", "s30", "s30",
+                                                          "s37", "s37", "s37", "s39"}));
+    EXPECT_EQ(Styles(rows[26]), (std::vector<std::string>{"s29", "s29", "s29", "s29", "s29", "s29",
+                                                          "s36", "s43", "s36", "s36"}));
     EXPECT_EQ(rows[27][0].text.rfind("计算结果:", 0), 0u);
 
     // Without a water line and anchors the soil table has five columns.
@@ -490,10 +517,12 @@ TEST_F(ReportTest, SliceColumnsFollowTheSettings)
              s.m_PntLoadData.LoadList[0] = CPntLoadInfo();
              s.m_AnchorData.AnchorMap[0] = CAnchorInfo();
          },
-         Brs({"滑块|编号", "重量|W(KN)", "滑面倾角|α(°)", "滑面长|L(m)", "滑面C值|(KPa)", "滑面φ值|(°)",
-              "孔隙水|压力(KPa)", "地震力|Qh(KN)", "力臂|LQh(m)", "地震力|Qv(KN)", "外荷载|Ph(KPa)", "力臂|LPh(KPa)",
-              "外荷载|Pv(KPa)", "锚杆|抗滑力R(KN)", "锚杆|下滑力T(KN)", "抗滑力|R(KN)", "下滑力|T(KN)", "系数|mθ",
-              "总抗滑力|R/m(KN)", "总下滑力|T(KN)", "稳定|系数Fs"})},
+         Brs({"滑块|编号",      "重量|W(KN)",       "滑面倾角|α(°)",    "滑面长|L(m)",
+              "滑面C值|(KPa)",  "滑面φ值|(°)",      "孔隙水|压力(KPa)", "地震力|Qh(KN)",
+              "力臂|LQh(m)",    "地震力|Qv(KN)",    "外荷载|Ph(KPa)",   "力臂|LPh(KPa)",
+              "外荷载|Pv(KPa)", "锚杆|抗滑力R(KN)", "锚杆|下滑力T(KN)", "抗滑力|R(KN)",
+              "下滑力|T(KN)",   "系数|mθ",          "总抗滑力|R/m(KN)", "总下滑力|T(KN)",
+              "稳定|系数Fs"})},
         {"broken line, implicit transfer, seismic and distributed loads: no lever arms",
          [](CMySlide& s) {
              s.m_Setting.SurfaceType = 1;
@@ -502,8 +531,9 @@ TEST_F(ReportTest, SliceColumnsFollowTheSettings)
              s.m_DistLoadData.LoadList[0] = CDistLoadInfo();
          },
          Brs({"滑块|编号", "重量|W(KN)", "滑面倾角|α(°)", "滑面长|L(m)", "滑面C值|(KPa)", "滑面φ值|(°)",
-              "地震力|Qh(KN)", "地震力|Qv(KN)", "外荷载|Ph(KPa)", "外荷载|Pv(KPa)", "抗滑力|R(KN)", "下滑力|T(KN)",
-              "传递|系数ψ", "总抗滑力|R(KN)", "总下滑力|T(KN)", "稳定|系数Fs", "下滑力|F(KN)"})},
+              "地震力|Qh(KN)", "地震力|Qv(KN)", "外荷载|Ph(KPa)", "外荷载|Pv(KPa)", "抗滑力|R(KN)",
+              "下滑力|T(KN)", "传递|系数ψ", "总抗滑力|R(KN)", "总下滑力|T(KN)", "稳定|系数Fs",
+              "下滑力|F(KN)"})},
         {"residual force, explicit transfer",
          [](CMySlide& s) {
              s.m_Setting.CalPurpose = 1;
@@ -511,8 +541,8 @@ TEST_F(ReportTest, SliceColumnsFollowTheSettings)
              s.m_Setting.NCalMethod = 2;
          },
          Brs({"滑块|编号", "重量|W(KN)", "滑面倾角|α(°)", "滑面长|L(m)", "滑面C值|(KPa)", "滑面φ值|(°)",
-              "抗滑力|R(KN)", "下滑力|T(KN)", "传递|系数ψ", "总抗滑力|R(KN)", "总下滑力|T(KN)", "本块稳定|系数Fs",
-              "下滑力|F(KN)"})},
+              "抗滑力|R(KN)", "下滑力|T(KN)", "传递|系数ψ", "总抗滑力|R(KN)", "总下滑力|T(KN)",
+              "本块稳定|系数Fs", "下滑力|F(KN)"})},
         {"Fellenius circle; only the raw loads are there",
          [](CMySlide& s) {
              s.m_Setting.CCalMethod = 0;
@@ -558,16 +588,18 @@ TEST_F(ReportTest, SliceValuesLeverArmsAndAnchorForces)
     ASSERT_GE(at, 0);
     // R 36: LQh = 36 * 5 / 10, LPh = 36 * 8 / 4; anchor T is -AnchorFt.
     EXPECT_EQ(Texts(rows[static_cast<std::size_t>(at + 1)]),
-              (std::vector<std::string>{"1", "100.000", "30.2", "2.000", "15.0", "18.0", "2.500", "10.000", "18.000",
-                                        "1.500", "4.000", "72.000", "20.000", "3.250", "-1.500", "40.000", "30.000",
-                                        "1.125", "400.000", "300.000", "1.334"}));
+              (std::vector<std::string>{"1",       "100.000", "30.2",   "2.000",  "15.0",   "18.0",
+                                        "2.500",   "10.000",  "18.000", "1.500",  "4.000",  "72.000",
+                                        "20.000",  "3.250",   "-1.500", "40.000", "30.000", "1.125",
+                                        "400.000", "300.000", "1.334"}));
     const Row& second = rows[static_cast<std::size_t>(at + 2)];
     EXPECT_EQ(second[7].text, "0.000");
     EXPECT_EQ(second[8].text, "0");
     EXPECT_EQ(second[8].type, "Number");
     EXPECT_EQ(second[11].text, "0");
-    EXPECT_EQ(second[14].text, "0.000");   // -AnchorFt of a slice without anchor force
-    EXPECT_NE(text.find("    <Cell ss:StyleID=\"s23\"><Data ss:Type=\"Number\">0</Data></Cell>\n"), std::string::npos);
+    EXPECT_EQ(second[14].text, "0.000");  // -AnchorFt of a slice without anchor force
+    EXPECT_NE(text.find("    <Cell ss:StyleID=\"s23\"><Data ss:Type=\"Number\">0</Data></Cell>\n"),
+              std::string::npos);
 
     // A base of no length gives no number the spreadsheet would refuse.
     slide.m_ResultData.ResultList[0].dL = 0.0;
@@ -601,14 +633,15 @@ TEST_F(ReportTest, AnchorResultTable)
     EXPECT_EQ(spacer[0].index, 0);
     EXPECT_EQ(spacer[0].style, "s29");
     EXPECT_EQ(rows[static_cast<std::size_t>(at)][0].text, "锚杆（索）计算结果：抗拔安全系数K=2.60");
-    EXPECT_EQ(Texts(rows[static_cast<std::size_t>(at + 1)]),
-              Brs({"编号", "有效锚固|长度(m)", "抗拔力|(KN)", "抗拉力|(KN)", "采用值|(KN)", "与滑面|夹角(°)",
-                   "法向|力(KN)", "切向|力(KN)", "水平|间距(m)", "滑面处|抗滑力(KN)", "滑面处|下滑力(KN)"}));
+    EXPECT_EQ(
+        Texts(rows[static_cast<std::size_t>(at + 1)]),
+        Brs({"编号", "有效锚固|长度(m)", "抗拔力|(KN)", "抗拉力|(KN)", "采用值|(KN)", "与滑面|夹角(°)",
+             "法向|力(KN)", "切向|力(KN)", "水平|间距(m)", "滑面处|抗滑力(KN)", "滑面处|下滑力(KN)"}));
     const Row& data = rows[static_cast<std::size_t>(at + 2)];
-    EXPECT_EQ(Texts(data), (std::vector<std::string>{"4", "7.500", "123.457", "200.0", "123.5", "44.4", "87.300",
-                                                     "86.100", "2.0", "30.000", "-21.500"}));
-    EXPECT_EQ(Styles(data), (std::vector<std::string>{"s31", "s30", "s30", "s30", "s30", "s30", "s37", "s37", "s37",
-                                                      "s37", "s39"}));
+    EXPECT_EQ(Texts(data), (std::vector<std::string>{"4", "7.500", "123.457", "200.0", "123.5", "44.4",
+                                                     "87.300", "86.100", "2.0", "30.000", "-21.500"}));
+    EXPECT_EQ(Styles(data), (std::vector<std::string>{"s31", "s30", "s30", "s30", "s30", "s30", "s37",
+                                                      "s37", "s37", "s37", "s39"}));
     EXPECT_EQ(static_cast<std::size_t>(at + 3), rows.size());
 }
 
@@ -620,7 +653,8 @@ TEST_F(ReportTest, ResultRowForEveryTargetAndMissingResults)
         const char* row;
     };
     const Case cases[] = {
-        {"circle", [](CMySlide&) {}, "计算结果:稳定系数Fs=1.234, 圆心C(125.000, 245.000), 半径R=36.000。"},
+        {"circle", [](CMySlide&) {},
+         "计算结果:稳定系数Fs=1.234, 圆心C(125.000, 245.000), 半径R=36.000。"},
         {"broken line",
          [](CMySlide& s) {
              s.m_Setting.SurfaceType = 1;
@@ -637,7 +671,8 @@ TEST_F(ReportTest, ResultRowForEveryTargetAndMissingResults)
          },
          "计算结果:剩余下滑力F=-12.500KN,α=29.2°。"},
         {"no critical candidate", [](CMySlide& s) { s.m_ResultData.nMinFs = -2; }, "计算结果:错误！"},
-        {"critical index past the list", [](CMySlide& s) { s.m_ResultData.nMinFs = 5; }, "计算结果:错误！"},
+        {"critical index past the list", [](CMySlide& s) { s.m_ResultData.nMinFs = 5; },
+         "计算结果:错误！"},
         {"broken line without its record",
          [](CMySlide& s) {
              s.m_Setting.SurfaceType = 1;
@@ -681,7 +716,8 @@ bool SelectCommaLocale(const fs::path& dir)
     for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
         if (std::setlocale(LC_NUMERIC, name) && comma())
             return true;
-    const std::string cmd = "localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+    const std::string cmd =
+        "localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0)
         return false;
     setenv("LOCPATH", dir.c_str(), 1);
@@ -772,18 +808,19 @@ TEST_F(ReportTest, FinishedBrokenLineModelThroughTheEngine)
     EXPECT_EQ(report[7][0].text, "滑面类型：指定折线滑面");
     EXPECT_EQ(report[11][0].text, "岩土层数据：");
     EXPECT_EQ(report[13][1].text, "砂&砾");
-    EXPECT_EQ(report[13].size(), 8u);   // water columns, no bond column
+    EXPECT_EQ(report[13].size(), 8u);  // water columns, no bond column
     EXPECT_EQ(report[14][1].text, "岩土层");
     const int result = FindRowStarting(report, "计算结果:");
     ASSERT_GE(result, 0);
-    EXPECT_EQ(report[static_cast<std::size_t>(result)][0].text, "计算结果:稳定系数Fs=" + FormatFixed(fs) + "。");
+    EXPECT_EQ(report[static_cast<std::size_t>(result)][0].text,
+              "计算结果:稳定系数Fs=" + FormatFixed(fs) + "。");
     const std::size_t head = static_cast<std::size_t>(result) + 2;
     ASSERT_EQ(report.size(), head + 1 + rows.size());
     // Working point loads give the load columns; a broken line has no lever arms.
-    EXPECT_EQ(Texts(report[head]), Brs({"滑块|编号", "重量|W(KN)", "滑面倾角|α(°)", "滑面长|L(m)", "滑面C值|(KPa)",
-                                        "滑面φ值|(°)", "外荷载|Ph(KPa)", "外荷载|Pv(KPa)", "抗滑力|R(KN)",
-                                        "下滑力|T(KN)", "传递|系数ψ", "总抗滑力|R(KN)", "总下滑力|T(KN)",
-                                        "稳定|系数Fs", "下滑力|F(KN)"}));
+    EXPECT_EQ(Texts(report[head]),
+              Brs({"滑块|编号", "重量|W(KN)", "滑面倾角|α(°)", "滑面长|L(m)", "滑面C值|(KPa)",
+                   "滑面φ值|(°)", "外荷载|Ph(KPa)", "外荷载|Pv(KPa)", "抗滑力|R(KN)", "下滑力|T(KN)",
+                   "传递|系数ψ", "总抗滑力|R(KN)", "总下滑力|T(KN)", "稳定|系数Fs", "下滑力|F(KN)"}));
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Row& r = report[head + 1 + i];
         EXPECT_EQ(r[0].text, std::to_string(i + 1));
@@ -799,7 +836,8 @@ TEST_F(ReportTest, FinishedBrokenLineModelThroughTheEngine)
 // ---------------------------------------------------------------------------------------
 // Files and the export command
 
-class ReportFileTest : public ReportTest {
+class ReportFileTest : public ReportTest
+{
 protected:
     void SetUp() override
     {

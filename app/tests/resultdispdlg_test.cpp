@@ -15,7 +15,8 @@ namespace {
 
 using dlgtest::DialogTest;
 
-class DispSurfDlgTest : public DialogTest {
+class DispSurfDlgTest : public DialogTest
+{
 protected:
     // A dialog opened on the given values, with the defaults written into `store`.
     std::unique_ptr<CDispSurfDlg> Open(int choice, double lower, double upper)
@@ -32,14 +33,14 @@ protected:
 
 TEST(DispBounds, ClampedOnlyWithTheRangeChoice)
 {
-    struct Case { int choice; double lo, hi, wantLo, wantHi; };
+    struct Case {
+        int choice;
+        double lo, hi, wantLo, wantHi;
+    };
     const Case cases[] = {
-        {1, 12.0, 0.05, 0.0, 0.1},   // both clamped, then the lower one is put below the upper
-        {1, 2.0, 1.5, 1.4, 1.5},
-        {1, 1.0, 1.3, 1.0, 1.3},
-        {1, -3.0, 25.0, 0.0, 10.0},
-        {1, 9.95, 9.95, 9.9, 9.95},
-        {0, 12.0, 0.05, 12.0, 0.05}, // all surfaces: taken back as they are
+        {1, 12.0, 0.05, 0.0, 0.1},  // both clamped, then the lower one is put below the upper
+        {1, 2.0, 1.5, 1.4, 1.5},    {1, 1.0, 1.3, 1.0, 1.3},     {1, -3.0, 25.0, 0.0, 10.0},
+        {1, 9.95, 9.95, 9.9, 9.95}, {0, 12.0, 0.05, 12.0, 0.05},  // all surfaces: taken back as they are
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.choice << " " << c.lo << " " << c.hi);
@@ -53,7 +54,7 @@ TEST(DispBounds, ClampedOnlyWithTheRangeChoice)
 TEST_F(DispSurfDlgTest, OpensWithOneDecimalAndTheChoice)
 {
     auto d = Open(1, 1.25, 2.0);
-    EXPECT_EQ(d->m_pLower->text(), "1.2");   // "%.1f" of 1.25
+    EXPECT_EQ(d->m_pLower->text(), "1.2");  // "%.1f" of 1.25
     EXPECT_EQ(d->m_pUpper->text(), "2.0");
     EXPECT_TRUE(d->m_pRange->isChecked());
     EXPECT_FALSE(Open(0, 1, 1.3)->m_pRange->isChecked());
@@ -61,8 +62,13 @@ TEST_F(DispSurfDlgTest, OpensWithOneDecimalAndTheChoice)
 
 TEST_F(DispSurfDlgTest, OkClampsTypedBoundsOfTheRange)
 {
-    struct Case { const char* lo; const char* hi; double wantLo, wantHi; };
-    const Case cases[] = {{"12", "0.05", 0.0, 0.1}, {"2.0", "1.5", 1.4, 1.5}, {" 1.05 ", "1.3", 1.05, 1.3}};
+    struct Case {
+        const char* lo;
+        const char* hi;
+        double wantLo, wantHi;
+    };
+    const Case cases[] = {
+        {"12", "0.05", 0.0, 0.1}, {"2.0", "1.5", 1.4, 1.5}, {" 1.05 ", "1.3", 1.05, 1.3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lo);
         auto d = Open(1, 1.0, 1.3);
@@ -99,10 +105,15 @@ TEST_F(DispSurfDlgTest, BadNumberIsRefusedAndChangesNothing)
 
 TEST_F(DispSurfDlgTest, SpinsStepByATenthWithinTheirRanges)
 {
-    struct Case { bool lower; double start; bool up; const char* want; };
+    struct Case {
+        bool lower;
+        double start;
+        bool up;
+        const char* want;
+    };
     const Case cases[] = {
-        {true, 0.0, false, "0.0"},  {true, 0.1, false, "0.0"}, {true, 1.0, true, "1.1"},
-        {true, 9.9, true, "9.9"},   {true, 9.8, true, "9.9"},  {false, 10.0, true, "10.0"},
+        {true, 0.0, false, "0.0"},  {true, 0.1, false, "0.0"},  {true, 1.0, true, "1.1"},
+        {true, 9.9, true, "9.9"},   {true, 9.8, true, "9.9"},   {false, 10.0, true, "10.0"},
         {false, 0.2, false, "0.1"}, {false, 0.1, false, "0.1"}, {false, 1.3, false, "1.2"},
     };
     for (const Case& c : cases) {
@@ -129,7 +140,7 @@ TEST_F(DispSurfDlgTest, DefaultsAndSetDefaultWriteThreeDecimals)
     d->m_pUpper->setText("2.25");
     d->m_pSetDefault->click();
     EXPECT_EQ(RegText("DispMaxNum"), "2.250");
-    EXPECT_NE(d->result(), QDialog::Accepted);   // the dialog stays open
+    EXPECT_NE(d->result(), QDialog::Accepted);  // the dialog stays open
 }
 
 TEST_F(DispSurfDlgTest, ValuesComeBackOnlyOnOk)
@@ -142,12 +153,13 @@ TEST_F(DispSurfDlgTest, ValuesComeBackOnlyOnOk)
     EXPECT_NEAR(lo, 1.4, 1e-12);
     EXPECT_DOUBLE_EQ(hi, 1.5);
 
-    dlgtest::WhileModal<CDispSurfDlg>([&] { EXPECT_EQ(DoDispSurfDialog(nullptr, range, lo, hi), IDCANCEL); },
-                                      [](CDispSurfDlg& d) {
-                                          d.m_pAll->click();
-                                          d.m_pLower->setText("5");
-                                          d.m_pCancel->click();
-                                      });
+    dlgtest::WhileModal<CDispSurfDlg>(
+        [&] { EXPECT_EQ(DoDispSurfDialog(nullptr, range, lo, hi), IDCANCEL); },
+        [](CDispSurfDlg& d) {
+            d.m_pAll->click();
+            d.m_pLower->setText("5");
+            d.m_pCancel->click();
+        });
     EXPECT_EQ(range, 1);
     EXPECT_NEAR(lo, 1.4, 1e-12);
 }
@@ -155,28 +167,31 @@ TEST_F(DispSurfDlgTest, ValuesComeBackOnlyOnOk)
 TEST_F(DispSurfDlgTest, DrawOutExportsSlipLineAndStripsUnlessChanged)
 {
     bool slip = false, strips = false, numbers = true;
-    dlgtest::WhileModal<CDrawOutDlg>([&] { EXPECT_EQ(DoDrawOutDialog(nullptr, slip, strips, numbers), IDOK); },
-                                     [](CDrawOutDlg& d) { d.m_pOk->click(); });
+    dlgtest::WhileModal<CDrawOutDlg>(
+        [&] { EXPECT_EQ(DoDrawOutDialog(nullptr, slip, strips, numbers), IDOK); },
+        [](CDrawOutDlg& d) { d.m_pOk->click(); });
     EXPECT_TRUE(slip);
     EXPECT_TRUE(strips);
     EXPECT_FALSE(numbers);
 
-    dlgtest::WhileModal<CDrawOutDlg>([&] { EXPECT_EQ(DoDrawOutDialog(nullptr, slip, strips, numbers), IDOK); },
-                                     [](CDrawOutDlg& d) {
-                                         d.m_pSlipLine->click();
-                                         d.m_pSliceNumbers->click();
-                                         d.m_pOk->click();
-                                     });
+    dlgtest::WhileModal<CDrawOutDlg>(
+        [&] { EXPECT_EQ(DoDrawOutDialog(nullptr, slip, strips, numbers), IDOK); },
+        [](CDrawOutDlg& d) {
+            d.m_pSlipLine->click();
+            d.m_pSliceNumbers->click();
+            d.m_pOk->click();
+        });
     EXPECT_FALSE(slip);
     EXPECT_TRUE(strips);
     EXPECT_TRUE(numbers);
 
-    dlgtest::WhileModal<CDrawOutDlg>([&] { EXPECT_EQ(DoDrawOutDialog(nullptr, slip, strips, numbers), IDCANCEL); },
-                                     [](CDrawOutDlg& d) {
-                                         d.m_pSliceStrips->click();
-                                         d.m_pCancel->click();
-                                     });
+    dlgtest::WhileModal<CDrawOutDlg>(
+        [&] { EXPECT_EQ(DoDrawOutDialog(nullptr, slip, strips, numbers), IDCANCEL); },
+        [](CDrawOutDlg& d) {
+            d.m_pSliceStrips->click();
+            d.m_pCancel->click();
+        });
     EXPECT_TRUE(strips);
 }
 
-} // namespace
+}  // namespace

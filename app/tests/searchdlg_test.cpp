@@ -18,7 +18,8 @@ namespace {
 
 using dlgtest::DialogTest;
 
-class SearchDlgTest : public DialogTest {
+class SearchDlgTest : public DialogTest
+{
 protected:
     std::unique_ptr<CSearchDlg> Open(int mode, const CSurfaceData& s = CSurfaceData())
     {
@@ -38,7 +39,13 @@ protected:
 
 TEST_F(SearchDlgTest, EachModeShowsItsTitleAndRows)
 {
-    struct Case { int mode; const char* title; int rows; const char* firstLabel; const char* lastValue; };
+    struct Case {
+        int mode;
+        const char* title;
+        int rows;
+        const char* firstLabel;
+        const char* lastValue;
+    };
     const Case cases[] = {
         {0, "指定圆心与半径：", 3, "圆心X坐标", "10.000"},
         {1, "指定圆心搜索范围：", 7, "左下角X坐标", "0.50"},
@@ -58,20 +65,24 @@ TEST_F(SearchDlgTest, EachModeShowsItsTitleAndRows)
     EXPECT_EQ(grid->m_pList->GetColumnWidth(0), 160);
     EXPECT_FALSE(grid->m_pList->IsColumnEditable(0));
     EXPECT_TRUE(grid->m_pList->IsColumnEditable(1));
-    EXPECT_EQ(Cell(*grid, 0), "");   // range not given yet
+    EXPECT_EQ(Cell(*grid, 0), "");  // range not given yet
     EXPECT_EQ(Cell(*grid, 4), "10");
 }
 
 TEST_F(SearchDlgTest, TypedValuesAreKeptWithinTheirRanges)
 {
-    struct Case { int mode; int row; const char* typed; const char* shown; };
+    struct Case {
+        int mode;
+        int row;
+        const char* typed;
+        const char* shown;
+    };
     const Case cases[] = {
-        {0, 2, "0", "0.010"},     {0, 2, "25.5", "25.500"},
-        {1, 4, "0", "1"},         {1, 4, "301", "300"},      {1, 5, "2.7", "2"},
-        {1, 5, "99999999999999999999", "300"},
-        {1, 6, "6", "5.00"},      {1, 6, "0", "0.01"},       {1, 6, "-1", "0.01"},
-        {2, 6, "9", "5.000"},     {2, 2, "20", "10.000"},    {2, 5, "0", "0.010"},
-        {3, 0, "0.05", "0.100"},  {3, 0, "20", "10.000"},    {3, 1, "0.001", "0.010"},
+        {0, 2, "0", "0.010"},    {0, 2, "25.5", "25.500"}, {1, 4, "0", "1"},
+        {1, 4, "301", "300"},    {1, 5, "2.7", "2"},       {1, 5, "99999999999999999999", "300"},
+        {1, 6, "6", "5.00"},     {1, 6, "0", "0.01"},      {1, 6, "-1", "0.01"},
+        {2, 6, "9", "5.000"},    {2, 2, "20", "10.000"},   {2, 5, "0", "0.010"},
+        {3, 0, "0.05", "0.100"}, {3, 0, "20", "10.000"},   {3, 1, "0.001", "0.010"},
         {3, 1, "8", "8.000"},
     };
     for (const Case& c : cases) {
@@ -90,7 +101,7 @@ TEST_F(SearchDlgTest, TypingACentreCoordinateGivesTheCentre)
     EXPECT_EQ(Cell(*d, 0), "");
     EXPECT_EQ(Cell(*d, 1), "");
 
-    Type(*d, 0, "4.0005");   // the same value within 0.001: nothing happens
+    Type(*d, 0, "4.0005");  // the same value within 0.001: nothing happens
     EXPECT_EQ(d->m_Params.Circledata, 0);
     EXPECT_EQ(Cell(*d, 0), "");
     EXPECT_DOUBLE_EQ(d->m_Params.CircleCentre1.x, 4.0);
@@ -106,7 +117,7 @@ TEST_F(SearchDlgTest, TypingTheCentreRangeGivesTheRange)
     CSurfaceData s;
     s.ScanCentreRange1 = {CPntStr(1.0, 2.0), CPntStr(5.0, 5.0)};
     auto d = Open(1, s);
-    Type(*d, 3, "5");   // upper-right y is already 5
+    Type(*d, 3, "5");  // upper-right y is already 5
     EXPECT_FALSE(d->m_Params.ScanData);
     Type(*d, 2, "-8");
     EXPECT_TRUE(d->m_Params.ScanData);
@@ -124,7 +135,7 @@ TEST_F(SearchDlgTest, AnUndefinedExitRangeKeepsTypedValuesHidden)
     EXPECT_EQ(Cell(*d, 3), "30.000");
     Type(*d, 0, "3");
     Type(*d, 4, "45");
-    EXPECT_EQ(Cell(*d, 0), "");   // the left range is still not defined
+    EXPECT_EQ(Cell(*d, 0), "");  // the left range is still not defined
     EXPECT_EQ(Cell(*d, 4), "45.000");
     EXPECT_EQ(d->m_Params.CircleOutLeft, 0);
 
@@ -132,13 +143,13 @@ TEST_F(SearchDlgTest, AnUndefinedExitRangeKeepsTypedValuesHidden)
     d->m_Params.CopyTo(out);
     EXPECT_DOUBLE_EQ(out.CircleOutLeftPnt[0].x, 3.0);
     EXPECT_DOUBLE_EQ(out.CircleOutRightPnt[1].x, 45.0);
-    EXPECT_DOUBLE_EQ(out.CircleOutRightPnt[1].y, 2.0);   // only x is the dialog's
+    EXPECT_DOUBLE_EQ(out.CircleOutRightPnt[1].y, 2.0);  // only x is the dialog's
 }
 
 TEST_F(SearchDlgTest, CancelledCellEditChangesNothing)
 {
     CSurfaceData s;
-    s.CircleCentre1 = CPntStr(4.0, 7.0);   // stored but not given: shown empty
+    s.CircleCentre1 = CPntStr(4.0, 7.0);  // stored but not given: shown empty
     auto d = Open(0, s);
     d->show();
     CListCellEdit* ed = d->m_pList->EditSubItem(0, 1);
@@ -177,9 +188,11 @@ TEST_F(SearchDlgTest, DefaultsResetTheStepsOfTheMode)
         }
         for (std::size_t r = 0; r < after.size(); ++r) {
             const std::string& label = after[r].first;
-            const bool step = label.find("步长") != std::string::npos || label.find("均分数") != std::string::npos;
+            const bool step =
+                label.find("步长") != std::string::npos || label.find("均分数") != std::string::npos;
             if (step)
-                EXPECT_TRUE(after[r].second == "10" || after[r].second == "0.50" || after[r].second == "0.500")
+                EXPECT_TRUE(after[r].second == "10" || after[r].second == "0.50" ||
+                            after[r].second == "0.500")
                     << label << " " << after[r].second;
             else
                 EXPECT_EQ(after[r], before[r]);
@@ -238,4 +251,4 @@ TEST_F(SearchDlgTest, OnlyTheModesFieldsComeBackAndOnlyOnOk)
     EXPECT_DOUBLE_EQ(s.CircleRadius, 30.0);
 }
 
-} // namespace
+}  // namespace

@@ -28,7 +28,8 @@ std::vector<std::string> Items(const QComboBox* c)
 
 const std::vector<std::string> kTwoMethods{"传递系数法(KT显式)", "传递系数法(R/K隐式)"};
 
-class SettingDlgTest : public DialogTest {
+class SettingDlgTest : public DialogTest
+{
 protected:
     std::unique_ptr<CSettingDlg> Open(const CSetting& s = CSetting())
     {
@@ -74,8 +75,12 @@ TEST_F(SettingDlgTest, ResidualForceForcesTheBrokenLineSurface)
 
 TEST_F(SettingDlgTest, MethodsShownAndTakenByTheirCodes)
 {
-    struct Case { int surface, cal, check, nCal, nCheck; const char* shownCal; const char* shownCheck;
-                  int takenCal, takenCheck; };
+    struct Case {
+        int surface, cal, check, nCal, nCheck;
+        const char* shownCal;
+        const char* shownCheck;
+        int takenCal, takenCheck;
+    };
     const Case cases[] = {
         // circle: unknown codes show and store the simplified Bishop method
         {0, 7, -1, 3, 2, "简化BISHOP", "简化BISHOP", 1, 1},
@@ -133,7 +138,7 @@ TEST_F(SettingDlgTest, ChosenEntriesAreTakenOnOk)
     EXPECT_EQ(s.SliceNum, 40);
     EXPECT_EQ(s.AnalysisMethod, 1);
     EXPECT_EQ(s.Direction, 1);
-    EXPECT_DOUBLE_EQ(s.UnliftFactor, 4.0);   // not the dialog's
+    EXPECT_DOUBLE_EQ(s.UnliftFactor, 4.0);  // not the dialog's
 }
 
 TEST_F(SettingDlgTest, UnknownSearchModeIsTakenAsTheFirst)
@@ -150,7 +155,7 @@ TEST_F(SettingDlgTest, SeismicLevelsPresetTheCoefficients)
 {
     auto d = Open();
     EXPECT_FALSE(d->m_pSeismicFh->isEnabled());
-    d->m_pSeismic->setCurrentIndex(4);   // the user picks the fifth entry
+    d->m_pSeismic->setCurrentIndex(4);  // the user picks the fifth entry
     emit d->m_pSeismic->activated(4);
     EXPECT_EQ(d->m_pSeismic->currentText(), QStringLiteral("8度0.30g"));
     EXPECT_EQ(d->Seismic, 25);
@@ -169,7 +174,12 @@ TEST_F(SettingDlgTest, SeismicLevelsPresetTheCoefficients)
 
 TEST_F(SettingDlgTest, StoredSeismicCodeIsShownWithItsOwnCoefficients)
 {
-    struct Case { int code; int entry; bool enabled; int taken; };
+    struct Case {
+        int code;
+        int entry;
+        bool enabled;
+        int taken;
+    };
     // 7 is no level: shown, and taken, as no seismic influence.
     const Case cases[] = {{15, 2, true, 15}, {3, 5, true, 3}, {0, 0, false, 0}, {7, 0, false, 0}};
     for (const Case& c : cases) {
@@ -192,10 +202,15 @@ TEST_F(SettingDlgTest, StoredSeismicCodeIsShownWithItsOwnCoefficients)
 
 TEST_F(SettingDlgTest, EntriesOutOfRangeAreRefused)
 {
-    struct Case { bool residual; const char* force; const char* slices; const char* fh; };
+    struct Case {
+        bool residual;
+        const char* force;
+        const char* slices;
+        const char* fh;
+    };
     const Case cases[] = {
-        {true, "20", "10", "0"},    {true, "0.009", "10", "0"}, {true, "abc", "10", "0"},
-        {false, "1.3", "4", "0"},   {false, "1.3", "501", "0"}, {false, "1.3", "10.5", "0"},
+        {true, "20", "10", "0"},   {true, "0.009", "10", "0"}, {true, "abc", "10", "0"},
+        {false, "1.3", "4", "0"},  {false, "1.3", "501", "0"}, {false, "1.3", "10.5", "0"},
         {false, "1.3", "10", "x"},
     };
     for (const Case& c : cases) {
@@ -213,7 +228,7 @@ TEST_F(SettingDlgTest, EntriesOutOfRangeAreRefused)
         d->m_pOk->click();
         EXPECT_NE(d->result(), QDialog::Accepted);
         EXPECT_EQ(prompts.Messages().size(), 2u);
-        EXPECT_EQ(d->PrjName, "工程名称");   // nothing taken
+        EXPECT_EQ(d->PrjName, "工程名称");  // nothing taken
         EXPECT_DOUBLE_EQ(d->ForceFs, 1.3);
     }
     // The limits themselves are allowed.
@@ -231,9 +246,9 @@ TEST_F(SettingDlgTest, DisabledEntriesAreNotHeldToTheirRange)
     // A file may bring values that the dialog would not accept; while their edit is disabled
     // they do not block OK, and come back as they were.
     CSetting s;
-    s.ForceFs = 20.0;     // unused with the stability factor
+    s.ForceFs = 20.0;  // unused with the stability factor
     s.SurfaceType = 1;
-    s.SliceNum = 1000;    // unused with the broken-line surface
+    s.SliceNum = 1000;  // unused with the broken-line surface
     auto d = Open(s);
     ASSERT_FALSE(d->m_pForceFs->isEnabled());
     ASSERT_FALSE(d->m_pSliceNum->isEnabled());
@@ -277,13 +292,13 @@ TEST_F(SettingDlgTest, SetDefaultIsWhatTheNextProjectStartsWith)
     d->m_pSetDefault->click();
     EXPECT_EQ(RegCount(), 14u);
     EXPECT_EQ(RegText("ForceFs"), "1.300");
-    EXPECT_NE(d->result(), QDialog::Accepted);   // the dialog stays open
+    EXPECT_NE(d->result(), QDialog::Accepted);  // the dialog stays open
 
     CMySlide next;
     LoadDefaultsFromRegistry(next, &store);
     EXPECT_EQ(next.m_Setting.PrjName, "新工程");
     EXPECT_EQ(next.m_Setting.CCalMethod, 0);
-    EXPECT_EQ(next.m_Setting.Direction, 0);   // the direction is not a default
+    EXPECT_EQ(next.m_Setting.Direction, 0);  // the direction is not a default
 }
 
 TEST_F(SettingDlgTest, DefaultsThenCancelLeaveTheModelAlone)
@@ -298,9 +313,9 @@ TEST_F(SettingDlgTest, DefaultsThenCancelLeaveTheModelAlone)
     model.SeismicFh = 0.05;
     const CSetting before = model;
     auto same = [](const CSetting& a, const CSetting& b) {
-        return a.PrjName == b.PrjName && a.CalPurpose == b.CalPurpose && a.SurfaceType == b.SurfaceType
-               && a.ForceFs == b.ForceFs && a.Direction == b.Direction && a.Seismic == b.Seismic
-               && a.SeismicFh == b.SeismicFh;
+        return a.PrjName == b.PrjName && a.CalPurpose == b.CalPurpose &&
+               a.SurfaceType == b.SurfaceType && a.ForceFs == b.ForceFs && a.Direction == b.Direction &&
+               a.Seismic == b.Seismic && a.SeismicFh == b.SeismicFh;
     };
     dlgtest::WhileModal<CSettingDlg>([&] { EXPECT_EQ(DoSettingDialog(nullptr, model), IDCANCEL); },
                                      [](CSettingDlg& d) {
@@ -334,4 +349,4 @@ TEST_F(SettingDlgTest, DirectionPictureFollowsTheButtons)
     EXPECT_EQ(d->PictureIcon(), IDI_DIR_RIGHT);
 }
 
-} // namespace
+}  // namespace

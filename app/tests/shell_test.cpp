@@ -33,7 +33,8 @@ std::string SaveProject(const std::string& name)
     return path;
 }
 
-class Shell : public ::testing::Test {
+class Shell : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -48,7 +49,8 @@ protected:
         if (theApp.m_pMainWnd) {
             // Nothing is asked when the program ends in a test.
             for (CChildFrame* f : theApp.m_pMainWnd->Children())
-                if (f->GetDocument()) f->GetDocument()->SetModifiedFlag(false);
+                if (f->GetDocument())
+                    f->GetDocument()->SetModifiedFlag(false);
         }
         theApp.ExitInstance();
     }
@@ -108,7 +110,7 @@ TEST_F(Shell, AFileThatCannotBeOpenedLeavesTheStartPage)
     ASSERT_TRUE(Start({QString::fromStdString(TempPath("missing.vlt"))}));
     ASSERT_EQ(Children().size(), 1u);
     EXPECT_NE(dynamic_cast<CStartDoc*>(Children()[0]->GetDocument()), nullptr);
-    EXPECT_EQ(TestPrompts().ShownPrompts().size(), 1u);   // reported by the document
+    EXPECT_EQ(TestPrompts().ShownPrompts().size(), 1u);  // reported by the document
 }
 
 TEST_F(Shell, OleFailureEndsStartUpWithItsMessage)
@@ -131,7 +133,8 @@ TEST_F(Shell, NewAlwaysMakesAProjectDocument)
     const auto kids = Children();
     ASSERT_EQ(kids.size(), 3u);
     int starts = 0;
-    for (CChildFrame* f : kids) starts += dynamic_cast<CStartDoc*>(f->GetDocument()) != nullptr;
+    for (CChildFrame* f : kids)
+        starts += dynamic_cast<CStartDoc*>(f->GetDocument()) != nullptr;
     EXPECT_EQ(starts, 1);
     EXPECT_NE(dynamic_cast<CMorvastView*>(kids[2]->GetActiveView()), nullptr);
     EXPECT_EQ(kids[1]->GetTitle(), "Veltrin1");
@@ -199,19 +202,25 @@ TEST_F(Shell, RibbonLayout)
     ASSERT_EQ(rb.CategoryCount(), 2);
     EXPECT_EQ(rb.CategoryCaption(0).toStdString(), "数据");
     EXPECT_EQ(rb.CategoryCaption(1).toStdString(), "查询");
-    EXPECT_EQ(rb.PanelCaptions(0).join('|').toStdString(), "设置|数据导入|数据修改|数据检查|计算|状态切换");
+    EXPECT_EQ(rb.PanelCaptions(0).join('|').toStdString(),
+              "设置|数据导入|数据修改|数据检查|计算|状态切换");
     EXPECT_EQ(rb.PanelCaptions(1).join('|').toStdString(), "状态切换|查询|导出");
-    const std::vector<unsigned> edit = {ID_DATA_SOILINFO, ID_DATA_GROUND, ID_DATA_SOIL, ID_DATA_WATER,
-                                        ID_DATA_PNTLOAD, ID_DATA_DISTLOAD, ID_DATA_ANCHOR, ID_DATA_SURFACE};
+    const std::vector<unsigned> edit = {ID_DATA_SOILINFO, ID_DATA_GROUND,  ID_DATA_SOIL,
+                                        ID_DATA_WATER,    ID_DATA_PNTLOAD, ID_DATA_DISTLOAD,
+                                        ID_DATA_ANCHOR,   ID_DATA_SURFACE};
     EXPECT_EQ(rb.PanelCommands(0, 2), edit);
-    EXPECT_EQ(rb.PanelCommands(0, 0), (std::vector<unsigned>{ID_WINDOW_PANE, ID_WINDOW_OUTPUT, ID_SET_PROJ}));
-    EXPECT_EQ(rb.PanelCommands(1, 1), (std::vector<unsigned>{ID_QUERY_LIST, ID_QUERY_POINT, ID_QUERY_SURFACE}));
+    EXPECT_EQ(rb.PanelCommands(0, 0),
+              (std::vector<unsigned>{ID_WINDOW_PANE, ID_WINDOW_OUTPUT, ID_SET_PROJ}));
+    EXPECT_EQ(rb.PanelCommands(1, 1),
+              (std::vector<unsigned>{ID_QUERY_LIST, ID_QUERY_POINT, ID_QUERY_SURFACE}));
     EXPECT_EQ(rb.PanelCommands(1, 2), (std::vector<unsigned>{ID_QUERY_DRAWOUT, ID_QUERY_DATAOUT}));
     // Captions and prompts of the commands.
     EXPECT_EQ(Frame().CommandAction(ID_QUERY_STATUS)->text().toStdString(), "计算/查询");
-    EXPECT_EQ(Frame().CommandAction(ID_QUERY_DATAOUT)->statusTip().toStdString(), "导出计算书到EXCEL表格");
+    EXPECT_EQ(Frame().CommandAction(ID_QUERY_DATAOUT)->statusTip().toStdString(),
+              "导出计算书到EXCEL表格");
     EXPECT_EQ(Frame().CommandAction(ID_VIEW_ZOOMPAN)->statusTip().toStdString(), "图形移动");
-    EXPECT_EQ(Frame().CommandAction(ID_VIEW_APPLOOK_OFF_2007_AQUA)->text().toStdString(), "水绿色样式(&A)");
+    EXPECT_EQ(Frame().CommandAction(ID_VIEW_APPLOOK_OFF_2007_AQUA)->text().toStdString(),
+              "水绿色样式(&A)");
 }
 
 TEST_F(Shell, StatusBarReservesTheCoordinatePaneAndShowsToday)
@@ -234,9 +243,11 @@ TEST_F(Shell, RecentFilesAreKeptNewestFirstInTheProfile)
 {
     ASSERT_TRUE(Start());
     std::vector<std::string> paths;
-    for (int i = 0; i < 8; ++i) paths.push_back(SaveProject("mru" + std::to_string(i) + ".vlt"));
-    for (const std::string& p : paths) ASSERT_NE(theApp.OpenDocumentFile(p), nullptr);
-    ASSERT_NE(theApp.OpenDocumentFile(paths[3]), nullptr);   // already open: only activated
+    for (int i = 0; i < 8; ++i)
+        paths.push_back(SaveProject("mru" + std::to_string(i) + ".vlt"));
+    for (const std::string& p : paths)
+        ASSERT_NE(theApp.OpenDocumentFile(p), nullptr);
+    ASSERT_NE(theApp.OpenDocumentFile(paths[3]), nullptr);  // already open: only activated
     theApp.LoadStdProfileSettings(kMruCount);
     const auto& mru = theApp.RecentFiles();
     ASSERT_EQ(mru.size(), 6u);
@@ -246,7 +257,8 @@ TEST_F(Shell, RecentFilesAreKeptNewestFirstInTheProfile)
     // A recent file that has gone is dropped from the list when chosen.
     const std::string gone = mru[1];
     for (CChildFrame* f : Children())
-        if (f->GetDocument()->GetPathName() == gone) f->close();
+        if (f->GetDocument()->GetPathName() == gone)
+            f->close();
     std::filesystem::remove(gone);
     TestPrompts().Clear();
     EXPECT_TRUE(Frame().OnCommand(ID_FILE_MRU_FILE1 + 1));
@@ -288,7 +300,7 @@ TEST_F(Shell, SavingANewProjectAsksForItsName)
     auto* doc = dynamic_cast<CMorvastDoc*>(frame->GetDocument());
     doc->SetModifiedFlag();
 
-    TestPrompts().QueueSaveFile(std::nullopt);   // cancelled: nothing saved
+    TestPrompts().QueueSaveFile(std::nullopt);  // cancelled: nothing saved
     Frame().OnCommand(ID_FILE_SAVE);
     EXPECT_TRUE(doc->IsModified());
 
@@ -373,7 +385,8 @@ TEST_F(Shell, PopupMenusAreRegisteredByName)
     std::unique_ptr<QMenu> menu(theApp.CreatePopupMenu(IDR_POPUP_EDIT, nullptr));
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(menu->actions().size(), 3);
-    for (QAction* a : menu->actions()) EXPECT_FALSE(a->isEnabled());   // nobody handles them
+    for (QAction* a : menu->actions())
+        EXPECT_FALSE(a->isEnabled());  // nobody handles them
 }
 
-} // namespace
+}  // namespace

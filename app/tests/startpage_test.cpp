@@ -22,16 +22,18 @@ TEST(VersionChunk, KeywordMustStandAfterTheFirstCharacter)
     };
     const Case cases[] = {
         {"<p>边坡计算软件 Veltrin V2.4_20180101</p>", "Veltrin V2.4"},
-        {"边坡计算软件 Veltrin V2.4_20180101", std::nullopt},   // keyword at position 0
-        {"x边坡计算 Veltrin V2.5", "Veltrin V2.5"},              // no "_": to the end
-        {"x边坡计算 Veltrin V2.5<br/>_", "Veltrin V2.5"},        // markup ends it
-        {"x边坡计算 no version here_", std::nullopt},            // no "V"
-        {"Veltrin V3.0_ 说明：边坡计算", "Veltrin V3.0"},        // "V" before the keyword
+        {"边坡计算软件 Veltrin V2.4_20180101", std::nullopt},  // keyword at position 0
+        {"x边坡计算 Veltrin V2.5", "Veltrin V2.5"},            // no "_": to the end
+        {"x边坡计算 Veltrin V2.5<br/>_", "Veltrin V2.5"},      // markup ends it
+        {"x边坡计算 no version here_", std::nullopt},          // no "V"
+        {"Veltrin V3.0_ 说明：边坡计算", "Veltrin V3.0"},      // "V" before the keyword
         {"nothing at all", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(FindVersionInChunk(c.chunk), c.version) << c.chunk;
+    for (const Case& c : cases)
+        EXPECT_EQ(FindVersionInChunk(c.chunk), c.version) << c.chunk;
     // A runaway text is cut on a character boundary.
-    const auto longText = FindVersionInChunk("x边坡计算 V" + std::string(40, 'a') + std::string(30, '\xe4'));
+    const auto longText =
+        FindVersionInChunk("x边坡计算 V" + std::string(40, 'a') + std::string(30, '\xe4'));
     ASSERT_TRUE(longText);
     EXPECT_LE(longText->size(), 64u);
 }
@@ -47,12 +49,12 @@ TEST(VersionQuery, ReadsThePageInChunks)
         EXPECT_EQ(http.Requests()[0], "http://site.test/morvast");
     }
     {
-        CScriptedHttpGet http;   // found in the second chunk
+        CScriptedHttpGet http;  // found in the second chunk
         http.QueuePage(std::string(1024, ' ') + "<h1>边坡计算 Veltrin V2.6_2019</h1>");
         EXPECT_EQ(QueryLatestVersion(http, host), std::optional<std::string>("最新版本：Veltrin V2.6"));
     }
     {
-        CScriptedHttpGet http;   // keyword split over the chunk boundary
+        CScriptedHttpGet http;  // keyword split over the chunk boundary
         std::string body(1020, ' ');
         body += "边坡计算 Veltrin V2.7_x";
         http.QueuePage(body);
@@ -68,7 +70,7 @@ TEST(VersionQuery, ReadsThePageInChunks)
 TEST(StartPage, ReachabilityTestAsksForTheHomePage)
 {
     CScriptedHttpGet http;
-    http.QueuePage("", 404);   // any answer of the server counts
+    http.QueuePage("", 404);  // any answer of the server counts
     EXPECT_TRUE(TestSiteReachable(http, "site.test"));
     http.QueueFailure();
     EXPECT_FALSE(TestSiteReachable(http, "site.test"));
@@ -77,7 +79,8 @@ TEST(StartPage, ReachabilityTestAsksForTheHomePage)
     EXPECT_EQ(req[0], "http://site.test/");
 }
 
-class StartPageView : public ::testing::Test {
+class StartPageView : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -97,8 +100,10 @@ protected:
 TEST_F(StartPageView, ShowsTheBuiltInPageWhetherOrNotTheSiteAnswers)
 {
     for (bool reachable : {true, false}) {
-        if (reachable) TestSite()->QueuePage("<html/>");
-        else TestSite()->QueueFailure();
+        if (reachable)
+            TestSite()->QueuePage("<html/>");
+        else
+            TestSite()->QueueFailure();
         CStartDoc doc;
         ASSERT_TRUE(doc.OnNewDocument());
         EXPECT_EQ(doc.GetTitle(), "起始页");
@@ -121,7 +126,7 @@ TEST_F(StartPageView, AViewClosedBeforeTheAnswerIsLeftAlone)
         view.OnInitialUpdate();
     }
     QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();   // the answer finds no view
+    QCoreApplication::processEvents();  // the answer finds no view
     SUCCEED();
 }
 
@@ -142,17 +147,19 @@ TEST_F(StartPageView, AboutBoxQueriesTheLatestVersionOnAWorker)
         std::string shown;
     };
     const Step steps[] = {
-        {false, "<html>no keyword</html>", "点击查询软件最新版本-->"},   // unchanged
+        {false, "<html>no keyword</html>", "点击查询软件最新版本-->"},  // unchanged
         {false, "<p>边坡计算 Veltrin V2.8_2020</p>", "最新版本：Veltrin V2.8"},
         {true, "", "未联网成功"},
     };
     for (const Step& s : steps) {
-        if (s.fail) TestSite()->QueueFailure();
-        else TestSite()->QueuePage(s.body);
+        if (s.fail)
+            TestSite()->QueueFailure();
+        else
+            TestSite()->QueuePage(s.body);
         dlg.OnQuery();
         EXPECT_TRUE(dlg.IsQuerying());
         EXPECT_FALSE(dlg.m_pQuery->isEnabled());
-        dlg.OnQuery();   // a second press while it runs asks nothing more
+        dlg.OnQuery();  // a second press while it runs asks nothing more
         ASSERT_TRUE(WaitFor([&] { return !dlg.IsQuerying(); }));
         EXPECT_TRUE(dlg.m_pQuery->isEnabled());
         EXPECT_EQ(dlg.m_pVersion->text().toStdString(), s.shown);
@@ -160,4 +167,4 @@ TEST_F(StartPageView, AboutBoxQueriesTheLatestVersionOnAWorker)
     EXPECT_EQ(TestSite()->Requests().size(), 3u);
 }
 
-} // namespace
+}  // namespace

@@ -47,14 +47,15 @@ void EnsureViewApp()
 }
 
 // A view whose panes, status bar and window drawing are recorded.
-class TestView : public CMorvastView {
+class TestView : public CMorvastView
+{
 public:
     using CMorvastView::CMorvastView;
     int treeRebuilds = 0;
     int outputRefreshes = 0;
     int outputShown = 0;
     std::string coordinates;
-    CRecordingDC window;   // what was drawn straight onto the window
+    CRecordingDC window;  // what was drawn straight onto the window
 
 protected:
     void RebuildInfoTree() override { ++treeRebuilds; }
@@ -69,7 +70,8 @@ protected:
 };
 
 // Dialogs answered by the test: each answer edits the copies and says OK or cancel.
-class ScriptedDialogs : public CViewDialogs {
+class ScriptedDialogs : public CViewDialogs
+{
 public:
     int answer = IDOK;
     int opened = 0;
@@ -80,24 +82,78 @@ public:
     std::function<void(int&, double&, double&)> dispSurf;
     std::function<void(bool&, bool&, bool&)> drawOut;
 
-    int Setting(QWidget*, CSetting& s) override { return Run([&] { if (setting) setting(s); }); }
-    int SoilInfo(QWidget*, std::map<int, CSoilInfo>& m, bool, bool) override { return Run([&] { m.clear(); }); }
-    int Ground(QWidget*, std::vector<CPntStr>& v) override { return Run([&] { if (points) points(v); }); }
-    int Soil(QWidget*, std::map<int, CSoilInfo>& m) override { return Run([&] { m.clear(); }); }
-    int Water(QWidget*, std::vector<CPntStr>& v) override { return Run([&] { if (points) points(v); }); }
-    int PntLoad(QWidget*, std::map<int, CPntLoadInfo>&) override { return Run([] {}); }
-    int DistLoad(QWidget*, std::map<int, CDistLoadInfo>&) override { return Run([] {}); }
+    int Setting(QWidget*, CSetting& s) override
+    {
+        return Run([&] {
+            if (setting)
+                setting(s);
+        });
+    }
+    int SoilInfo(QWidget*, std::map<int, CSoilInfo>& m, bool, bool) override
+    {
+        return Run([&] { m.clear(); });
+    }
+    int Ground(QWidget*, std::vector<CPntStr>& v) override
+    {
+        return Run([&] {
+            if (points)
+                points(v);
+        });
+    }
+    int Soil(QWidget*, std::map<int, CSoilInfo>& m) override
+    {
+        return Run([&] { m.clear(); });
+    }
+    int Water(QWidget*, std::vector<CPntStr>& v) override
+    {
+        return Run([&] {
+            if (points)
+                points(v);
+        });
+    }
+    int PntLoad(QWidget*, std::map<int, CPntLoadInfo>&) override
+    {
+        return Run([] {});
+    }
+    int DistLoad(QWidget*, std::map<int, CDistLoadInfo>&) override
+    {
+        return Run([] {});
+    }
     int Anchor(QWidget*, std::map<int, CAnchorInfo>& m, double& f) override
     {
-        return Run([&] { if (anchors) anchors(m, f); });
+        return Run([&] {
+            if (anchors)
+                anchors(m, f);
+        });
     }
-    int PolySurface(QWidget*, std::vector<CPntStr>& v) override { return Run([&] { if (points) points(v); }); }
-    int Search(QWidget*, int mode, CSurfaceData& s) override { return Run([&] { if (search) search(mode, s); }); }
+    int PolySurface(QWidget*, std::vector<CPntStr>& v) override
+    {
+        return Run([&] {
+            if (points)
+                points(v);
+        });
+    }
+    int Search(QWidget*, int mode, CSurfaceData& s) override
+    {
+        return Run([&] {
+            if (search)
+                search(mode, s);
+        });
+    }
     int DispSurf(QWidget*, int& r, double& lo, double& hi) override
     {
-        return Run([&] { if (dispSurf) dispSurf(r, lo, hi); });
+        return Run([&] {
+            if (dispSurf)
+                dispSurf(r, lo, hi);
+        });
     }
-    int DrawOut(QWidget*, bool& a, bool& b, bool& c) override { return Run([&] { if (drawOut) drawOut(a, b, c); }); }
+    int DrawOut(QWidget*, bool& a, bool& b, bool& c) override
+    {
+        return Run([&] {
+            if (drawOut)
+                drawOut(a, b, c);
+        });
+    }
 
 private:
     template <class F>
@@ -110,7 +166,8 @@ private:
     }
 };
 
-class ViewTest : public ::testing::Test {
+class ViewTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -212,9 +269,9 @@ TEST(ViewNavigation, ZoomStepKeepsThePointUnderTheCursorAndStopsAtTheBounds)
     struct Case {
         double blc;
         bool in;
-        double expectBlc;   // 0: not at a bound
+        double expectBlc;  // 0: not at a bound
     } cases[] = {
-        {1.0, true, 0}, {0.5, false, 0}, {0.0013, true, kMinBlc}, {0.001, true, kMinBlc},
+        {1.0, true, 0},         {0.5, false, 0},        {0.0013, true, kMinBlc}, {0.001, true, kMinBlc},
         {16.0, false, kMaxBlc}, {20.0, false, kMaxBlc}, {0.00134, true, 0},
     };
     for (const Case& k : cases) {
@@ -254,8 +311,8 @@ TEST(ViewNavigation, FitPutsTheExtentsInsideA20PixelMargin)
         CPntStr lb, rt;
         int w, h;
     } cases[] = {
-        {{0, 0}, {100, 20}, 640, 480},     // wide model
-        {{-5, 10}, {5, 300}, 640, 480},    // tall model
+        {{0, 0}, {100, 20}, 640, 480},   // wide model
+        {{-5, 10}, {5, 300}, 640, 480},  // tall model
         {{1000, 2000}, {1060, 2030}, 41, 41},
     };
     for (const Case& k : cases) {
@@ -295,12 +352,12 @@ TEST(ViewNavigation, FitGuardsATinyWindowAndEmptyExtents)
 TEST_F(ViewTest, ToolButtonsToggleAndTheRightButtonReturnsToTheArrow)
 {
     struct Step {
-        unsigned id;   // 0: right button
+        unsigned id;  // 0: right button
         int tool;
     } steps[] = {
-        {ID_VIEW_ZOOMIN, TOOL_ZOOMIN}, {ID_VIEW_ZOOMIN, TOOL_SELECT}, {ID_VIEW_ZOOMIN, TOOL_ZOOMIN},
-        {ID_VIEW_ZOOMOUT, TOOL_ZOOMOUT}, {ID_VIEW_ZOOMPAN, TOOL_PAN}, {0, TOOL_SELECT},
-        {ID_VIEW_ZOOMPAN, TOOL_PAN}, {ID_VIEW_ZOOMPAN, TOOL_SELECT},
+        {ID_VIEW_ZOOMIN, TOOL_ZOOMIN},   {ID_VIEW_ZOOMIN, TOOL_SELECT},  {ID_VIEW_ZOOMIN, TOOL_ZOOMIN},
+        {ID_VIEW_ZOOMOUT, TOOL_ZOOMOUT}, {ID_VIEW_ZOOMPAN, TOOL_PAN},    {0, TOOL_SELECT},
+        {ID_VIEW_ZOOMPAN, TOOL_PAN},     {ID_VIEW_ZOOMPAN, TOOL_SELECT},
     };
     for (const Step& s : steps) {
         if (s.id)
@@ -325,7 +382,7 @@ TEST_F(ViewTest, ButtonsPanOnlyWithTheirTools)
     } cases[] = {
         {TOOL_SELECT, Qt::MiddleButton, false}, {TOOL_ZOOMIN, Qt::MiddleButton, true},
         {TOOL_ZOOMOUT, Qt::MiddleButton, true}, {TOOL_PAN, Qt::MiddleButton, true},
-        {TOOL_SELECT, Qt::LeftButton, false}, {TOOL_PAN, Qt::LeftButton, true},
+        {TOOL_SELECT, Qt::LeftButton, false},   {TOOL_PAN, Qt::LeftButton, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.tool);
@@ -335,7 +392,7 @@ TEST_F(ViewTest, ButtonsPanOnlyWithTheirTools)
         QTest::mouseRelease(view.get(), k.button, {}, QPoint(160, 80));
         const CConvert& c = slide().m_Convert;
         if (k.button == Qt::LeftButton && k.tool != TOOL_PAN) {
-            EXPECT_DOUBLE_EQ(c.blc, 0.5);   // the arrow tool neither zooms nor pans
+            EXPECT_DOUBLE_EQ(c.blc, 0.5);  // the arrow tool neither zooms nor pans
         }
         if (k.pans) {
             EXPECT_DOUBLE_EQ(c.StartX, 10.0 - 60 * 0.5);
@@ -364,8 +421,9 @@ TEST_F(ViewTest, OnlyTheKeyboardOpensTheEditPopup)
     QApplication::sendEvent(view.get(), &mouse);
     EXPECT_TRUE(popups().empty());
 
-    QContextMenuEvent keys(QContextMenuEvent::Keyboard, QPoint(20, 20), view->mapToGlobal(QPoint(20, 20)));
-    QApplication::sendEvent(view.get(), &keys);   // returns at once: the popup is not modal
+    QContextMenuEvent keys(QContextMenuEvent::Keyboard, QPoint(20, 20),
+                           view->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(view.get(), &keys);  // returns at once: the popup is not modal
     const auto shown = popups();
     ASSERT_EQ(shown.size(), 1u);
     const auto actions = shown[0]->actions();
@@ -395,18 +453,18 @@ TEST_F(ViewTest, WheelZoomsAboutTheCursorOnlyInsideTheView)
 {
     slide().m_Convert = Mapping(1.0, 5.0, 5.0, view->width(), view->height());
     auto wheel = [&](QPointF pos, int delta, int sideways = 0) {
-        QWheelEvent e(pos, view->mapToGlobal(pos), QPoint(), QPoint(sideways, delta), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
+        QWheelEvent e(pos, view->mapToGlobal(pos), QPoint(), QPoint(sideways, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(view.get(), &e);
     };
     wheel(QPointF(-5, 40), 120);
     wheel(QPointF(40, view->height() + 3), -120);
-    wheel(QPointF(300, 200), 0, 120);   // sideways scrolling is no wheel turn
+    wheel(QPointF(300, 200), 0, 120);  // sideways scrolling is no wheel turn
     EXPECT_DOUBLE_EQ(slide().m_Convert.blc, 1.0);
     EXPECT_DOUBLE_EQ(slide().m_Convert.StartX, 5.0);
 
     view->m_bDragging = 1;
-    wheel(QPointF(300, 200), 720);   // one step whatever the delta
+    wheel(QPointF(300, 200), 720);  // one step whatever the delta
     EXPECT_DOUBLE_EQ(slide().m_Convert.blc, 0.75);
     EXPECT_EQ(view->m_bDragging, 0);
     wheel(QPointF(300, 200), -1);
@@ -419,11 +477,14 @@ TEST_F(ViewTest, StatusBarShowsTrueWorldCoordinatesInSketchAndCheckedStates)
     examples::BuildHomogeneousSlope(slide());
     const CPntStr shift(1234.0, 567.0);
     auto move = [&](CPntStr& p) { p = CPntStr(p.x + shift.x, p.y + shift.y); };
-    for (CPntStr& p : slide().m_GroundData.PntList1) move(p);
-    for (CPntStr& p : slide().m_SoilData.SoilMap.at(0).PntList1) move(p);
-    for (CPntStr& p : slide().m_SurfaceData.ScanCentreRange1) move(p);
+    for (CPntStr& p : slide().m_GroundData.PntList1)
+        move(p);
+    for (CPntStr& p : slide().m_SoilData.SoilMap.at(0).PntList1)
+        move(p);
+    for (CPntStr& p : slide().m_SurfaceData.ScanCentreRange1)
+        move(p);
     view->OnCmdMsg(ID_VIEW_ZOOMALL);
-    const CPntStr crest(40 + shift.x, 30 + shift.y);   // a raw ground vertex
+    const CPntStr crest(40 + shift.x, 30 + shift.y);  // a raw ground vertex
     auto readAt = [&](const CPntStr& mapped) {
         int px, py;
         slide().m_Convert.WorldToScreen(mapped, px, py);
@@ -438,7 +499,7 @@ TEST_F(ViewTest, StatusBarShowsTrueWorldCoordinatesInSketchAndCheckedStates)
     ASSERT_EQ(slide().m_nState, STATE_CHECKED);
     const CPntStr origin = slide().m_Convert.Origin;
     ASSERT_NE(origin.x, 0.0);
-    readAt(CPntStr(crest.x - origin.x, crest.y - origin.y));   // working coordinates
+    readAt(CPntStr(crest.x - origin.x, crest.y - origin.y));  // working coordinates
 }
 
 // ---------------------------------------------------------------------------------------
@@ -446,16 +507,15 @@ TEST_F(ViewTest, StatusBarShowsTrueWorldCoordinatesInSketchAndCheckedStates)
 
 TEST_F(ViewTest, UpdateRulesFollowStateAndStatus)
 {
-    const unsigned ids[] = {ID_SET_PROJ, ID_DATA_IN, ID_DATA_GROUND, ID_DATA_SURFACE, ID_SET_SKETCH, ID_SET_CHECK,
-                            ID_ANALYSE_CALC, ID_ANALYSE_STOP, ID_QUERY_STATUS, ID_QUERY_LIST, ID_QUERY_POINT};
+    const unsigned ids[] = {ID_SET_PROJ,     ID_DATA_IN,    ID_DATA_GROUND,  ID_DATA_SURFACE,
+                            ID_SET_SKETCH,   ID_SET_CHECK,  ID_ANALYSE_CALC, ID_ANALYSE_STOP,
+                            ID_QUERY_STATUS, ID_QUERY_LIST, ID_QUERY_POINT};
     struct Case {
         int state, status;
-        const char* expect;   // one letter per id: 1 enabled, 0 disabled
+        const char* expect;  // one letter per id: 1 enabled, 0 disabled
     } cases[] = {
-        {STATE_SKETCH, CALC_NOT_RUN, "11111100000"},
-        {STATE_SKETCH, CALC_FINISHED, "11111100000"},
-        {STATE_CHECKED, CALC_NOT_RUN, "00001110100"},
-        {STATE_CHECKED, CALC_FINISHED, "00001110100"},
+        {STATE_SKETCH, CALC_NOT_RUN, "11111100000"},  {STATE_SKETCH, CALC_FINISHED, "11111100000"},
+        {STATE_CHECKED, CALC_NOT_RUN, "00001110100"}, {STATE_CHECKED, CALC_FINISHED, "00001110100"},
         {STATE_QUERY, CALC_FINISHED, "00000000111"},
     };
     for (const Case& k : cases) {
@@ -482,7 +542,7 @@ TEST_F(ViewTest, GroundEditSetsDirectionAndRebuildsLoadsAndSurface)
 {
     struct Case {
         std::vector<CPntStr> ground;
-        int direction;   // expected after the edit, starting from 7
+        int direction;  // expected after the edit, starting from 7
     } cases[] = {
         {{{0, 30}, {60, 10}}, 7},
         {{{0, 30}, {20, 20}, {60, 10}}, 1},
@@ -520,8 +580,8 @@ TEST_F(ViewTest, CancelledDialogChangesNothing)
     examples::BuildLayeredWetSlope(slide());
     dialogs.answer = IDCANCEL;
     dialogs.points = [](std::vector<CPntStr>& v) { v.clear(); };
-    for (unsigned id : {ID_SET_PROJ, ID_DATA_SOILINFO, ID_DATA_GROUND, ID_DATA_SOIL, ID_DATA_WATER, ID_DATA_PNTLOAD,
-                        ID_DATA_DISTLOAD, ID_DATA_ANCHOR, ID_DATA_SURFACE})
+    for (unsigned id : {ID_SET_PROJ, ID_DATA_SOILINFO, ID_DATA_GROUND, ID_DATA_SOIL, ID_DATA_WATER,
+                        ID_DATA_PNTLOAD, ID_DATA_DISTLOAD, ID_DATA_ANCHOR, ID_DATA_SURFACE})
         view->OnCmdMsg(id);
     EXPECT_EQ(dialogs.opened, 9);
     EXPECT_FALSE(doc->IsModified());
@@ -555,7 +615,7 @@ TEST_F(ViewTest, SettingsKeepTheUpliftFactorAndAnchorsLeaveNoEffectiveAnchors)
     EXPECT_TRUE(slide().m_AnchorData.AnchorMap.empty());
     EXPECT_DOUBLE_EQ(slide().m_Setting.UnliftFactor, 0.6);
     const CAnchorInfo& added = slide().m_AnchorData.AnchorMap1.at(3);
-    EXPECT_NE(added.PntEnd.x, 0.0);   // its points were computed
+    EXPECT_NE(added.PntEnd.x, 0.0);  // its points were computed
 }
 
 TEST_F(ViewTest, SearchDialogWritesBackOnlyTheModesParameters)
@@ -566,9 +626,9 @@ TEST_F(ViewTest, SearchDialogWritesBackOnlyTheModesParameters)
     slide().m_SurfaceData.CircleOutRightPnt = {CPntStr(42, 30), CPntStr(52, 30)};
     dialogs.search = [](int mode, CSurfaceData& s) {
         EXPECT_EQ(mode, CSetting::GET_ENTRY_EXIT);
-        s.CircleOutLeftPnt[0] = CPntStr(6, 99);   // only the x is exchanged
+        s.CircleOutLeftPnt[0] = CPntStr(6, 99);  // only the x is exchanged
         s.CircleOutLeftStep = 2.0;
-        s.XNum = 77;                              // another mode's field
+        s.XNum = 77;  // another mode's field
         s.CircleOutLeft = 0;
     };
     view->OnCmdMsg(ID_DATA_SURFACE);
@@ -594,7 +654,7 @@ TEST_F(ViewTest, SearchDialogWritesBackOnlyTheModesParameters)
 TEST_F(ViewTest, CheckMovesToCheckedOrLogsTheErrorAndAlwaysResetsTheStatus)
 {
     slide().m_ResultData.CalculateStatus = CALC_FINISHED;
-    view->OnCmdMsg(ID_SET_CHECK);   // an empty model fails the check
+    view->OnCmdMsg(ID_SET_CHECK);  // an empty model fails the check
     EXPECT_EQ(slide().m_nState, STATE_SKETCH);
     EXPECT_EQ(slide().m_ResultData.CalculateStatus, CALC_NOT_RUN);
     EXPECT_EQ(LastLog().rfind(">>错误", 0), 0u) << LastLog();
@@ -611,7 +671,7 @@ TEST_F(ViewTest, CheckMovesToCheckedOrLogsTheErrorAndAlwaysResetsTheStatus)
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[log.size() - 2], ">>检查结束，未发现错误");
     EXPECT_EQ(log.back(), ">>处于可计算分析状态");
-    QCoreApplication::processEvents();   // the posted output message arrives
+    QCoreApplication::processEvents();  // the posted output message arrives
     EXPECT_GT(view->outputRefreshes, refreshes);
 }
 
@@ -668,7 +728,7 @@ TEST_F(ViewTest, PasteWithoutThePayloadReportsAndStaysInSketch)
     ASSERT_EQ(prompts.Messages().size(), 1u);
     EXPECT_EQ(slide().m_nState, STATE_SKETCH);
     EXPECT_TRUE(doc->IsModified());
-    EXPECT_EQ(slide().m_Setting.Direction, 1);   // a refused paste changes no data
+    EXPECT_EQ(slide().m_Setting.Direction, 1);  // a refused paste changes no data
     EXPECT_GT(slide().m_Convert.blc, 0.0);
 }
 
@@ -692,7 +752,7 @@ TEST_F(ViewTest, PasteMergesTheGroundTurnsTheDirectionAndFits)
         f64(p.y);
     }
     for (int k = 0; k < 10; ++k)
-        i32(0);   // water, slip surface, layers, loads and anchors not sent
+        i32(0);  // water, slip surface, layers, loads and anchors not sent
     const ClipFormat format = clipboard.RegisterFormat("MY_SLOPE_DATA_FORMAT23");
     ASSERT_TRUE(clipboard.Set(format, bytes.data(), bytes.size()));
 
@@ -706,7 +766,7 @@ TEST_F(ViewTest, PasteMergesTheGroundTurnsTheDirectionAndFits)
     EXPECT_TRUE(doc->IsModified());
     EXPECT_FALSE(clipboard.Has(format));
     EXPECT_EQ(view->treeRebuilds, 1);
-    int x1, y1, x2, y2;   // fitted: the line's ends lie inside the margin
+    int x1, y1, x2, y2;  // fitted: the line's ends lie inside the margin
     slide().m_Convert.WorldToScreen(100, 50, x1, y1);
     slide().m_Convert.WorldToScreen(300, 20, x2, y2);
     EXPECT_GE(x1, 19);
@@ -725,7 +785,7 @@ TEST_F(ViewTest, CalculationRunsOnTheWorkerAndTheQueryCycleResetsTheDisplay)
     EXPECT_GE(slide().m_ResultData.nMinFs, 0);
     EXPECT_TRUE(doc->IsModified());
 
-    view->OnCmdMsg(ID_SET_SKETCH);   // keeps the finished status
+    view->OnCmdMsg(ID_SET_SKETCH);  // keeps the finished status
     EXPECT_EQ(LastLog(), ">>处于草图修改状态");
     EXPECT_EQ(slide().m_ResultData.CalculateStatus, CALC_FINISHED);
     view->OnCmdMsg(ID_SET_CHECK);
@@ -775,7 +835,7 @@ TEST_F(ViewTest, SecondCalculateWhileRunningIsRefusedAndClosingTheViewStopsTheWo
             n += line.find("用户中断") != std::string::npos;
         return n;
     };
-    view->OnCmdMsg(ID_ANALYSE_STOP);   // returns once the worker has ended
+    view->OnCmdMsg(ID_ANALYSE_STOP);  // returns once the worker has ended
     EXPECT_FALSE(view->Calc().IsRunning());
     EXPECT_EQ(slide().m_ResultData.CalculateStatus, CALC_FINISHED);
     EXPECT_EQ(interruptions(), 1);
@@ -783,7 +843,7 @@ TEST_F(ViewTest, SecondCalculateWhileRunningIsRefusedAndClosingTheViewStopsTheWo
 
     view->OnCmdMsg(ID_ANALYSE_CALC);
     ASSERT_TRUE(view->Calc().IsRunning());
-    view.reset();   // closing the view stops and ends the worker first
+    view.reset();  // closing the view stops and ends the worker first
     EXPECT_EQ(slide().m_ResultData.CalculateStatus, CALC_FINISHED);
     EXPECT_EQ(interruptions(), 2);
 }
@@ -792,9 +852,9 @@ TEST_F(ViewTest, AViewWithoutADocumentDoesNothing)
 {
     TestView empty(nullptr);
     empty.resize(200, 100);
-    for (unsigned id : {ID_SET_PROJ, ID_DATA_IN, ID_DATA_GROUND, ID_DATA_SURFACE, ID_SET_SKETCH, ID_SET_CHECK,
-                        ID_ANALYSE_CALC, ID_ANALYSE_STOP, ID_QUERY_STATUS, ID_QUERY_LIST, ID_QUERY_POINT,
-                        ID_QUERY_SURFACE, ID_QUERY_DATAOUT, ID_QUERY_DRAWOUT}) {
+    for (unsigned id : {ID_SET_PROJ, ID_DATA_IN, ID_DATA_GROUND, ID_DATA_SURFACE, ID_SET_SKETCH,
+                        ID_SET_CHECK, ID_ANALYSE_CALC, ID_ANALYSE_STOP, ID_QUERY_STATUS, ID_QUERY_LIST,
+                        ID_QUERY_POINT, ID_QUERY_SURFACE, ID_QUERY_DATAOUT, ID_QUERY_DRAWOUT}) {
         CCmdUI ui(id);
         EXPECT_TRUE(empty.OnUpdateCmdUI(ui));
         EXPECT_FALSE(ui.m_bEnabled) << id;
@@ -822,7 +882,7 @@ TEST_F(ViewTest, HoverShowsACentreOncePinAddsItOnceAndAnUnusableFsShowsNothing)
     view->OnCmdMsg(ID_QUERY_STATUS);
     view->OnCmdMsg(ID_QUERY_POINT);
     ASSERT_TRUE(slide().m_ResultData.QueryPoint);
-    view->repaint();   // the result drawing lists the drawn centres
+    view->repaint();  // the result drawing lists the drawn centres
     CResultData& rd = slide().m_ResultData;
     ASSERT_GE(rd.HitPntList.size(), 2u);
     const CHitPntInfo hit = rd.HitPntList[0];
@@ -830,20 +890,23 @@ TEST_F(ViewTest, HoverShowsACentreOncePinAddsItOnceAndAnUnusableFsShowsNothing)
 
     view->window.Clear();
     QTest::mouseMove(view.get(), QPoint(static_cast<int>(hit.Pnt.x) + 3, static_cast<int>(hit.Pnt.y)));
-    EXPECT_EQ(view->m_nHoverIndex, -1);   // 3 pixels away is no longer on the centre
-    QTest::mouseMove(view.get(), QPoint(static_cast<int>(hit.Pnt.x) + 2, static_cast<int>(hit.Pnt.y) - 2));
+    EXPECT_EQ(view->m_nHoverIndex, -1);  // 3 pixels away is no longer on the centre
+    QTest::mouseMove(view.get(),
+                     QPoint(static_cast<int>(hit.Pnt.x) + 2, static_cast<int>(hit.Pnt.y) - 2));
     EXPECT_EQ(view->m_nHoverIndex, hit.index);
     auto texts = view->window.CallsOf(DrawOp::TextOut);
     ASSERT_EQ(texts.size(), 1u);
     const CPntStr o = slide().m_Convert.Origin;
     EXPECT_EQ(texts[0].text, StrFormat("C(%.3f,%0.3f) R=%0.3f Fs=%.3f", cand.CircleCentre.x + o.x,
-                                        cand.CircleCentre.y + o.y, cand.Radius, cand.Fs));
+                                       cand.CircleCentre.y + o.y, cand.Radius, cand.Fs));
     EXPECT_EQ(view->window.CallsOf(DrawOp::Arc).size(), 1u);
     QTest::mouseMove(view.get(), QPoint(static_cast<int>(hit.Pnt.x) + 1, static_cast<int>(hit.Pnt.y)));
-    EXPECT_EQ(view->window.CallsOf(DrawOp::TextOut).size(), 1u);   // the same centre: drawn once
+    EXPECT_EQ(view->window.CallsOf(DrawOp::TextOut).size(), 1u);  // the same centre: drawn once
 
-    QTest::mousePress(view.get(), Qt::LeftButton, {}, QPoint(static_cast<int>(hit.Pnt.x), static_cast<int>(hit.Pnt.y)));
-    QTest::mousePress(view.get(), Qt::LeftButton, {}, QPoint(static_cast<int>(hit.Pnt.x), static_cast<int>(hit.Pnt.y)));
+    QTest::mousePress(view.get(), Qt::LeftButton, {},
+                      QPoint(static_cast<int>(hit.Pnt.x), static_cast<int>(hit.Pnt.y)));
+    QTest::mousePress(view.get(), Qt::LeftButton, {},
+                      QPoint(static_cast<int>(hit.Pnt.x), static_cast<int>(hit.Pnt.y)));
     ASSERT_EQ(rd.PointResultList.size(), 1u);
     const COnePointResulte& pin = rd.PointResultList[0];
     EXPECT_EQ(pin.index, hit.index);
@@ -853,14 +916,15 @@ TEST_F(ViewTest, HoverShowsACentreOncePinAddsItOnceAndAnUnusableFsShowsNothing)
 
     view->repaint();
     ASSERT_FALSE(view->IsInvalid());
-    QTest::mouseMove(view.get(), QPoint(1, 1));   // away: the label is erased
+    QTest::mouseMove(view.get(), QPoint(1, 1));  // away: the label is erased
     EXPECT_EQ(view->m_nHoverIndex, -1);
     EXPECT_TRUE(view->IsInvalid());
 
     view->repaint();
     rd.ScanResultList[rd.HitPntList[0].index].Fs = 1000.0;
     view->window.Clear();
-    QTest::mouseMove(view.get(), QPoint(static_cast<int>(rd.HitPntList[0].Pnt.x), static_cast<int>(rd.HitPntList[0].Pnt.y)));
+    QTest::mouseMove(view.get(), QPoint(static_cast<int>(rd.HitPntList[0].Pnt.x),
+                                        static_cast<int>(rd.HitPntList[0].Pnt.y)));
     EXPECT_EQ(view->m_nHoverIndex, -1);
     EXPECT_TRUE(view->window.CallsOf(DrawOp::TextOut).empty());
 }
@@ -917,7 +981,7 @@ TEST_F(ViewTest, ExportsNeedAFinishedCalculationAndACancelledNameWritesNothing)
     view->OnCmdMsg(ID_QUERY_DRAWOUT);
     EXPECT_TRUE(clipboard.Has(drawFormat));
 
-    slide().m_ResultData.CalculateStatus = CALC_NOT_RUN;   // e.g. a file saved in a bad state
+    slide().m_ResultData.CalculateStatus = CALC_NOT_RUN;  // e.g. a file saved in a bad state
     clipboard.Clear();
     const int opened = dialogs.opened;
     view->OnCmdMsg(ID_QUERY_DRAWOUT);
@@ -1009,10 +1073,10 @@ TEST_F(ViewTest, PrintDrawsTheModelScaledIntoThePage)
         for (int x = 0; x < page.width(); ++x)
             if (page.pixelColor(x, y) != QColor(Qt::white))
                 ++(y < 240 ? inkedTop : inkedBottom);
-    EXPECT_GT(inkedTop, 20);      // scaled to the page's width, aspect kept
+    EXPECT_GT(inkedTop, 20);  // scaled to the page's width, aspect kept
     EXPECT_EQ(inkedBottom, 0);
     CCmdUI ui(ID_FILE_PRINT);
-    EXPECT_FALSE(view->OnUpdateCmdUI(ui));   // printing belongs to the child frame
+    EXPECT_FALSE(view->OnUpdateCmdUI(ui));  // printing belongs to the child frame
 }
 
 // The real main frame: the status bar, the log of the output pane and the tree.
@@ -1034,9 +1098,11 @@ TEST(ViewInFrame, PanesAndStatusBarFollowTheView)
         EXPECT_EQ(frame.m_wndStatusBar.PaneText(0).toStdString(), StrFormat("X=%.3f,Y=%.3f", w.x, w.y));
 
         view.OnCmdMsg(ID_SET_CHECK);
-        QCoreApplication::processEvents();   // the posted refresh
+        QCoreApplication::processEvents();  // the posted refresh
         ASSERT_GT(frame.m_wndOutput.m_listLog.count(), 0);
-        EXPECT_EQ(frame.m_wndOutput.m_listLog.item(frame.m_wndOutput.m_listLog.count() - 1)->text().toStdString(),
+        EXPECT_EQ(frame.m_wndOutput.m_listLog.item(frame.m_wndOutput.m_listLog.count() - 1)
+                      ->text()
+                      .toStdString(),
                   ">>处于可计算分析状态");
         frame.m_wndInfoView.DeleteAllItems();
         view.OnActivateView(true);
@@ -1071,7 +1137,7 @@ TEST(ViewInFrame, CommandsReachTheActiveViewAndClosingTheChildEndsTheWorker)
     EXPECT_TRUE(frame.QueryCommandState(ID_ANALYSE_STOP).m_bEnabled);
 
     QPointer<CMorvastView> watch(view);
-    delete child;   // the view goes first and stops its worker; then the document
+    delete child;  // the view goes first and stops its worker; then the document
     EXPECT_TRUE(watch.isNull());
     QCoreApplication::processEvents();
 }
@@ -1172,7 +1238,8 @@ TEST(ViewInFrame, ABackgroundCalculationKeepsTheOutputPaneOnTheActiveProject)
     auto ownedB = std::make_unique<CMorvastDoc>();
     CMorvastDoc* b = ownedB.get();
     b->m_Slide.AppendMessage(">>项目2的记录");
-    CChildFrame* childB = frame.AddChild(std::move(ownedB), new CMorvastView(b), IDR_MorvastTYPE, "项目2");
+    CChildFrame* childB =
+        frame.AddChild(std::move(ownedB), new CMorvastView(b), IDR_MorvastTYPE, "项目2");
     ASSERT_EQ(frame.GetActiveChild(), childB);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (viewA->Calc().IsRunning() && std::chrono::steady_clock::now() < end) {
@@ -1185,7 +1252,7 @@ TEST(ViewInFrame, ABackgroundCalculationKeepsTheOutputPaneOnTheActiveProject)
     ASSERT_GT(log.count(), 0);
     EXPECT_EQ(log.item(log.count() - 1)->text().toStdString(), ">>项目2的记录");
 
-    frame.ActivateChild(childA);   // back on the first project: its whole log
+    frame.ActivateChild(childA);  // back on the first project: its whole log
     QCoreApplication::processEvents();
     EXPECT_EQ(log.count(), static_cast<int>(a->m_Slide.CopyMessages().size()));
     delete childB;

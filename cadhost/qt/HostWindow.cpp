@@ -45,7 +45,8 @@ Canvas::Canvas(HostWindow& window) : QWidget(&window), m_Window(window)
 
 Point3d Canvas::ToWorld(const QPointF& px) const
 {
-    return {m_Centre.x + (px.x() - width() / 2.0) / m_Scale, m_Centre.y - (px.y() - height() / 2.0) / m_Scale, 0.0};
+    return {m_Centre.x + (px.x() - width() / 2.0) / m_Scale,
+            m_Centre.y - (px.y() - height() / 2.0) / m_Scale, 0.0};
 }
 
 QPointF Canvas::ToPixel(const Point3d& p) const
@@ -77,13 +78,17 @@ void Canvas::paintEvent(QPaintEvent*)
     if (db) {
         for (ObjectId id : db->ModelSpace()) {
             const Entity* e = db->Get(id);
-            if (!e) continue;
+            if (!e)
+                continue;
             const LayerRecord* layer = db->Layers().Find(e->Layer);
-            if (layer && (layer->Off || layer->Frozen)) continue;
+            if (layer && (layer->Off || layer->Frozen))
+                continue;
             const QColor colour = Rgb(ColorIndexToRgb(db->EffectiveColor(*e)));
             p.setPen(QPen(colour, 1));
             if (const auto* t = EntityCast<Text>(e)) {
-                const Point3d& at = t->HorizontalMode == Text::kLeft && t->VerticalMode == Text::kBase ? t->Position : t->AlignmentPoint;
+                const Point3d& at = t->HorizontalMode == Text::kLeft && t->VerticalMode == Text::kBase
+                                        ? t->Position
+                                        : t->AlignmentPoint;
                 QFont f = p.font();
                 f.setPixelSize(std::clamp(static_cast<int>(t->Height * m_Scale), 1, 2000));
                 p.setFont(f);
@@ -91,21 +96,30 @@ void Canvas::paintEvent(QPaintEvent*)
                 const QPointF at_px = ToPixel(at);
                 const double w = p.fontMetrics().horizontalAdvance(s);
                 double x = at_px.x();
-                if (t->HorizontalMode == Text::kCenter || t->HorizontalMode == Text::kMid) x -= w / 2;
-                if (t->HorizontalMode == Text::kRight) x -= w;
-                p.drawText(QPointF(x, at_px.y() - (t->VerticalMode == Text::kBottom ? p.fontMetrics().descent() : 0)), s);
+                if (t->HorizontalMode == Text::kCenter || t->HorizontalMode == Text::kMid)
+                    x -= w / 2;
+                if (t->HorizontalMode == Text::kRight)
+                    x -= w;
+                p.drawText(
+                    QPointF(x, at_px.y() -
+                                   (t->VerticalMode == Text::kBottom ? p.fontMetrics().descent() : 0)),
+                    s);
                 continue;
             }
             for (const auto& run : Tessellate(*e)) {
                 QPolygonF poly;
-                for (const Point3d& q : run) poly << ToPixel(q);
-                if (poly.size() == 1) p.drawPoint(poly[0]);
-                else p.drawPolyline(poly);
+                for (const Point3d& q : run)
+                    poly << ToPixel(q);
+                if (poly.size() == 1)
+                    p.drawPoint(poly[0]);
+                else
+                    p.drawPolyline(poly);
             }
         }
     }
     for (const TempVector& v : m_Window.Ed().TempVectors()) {
-        p.setPen(QPen(Rgb(ColorIndexToRgb(v.Color)), v.Highlight ? 2 : 1, v.Highlight ? Qt::DashLine : Qt::SolidLine));
+        p.setPen(QPen(Rgb(ColorIndexToRgb(v.Color)), v.Highlight ? 2 : 1,
+                      v.Highlight ? Qt::DashLine : Qt::SolidLine));
         p.drawLine(ToPixel(v.From), ToPixel(v.To));
     }
     if (const Point3d* base = m_Window.Ed().RubberBandBase()) {
@@ -174,11 +188,13 @@ void QtEditor::UpdateDisplay() { m_Window.DrawingCanvas()->update(); }
 Editor::Answer QtEditor::Raw(Ask kind, std::string_view prompt, const Point3d* base)
 {
     Print(prompt);
-    if (m_Loop) return Editor::Answer{};  // one question at a time
+    if (m_Loop)
+        return Editor::Answer{};  // one question at a time
     m_Kind = kind;
     m_Answer = Editor::Answer{};
     m_Base.reset();
-    if (base) m_Base = *base;
+    if (base)
+        m_Base = *base;
     QEventLoop loop;
     m_Loop = &loop;
     loop.exec();
@@ -190,7 +206,8 @@ Editor::Answer QtEditor::Raw(Ask kind, std::string_view prompt, const Point3d* b
 
 void QtEditor::Answer(const Editor::Answer& a)
 {
-    if (!m_Loop) return;
+    if (!m_Loop)
+        return;
     m_Answer = a;
     m_Loop->quit();
 }
@@ -222,7 +239,8 @@ void QtEditor::TypedLine(const QString& line)
     } else if (m_Kind == Ask::Point) {
         const QStringList parts = t.split(',');
         double x = 0, y = 0;
-        if (parts.size() == 2 && ParseDouble(parts[0].toStdString(), x) && ParseDouble(parts[1].toStdString(), y)) {
+        if (parts.size() == 2 && ParseDouble(parts[0].toStdString(), x) &&
+            ParseDouble(parts[1].toStdString(), y)) {
             a.status = InputStatus::Normal;
             a.point = {x, y, 0};
             Answer(a);
@@ -243,7 +261,8 @@ void QtEditor::CanvasClick(const Point3d& world, bool right, double pixelSize)
         Answer(a);
         return;
     }
-    if (m_Kind == Ask::Integer) return;
+    if (m_Kind == Ask::Integer)
+        return;
     a.point = world;
     if (m_Kind == Ask::Entity) {
         Database* db = m_Window.TheHost().Docs().WorkingDatabase();
@@ -297,17 +316,21 @@ HostWindow::HostWindow()
         Execute(line);
     });
     connect(m_Canvas, &Canvas::Clicked, this, [this](Point3d w, bool right) {
-        if (m_Editor->Asking()) m_Editor->CanvasClick(w, right, m_Canvas->PixelSize());
+        if (m_Editor->Asking())
+            m_Editor->CanvasClick(w, right, m_Canvas->PixelSize());
     });
     connect(m_Tabs, &QTabBar::currentChanged, this, [this](int i) {
-        if (m_Refreshing || i < 0) return;
+        if (m_Refreshing || i < 0)
+            return;
         const auto docs = m_Host->Docs().Documents();
-        if (i < static_cast<int>(docs.size())) m_Host->Docs().Activate(docs[i]);
+        if (i < static_cast<int>(docs.size()))
+            m_Host->Docs().Activate(docs[i]);
         m_Canvas->ZoomExtents();
     });
     connect(m_Tabs, &QTabBar::tabCloseRequested, this, [this](int i) {
         const auto docs = m_Host->Docs().Documents();
-        if (i < static_cast<int>(docs.size())) m_Host->Docs().Activate(docs[i]);
+        if (i < static_cast<int>(docs.size()))
+            m_Host->Docs().Activate(docs[i]);
         CloseDrawing();
     });
     m_Host->Menus().Changed = [this] { RebuildMenus(); };
@@ -349,7 +372,8 @@ bool HostWindow::OpenDrawing(const QString& path)
     Document* doc = m_Host->Docs().Create(QFileInfo(path).fileName().toStdString());
     doc->SetPath(path.toStdString());
     doc->ReplaceDb(std::move(db));
-    if (r.Skipped > 0) AppendOutput(QStringLiteral("\n%1 个实体未读入（不支持的类型）\n").arg(r.Skipped));
+    if (r.Skipped > 0)
+        AppendOutput(QStringLiteral("\n%1 个实体未读入（不支持的类型）\n").arg(r.Skipped));
     RefreshTabs();
     m_Canvas->ZoomExtents();
     return true;
@@ -358,7 +382,8 @@ bool HostWindow::OpenDrawing(const QString& path)
 void HostWindow::SaveDrawing(bool askPath)
 {
     Document* doc = m_Host->Docs().Active();
-    if (!doc) return;
+    if (!doc)
+        return;
     QString path = Q(doc->Path());
     if (askPath || path.isEmpty()) {
         FileDialogOptions o;
@@ -366,7 +391,8 @@ void HostWindow::SaveDrawing(bool askPath)
         o.defaultExt = "dxf";
         o.filter = "DXF (*.dxf)|*.dxf||";
         std::string chosen;
-        if (!Prompts().SaveFileDialog(o, chosen)) return;
+        if (!Prompts().SaveFileDialog(o, chosen))
+            return;
         path = Q(chosen);
     }
     std::string error;
@@ -379,7 +405,8 @@ void HostWindow::SaveDrawing(bool askPath)
 
 void HostWindow::CloseDrawing()
 {
-    if (Document* doc = m_Host->Docs().Active()) m_Host->Docs().Close(doc);
+    if (Document* doc = m_Host->Docs().Active())
+        m_Host->Docs().Close(doc);
     RefreshTabs();
     m_Canvas->ZoomExtents();
 }
@@ -387,11 +414,13 @@ void HostWindow::CloseDrawing()
 void HostWindow::RefreshTabs()
 {
     m_Refreshing = true;
-    while (m_Tabs->count() > 0) m_Tabs->removeTab(0);
+    while (m_Tabs->count() > 0)
+        m_Tabs->removeTab(0);
     const auto docs = m_Host->Docs().Documents();
     for (std::size_t i = 0; i < docs.size(); ++i) {
         m_Tabs->addTab(Q(docs[i]->Name()));
-        if (docs[i] == m_Host->Docs().Active()) m_Tabs->setCurrentIndex(static_cast<int>(i));
+        if (docs[i] == m_Host->Docs().Active())
+            m_Tabs->setCurrentIndex(static_cast<int>(i));
     }
     m_Refreshing = false;
 }
@@ -400,9 +429,12 @@ void HostWindow::LoadPlugins(const std::string& productKey)
 {
     CRegistry& reg = CRegistry::Shared();
     std::vector<std::string> keys;
-    if (!productKey.empty()) keys.push_back(productKey);
-    else keys = ProductKeysWithApplications(reg);
-    for (const std::string& key : keys) m_Plugins->LoadRegistered(RegisteredPlugins(reg, key));
+    if (!productKey.empty())
+        keys.push_back(productKey);
+    else
+        keys = ProductKeysWithApplications(reg);
+    for (const std::string& key : keys)
+        m_Plugins->LoadRegistered(RegisteredPlugins(reg, key));
     RebuildMenus();
 }
 
@@ -416,7 +448,8 @@ void HostWindow::RebuildMenus()
         FileDialogOptions o;
         o.filter = "DXF (*.dxf)|*.dxf||";
         std::string chosen;
-        if (Prompts().OpenFileDialog(o, chosen)) OpenDrawing(Q(chosen));
+        if (Prompts().OpenFileDialog(o, chosen))
+            OpenDrawing(Q(chosen));
     });
     file->addAction(QStringLiteral("保存(&S)"), this, [this] { SaveDrawing(false); });
     file->addAction(QStringLiteral("另存为(&A)..."), this, [this] { SaveDrawing(true); });
@@ -455,7 +488,8 @@ void HostWindow::Execute(const QString& line)
         return;
     }
     const QString name = line.trimmed().section(' ', 0, 0);
-    if (name.isEmpty()) return;
+    if (name.isEmpty())
+        return;
     AppendOutput(QStringLiteral("\n命令: ") + name + QStringLiteral("\n"));
     if (name.compare(QStringLiteral("redraw"), Qt::CaseInsensitive) == 0) {
         m_Editor->Redraw();
@@ -466,9 +500,9 @@ void HostWindow::Execute(const QString& line)
         return;
     }
     switch (m_Host->Commands().Run(name.toStdString())) {
-        case CommandStatus::Unknown: AppendOutput(QStringLiteral("未知命令“%1”。\n").arg(name)); break;
-        case CommandStatus::Busy: AppendOutput(QStringLiteral("另一命令正在执行。\n")); break;
-        case CommandStatus::Ok: break;
+    case CommandStatus::Unknown: AppendOutput(QStringLiteral("未知命令“%1”。\n").arg(name)); break;
+    case CommandStatus::Busy: AppendOutput(QStringLiteral("另一命令正在执行。\n")); break;
+    case CommandStatus::Ok: break;
     }
     RebuildMenus();
     m_Canvas->update();
@@ -502,7 +536,8 @@ void HostWindow::keyPressEvent(QKeyEvent* e)
         m_Command->insert(e->text());
         return;
     }
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) && !m_Command->hasFocus()) {
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) &&
+        !m_Command->hasFocus()) {
         Execute(QString());
         return;
     }
@@ -511,7 +546,8 @@ void HostWindow::keyPressEvent(QKeyEvent* e)
 
 void HostWindow::closeEvent(QCloseEvent* e)
 {
-    if (m_Editor->Asking()) m_Editor->Escape();
+    if (m_Editor->Asking())
+        m_Editor->Escape();
     m_Host->Docs().CloseAll();
     e->accept();
 }

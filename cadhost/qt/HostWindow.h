@@ -18,104 +18,107 @@ namespace cadhost::qt {
 
 class HostWindow;
 
-class Canvas : public QWidget {
-  Q_OBJECT
- public:
-  explicit Canvas(HostWindow& window);
-  void ZoomExtents();
-  Point3d ToWorld(const QPointF& pixel) const;
-  QPointF ToPixel(const Point3d& p) const;
-  double PixelSize() const { return m_Scale > 0 ? 1.0 / m_Scale : 1.0; }
+class Canvas : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Canvas(HostWindow& window);
+    void ZoomExtents();
+    Point3d ToWorld(const QPointF& pixel) const;
+    QPointF ToPixel(const Point3d& p) const;
+    double PixelSize() const { return m_Scale > 0 ? 1.0 / m_Scale : 1.0; }
 
- signals:
-  void Clicked(Point3d world, bool right);
+signals:
+    void Clicked(Point3d world, bool right);
 
- protected:
-  void paintEvent(QPaintEvent*) override;
-  void mousePressEvent(QMouseEvent*) override;
-  void mouseMoveEvent(QMouseEvent*) override;
-  void wheelEvent(QWheelEvent*) override;
-  void resizeEvent(QResizeEvent*) override;
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void wheelEvent(QWheelEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
 
- private:
-  HostWindow& m_Window;
-  double m_Scale = 10.0;  // pixels per drawing unit
-  Point3d m_Centre;
-  QPointF m_Mouse;
-  std::optional<QPointF> m_PanFrom;
+private:
+    HostWindow& m_Window;
+    double m_Scale = 10.0;  // pixels per drawing unit
+    Point3d m_Centre;
+    QPointF m_Mouse;
+    std::optional<QPointF> m_PanFrom;
 };
 
 // Editor on the command line and the canvas. Input runs a local event loop until the user
 // answers; Escape cancels, Enter or a right click gives no value.
-class QtEditor : public Editor {
- public:
-  explicit QtEditor(HostWindow& window) : m_Window(window) {}
-  void Print(std::string_view text) override;
-  void PostCommandPrompt() override;
-  void FocusDrawingView() override;
-  void Redraw() override;
-  void UpdateDisplay() override;
-  const Point3d* RubberBandBase() const { return m_Base ? &*m_Base : nullptr; }
-  bool Asking() const { return m_Loop != nullptr; }
-  void Answer(const Answer& a);
-  void TypedLine(const QString& line);
-  void CanvasClick(const Point3d& world, bool right, double pixelSize);
-  void Escape();
+class QtEditor : public Editor
+{
+public:
+    explicit QtEditor(HostWindow& window) : m_Window(window) {}
+    void Print(std::string_view text) override;
+    void PostCommandPrompt() override;
+    void FocusDrawingView() override;
+    void Redraw() override;
+    void UpdateDisplay() override;
+    const Point3d* RubberBandBase() const { return m_Base ? &*m_Base : nullptr; }
+    bool Asking() const { return m_Loop != nullptr; }
+    void Answer(const Answer& a);
+    void TypedLine(const QString& line);
+    void CanvasClick(const Point3d& world, bool right, double pixelSize);
+    void Escape();
 
- protected:
-  Editor::Answer Raw(Ask kind, std::string_view prompt, const Point3d* base) override;
+protected:
+    Editor::Answer Raw(Ask kind, std::string_view prompt, const Point3d* base) override;
 
- private:
-  HostWindow& m_Window;
-  QEventLoop* m_Loop = nullptr;
-  Ask m_Kind = Ask::Point;
-  Editor::Answer m_Answer;
-  std::optional<Point3d> m_Base;
+private:
+    HostWindow& m_Window;
+    QEventLoop* m_Loop = nullptr;
+    Ask m_Kind = Ask::Point;
+    Editor::Answer m_Answer;
+    std::optional<Point3d> m_Base;
 };
 
-class HostWindow : public QMainWindow, public PaletteArea {
-  Q_OBJECT
- public:
-  HostWindow();
-  ~HostWindow() override;
+class HostWindow : public QMainWindow, public PaletteArea
+{
+    Q_OBJECT
+public:
+    HostWindow();
+    ~HostWindow() override;
 
-  Host& TheHost() { return *m_Host; }
-  QtEditor& Ed() { return *m_Editor; }
-  Canvas* DrawingCanvas() { return m_Canvas; }
-  void* MainWindow() override { return static_cast<QMainWindow*>(this); }
-  void* DrawingView() override { return m_Canvas; }
+    Host& TheHost() { return *m_Host; }
+    QtEditor& Ed() { return *m_Editor; }
+    Canvas* DrawingCanvas() { return m_Canvas; }
+    void* MainWindow() override { return static_cast<QMainWindow*>(this); }
+    void* DrawingView() override { return m_Canvas; }
 
-  void AppendOutput(const QString& text);
-  void ShowPrompt(const QString& prompt);
-  bool OpenDrawing(const QString& path);
-  void NewDrawing();
-  void LoadPlugins(const std::string& productKey);
-  void RebuildMenus();
-  void RefreshTabs();
-  // Runs a typed command (or answers the input being asked; "'name" runs a transparent
-  // command inside it).
-  void Execute(const QString& line);
-  // A menu item's macro: inside a question a transparent command runs at once, any other
-  // cancels the question.
-  void RunMacro(const QString& macro);
+    void AppendOutput(const QString& text);
+    void ShowPrompt(const QString& prompt);
+    bool OpenDrawing(const QString& path);
+    void NewDrawing();
+    void LoadPlugins(const std::string& productKey);
+    void RebuildMenus();
+    void RefreshTabs();
+    // Runs a typed command (or answers the input being asked; "'name" runs a transparent
+    // command inside it).
+    void Execute(const QString& line);
+    // A menu item's macro: inside a question a transparent command runs at once, any other
+    // cancels the question.
+    void RunMacro(const QString& macro);
 
- protected:
-  void keyPressEvent(QKeyEvent*) override;
-  void closeEvent(QCloseEvent*) override;
+protected:
+    void keyPressEvent(QKeyEvent*) override;
+    void closeEvent(QCloseEvent*) override;
 
- private:
-  void SaveDrawing(bool askPath);
-  void CloseDrawing();
+private:
+    void SaveDrawing(bool askPath);
+    void CloseDrawing();
 
-  std::unique_ptr<QtEditor> m_Editor;
-  std::unique_ptr<Host> m_Host;
-  std::unique_ptr<PluginLoader> m_Plugins;
-  Canvas* m_Canvas = nullptr;
-  QTabBar* m_Tabs = nullptr;
-  QPlainTextEdit* m_History = nullptr;
-  QLineEdit* m_Command = nullptr;
-  int m_Untitled = 0;
-  bool m_Refreshing = false;
+    std::unique_ptr<QtEditor> m_Editor;
+    std::unique_ptr<Host> m_Host;
+    std::unique_ptr<PluginLoader> m_Plugins;
+    Canvas* m_Canvas = nullptr;
+    QTabBar* m_Tabs = nullptr;
+    QPlainTextEdit* m_History = nullptr;
+    QLineEdit* m_Command = nullptr;
+    int m_Untitled = 0;
+    bool m_Refreshing = false;
 };
 
 }  // namespace cadhost::qt

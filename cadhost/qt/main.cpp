@@ -24,8 +24,10 @@ int main(int argc, char** argv)
             files << args[i];
     }
     window.show();
-    if (files.isEmpty()) window.NewDrawing();
-    for (const QString& f : files) window.OpenDrawing(f);
+    if (files.isEmpty())
+        window.NewDrawing();
+    for (const QString& f : files)
+        window.OpenDrawing(f);
     window.LoadPlugins(productKey);
     window.Ed().PostCommandPrompt();
     const int rc = app.exec();

@@ -39,8 +39,9 @@ TEST(DocManager, ReactorsHearOfActivationAndDestructionAndAnotherDocumentTakesOv
     EXPECT_TRUE(docs.Close(b));
     EXPECT_EQ(docs.Active(), nullptr);
     EXPECT_EQ(docs.WorkingDatabase(), nullptr);
-    const std::vector<std::string> want = {"created a.dxf", "activated a.dxf", "created b.dxf", "activated b.dxf",
-                                           "activated a.dxf", "destroyed a.dxf", "activated b.dxf", "destroyed b.dxf"};
+    const std::vector<std::string> want = {"created a.dxf",   "activated a.dxf", "created b.dxf",
+                                           "activated b.dxf", "activated a.dxf", "destroyed a.dxf",
+                                           "activated b.dxf", "destroyed b.dxf"};
     EXPECT_EQ(rec.events, want);
     docs.RemoveReactor(&rec);
 }
@@ -145,7 +146,8 @@ TEST(Editor, InitGetOptionsRefuseAnswersAndHoldForOneInput)
     EXPECT_EQ(ed.GetInt("n? ", v), InputStatus::Cancel);
     // Refused every time: cancelled, not stuck.
     ed.InitGet(kNoNull);
-    for (int i = 0; i < 200; ++i) ed.QueueStatus(InputStatus::None);
+    for (int i = 0; i < 200; ++i)
+        ed.QueueStatus(InputStatus::None);
     Point3d p;
     EXPECT_EQ(ed.GetPoint(nullptr, "p", p), InputStatus::Cancel);
 }
@@ -171,7 +173,8 @@ TEST(Editor, PointInputRecordsTheRubberBandBaseAndVariablesKeepTheirType)
 }
 
 #ifdef CADHOST_TEST_PLUGIN
-class PluginFixture : public ::testing::Test {
+class PluginFixture : public ::testing::Test
+{
 protected:
     void SetUp() override
     {

@@ -7,10 +7,8 @@ extern "C" __attribute__((visibility("default"))) int cadhostEntryPoint(cadhost:
                                                                         cadhost::Host* host)
 {
     switch (msg) {
-    case cadhost::AppMsg::Init:
-        return quillet::TheApp().On_kInitAppMsg(host);
-    case cadhost::AppMsg::Unload:
-        return quillet::TheApp().On_kUnloadAppMsg();
+    case cadhost::AppMsg::Init: return quillet::TheApp().On_kInitAppMsg(host);
+    case cadhost::AppMsg::Unload: return quillet::TheApp().On_kUnloadAppMsg();
     }
     return 0;
 }

@@ -36,7 +36,10 @@ struct Bytes {
             pt(q.x, q.y);
         return *this;
     }
-    Bytes& line(const std::vector<CPntStr>& p) { return i32(static_cast<std::int32_t>(p.size())).pts(p); }
+    Bytes& line(const std::vector<CPntStr>& p)
+    {
+        return i32(static_cast<std::int32_t>(p.size())).pts(p);
+    }
     Bytes& zeros(int n)
     {
         for (int i = 0; i < n; ++i)
@@ -157,4 +160,4 @@ inline void Sync(CDocData& d)
     fill(d.m_AnchorData.AnchorMap);
 }
 
-} // namespace quillet::test
+}  // namespace quillet::test

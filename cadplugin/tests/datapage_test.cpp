@@ -50,18 +50,12 @@ TEST_F(DataPage, TreeListsEveryItemWithItsCode)
         const char* text;
         const char* parent;
     } rows[] = {
-        {1000, "坡面数据", "边坡特征数据"},
-        {2000, "地下水位", "边坡特征数据"},
-        {3000, "指定圆弧滑面", "指定滑面数据"},
-        {4000, "指定折线滑面", "指定滑面数据"},
-        {5000, "指定圆心搜索范围", "指定滑面数据"},
-        {6000, "指定左侧出入口", "指定滑面剪出入口"},
-        {7000, "指定右侧出入口", "指定滑面剪出入口"},
-        {8001, "岩土层1数据", "岩土层数据"},
-        {8002, "岩土层2数据", "岩土层数据"},
-        {9003, "点荷载3数据", "点荷载数据"},
-        {10001, "线荷载1数据", "线荷载数据"},
-        {11002, "锚杆(索)2数据", "锚杆数据"},
+        {1000, "坡面数据", "边坡特征数据"},           {2000, "地下水位", "边坡特征数据"},
+        {3000, "指定圆弧滑面", "指定滑面数据"},       {4000, "指定折线滑面", "指定滑面数据"},
+        {5000, "指定圆心搜索范围", "指定滑面数据"},   {6000, "指定左侧出入口", "指定滑面剪出入口"},
+        {7000, "指定右侧出入口", "指定滑面剪出入口"}, {8001, "岩土层1数据", "岩土层数据"},
+        {8002, "岩土层2数据", "岩土层数据"},          {9003, "点荷载3数据", "点荷载数据"},
+        {10001, "线荷载1数据", "线荷载数据"},         {11002, "锚杆(索)2数据", "锚杆数据"},
     };
     for (const Row& r : rows) {
         QTreeWidgetItem* item = Item(r.code);
@@ -99,8 +93,8 @@ TEST_F(DataPage, SelectionEnablesThePickButtonsTheItemAllows)
         int code;  // -1: the root
         bool entity, points;
     } cases[] = {
-        {1000, true, true}, {2000, true, true},  {3000, true, false},  {4000, true, true},
-        {5000, true, true}, {6000, false, true}, {7000, false, true},  {8001, true, true},
+        {1000, true, true},  {2000, true, true},   {3000, true, false},  {4000, true, true},
+        {5000, true, true},  {6000, false, true},  {7000, false, true},  {8001, true, true},
         {9001, false, true}, {10002, false, true}, {11003, false, true}, {-1, false, false},
     };
     QPushButton* entity = Page().Button(IDC_PICK_ENTITY);
@@ -239,7 +233,7 @@ TEST_F(DataPage, PickButtonsRunThePickerForTheSelectedItemThenSync)
     ASSERT_EQ(entityPicks, (std::vector<std::pair<int, int>>{{8000, 2}}));
     EXPECT_EQ(CMutiTreeCtrl::GetItemImage(Item(8002)), IMAGE_DATA);
     EXPECT_EQ(State(Item(8002)), STATE_TICKED);
-    EXPECT_EQ(w.data.m_SoilData.SoilMap.size(), 2u);  // entry 1 made by the sync
+    EXPECT_EQ(w.data.m_SoilData.SoilMap.size(), 2u);      // entry 1 made by the sync
     EXPECT_EQ(Page().Tree()->currentItem(), Item(8002));  // the pick keeps the selection
 
     Page().Tree()->setCurrentItem(Item(9004));
@@ -276,7 +270,8 @@ TEST_F(DataPage, ClearEmptiesEverythingAndTheExportSendsEmptySections)
     EXPECT_EQ(f.CircleRadius, 3.0);  // kept
     EXPECT_EQ(f.CircleCentre.x, 5.0);
     EXPECT_EQ(f.ScanData + f.CircleOutLeft + f.CircleOutRight, 0);
-    EXPECT_FALSE(f.IsCheckedCircle || f.IsCheckedRange || f.IsCheckedLeft || f.IsCheckedRight || f.IsCheckedLine);
+    EXPECT_FALSE(f.IsCheckedCircle || f.IsCheckedRange || f.IsCheckedLeft || f.IsCheckedRight ||
+                 f.IsCheckedLine);
     EXPECT_TRUE(w.data.m_SoilData.SoilMap.empty());
     EXPECT_TRUE(w.data.m_AnchorData.AnchorMap.empty());
     EXPECT_FALSE(w.data.m_bExtentsValid);
@@ -369,7 +364,8 @@ TEST_F(DataPage, ResizeMovesTreeAndButtonsKeepsTheFrame)
         Page().resize(270, cy);
         QCoreApplication::processEvents();
         EXPECT_EQ(Page().Preview()->geometry(), frame);
-        EXPECT_EQ(Page().Tree()->geometry(), QRect(frame.x(), bottom + 34, frame.width(), cy - frame.height() - 77));
+        EXPECT_EQ(Page().Tree()->geometry(),
+                  QRect(frame.x(), bottom + 34, frame.width(), cy - frame.height() - 77));
         for (int id : {IDC_PICK_ENTITY, IDC_PICK_POINTS, IDC_CLEAR})
             EXPECT_EQ(Page().Button(id)->y(), bottom + 3) << id;
         for (int id : {IDC_EXPORT, IDC_IMPORT})
@@ -410,5 +406,5 @@ TEST(MutiTree, PropagationDownAndUp)
     EXPECT_EQ(CMutiTreeCtrl::GetItemCheckState(a), STATE_UNTICKED);
 }
 
-} // namespace
-} // namespace quillet::test
+}  // namespace
+}  // namespace quillet::test

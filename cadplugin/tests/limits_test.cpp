@@ -14,7 +14,8 @@
 namespace quillet::test {
 namespace {
 
-class LimitsTest : public ::testing::Test {
+class LimitsTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -75,10 +76,10 @@ TEST_F(LimitsTest, MissingValuesAreWrittenFromTheCurrentLimits)
 
 TEST_F(LimitsTest, StoredValuesOfFourBytesAreTakenAsTheyAre)
 {
-    Put("SoilNum", REG_DWORD, Dword(200));       // above the cap: kept
-    Put("PntLoadNum", REG_BINARY, Dword(3));     // the type is not looked at
+    Put("SoilNum", REG_DWORD, Dword(200));               // above the cap: kept
+    Put("PntLoadNum", REG_BINARY, Dword(3));             // the type is not looked at
     Put("DistLoadNum", REG_SZ, {'1', 0, 'x', 0, 0, 0});  // several characters do not fit
-    Put("AnthorNum", REG_BINARY, {9, 0});        // too short to be a limit
+    Put("AnthorNum", REG_BINARY, {9, 0});                // too short to be a limit
     CDocData d;
     ReadLimitsFromRegistry(d, store);
     EXPECT_EQ(d.SoilNum, 200);
@@ -159,5 +160,5 @@ TEST(DocDataManager, OneRecordPerDrawingFromFirstUseToClose)
     EXPECT_EQ(m.DocData(&drawingA).SoilNum, 5);
 }
 
-} // namespace
-} // namespace quillet::test
+}  // namespace
+}  // namespace quillet::test

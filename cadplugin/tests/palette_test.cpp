@@ -148,7 +148,8 @@ TEST(PositionFile, ElementFoundInAnyCaseAndOneLevelDown)
 {
     const char* accepted[] = {
         "<quillet><PaletteSet floating='1' dock='top' x='1' y='2' width='300' height='500'/></quillet>",
-        "<Root><Other/><Quillet><PaletteSet floating='1' dock='top' x='1' y='2' width='300' height='500'/></Quillet></Root>",
+        "<Root><Other/><Quillet><PaletteSet floating='1' dock='top' x='1' y='2' width='300' "
+        "height='500'/></Quillet></Root>",
     };
     for (const char* text : accepted) {
         PalettePosition p;
@@ -164,13 +165,17 @@ TEST(PositionFile, BadDocumentsAreRefusedWithAReason)
         "",
         "not xml at all",
         "<QUILLET><PaletteSet floating='1'",
-        "<Root><Deep><QUILLET><PaletteSet floating='0' dock='left' x='0' y='0' width='288' height='600'/></QUILLET></Deep></Root>",
+        "<Root><Deep><QUILLET><PaletteSet floating='0' dock='left' x='0' y='0' width='288' "
+        "height='600'/></QUILLET></Deep></Root>",
         "<QUILLET/>",
         "<QUILLET><PaletteSet floating='2' dock='left' x='0' y='0' width='288' height='600'/></QUILLET>",
-        "<QUILLET><PaletteSet floating='0' dock='middle' x='0' y='0' width='288' height='600'/></QUILLET>",
-        "<QUILLET><PaletteSet floating='0' dock='left' x='abc' y='0' width='288' height='600'/></QUILLET>",
+        "<QUILLET><PaletteSet floating='0' dock='middle' x='0' y='0' width='288' "
+        "height='600'/></QUILLET>",
+        "<QUILLET><PaletteSet floating='0' dock='left' x='abc' y='0' width='288' "
+        "height='600'/></QUILLET>",
         "<QUILLET><PaletteSet floating='0' dock='left' x='0' y='0' width='0' height='600'/></QUILLET>",
-        "<QUILLET><PaletteSet floating='0' dock='left' x='99999999999' y='0' width='288' height='600'/></QUILLET>",
+        "<QUILLET><PaletteSet floating='0' dock='left' x='99999999999' y='0' width='288' "
+        "height='600'/></QUILLET>",
         "<QUILLET><PaletteSet floating='0' dock='left' x='0' y='0' width='288'/></QUILLET>",
     };
     for (const char* text : refused) {
@@ -212,7 +217,8 @@ TEST_F(PositionFileOnDisk, MissingFileChangesNothingSilently)
 
 TEST_F(PositionFileOnDisk, BadFileIsReportedAndChangesNothing)
 {
-    Write("<QUILLET><PaletteSet floating='1' dock='nowhere' x='0' y='0' width='300' height='500'/></QUILLET>");
+    Write("<QUILLET><PaletteSet floating='1' dock='nowhere' x='0' y='0' width='300' "
+          "height='500'/></QUILLET>");
     std::string error;
     EXPECT_FALSE(RestorePalettePosition(*set, path, error));
     EXPECT_NE(error.find(path), std::string::npos) << error;
@@ -240,7 +246,8 @@ TEST_F(PositionFileOnDisk, SavedDockSideComesBack)
 
 TEST_F(PositionFileOnDisk, FloatingGeometryIsRestoredWithinTheSizeLimits)
 {
-    Write("<QUILLET><PaletteSet floating='1' dock='left' x='30' y='40' width='2000' height='100'/></QUILLET>");
+    Write("<QUILLET><PaletteSet floating='1' dock='left' x='30' y='40' width='2000' "
+          "height='100'/></QUILLET>");
     std::string error;
     ASSERT_TRUE(RestorePalettePosition(*set, path, error)) << error;
     EXPECT_TRUE(set->isFloating());
@@ -352,12 +359,8 @@ TEST_F(SettingsPage, UpDownStepsWithinTheRange)
         int key;
         const char* after;
     } cases[] = {
-        {0, "100", Qt::Key_Up, "100"},
-        {0, "99", Qt::Key_Up, "100"},
-        {1, "1", Qt::Key_Down, "1"},
-        {1, "250", Qt::Key_Down, "249"},
-        {2, "x", Qt::Key_Up, "1"},
-        {3, "700", Qt::Key_Down, "500"},
+        {0, "100", Qt::Key_Up, "100"},   {0, "99", Qt::Key_Up, "100"}, {1, "1", Qt::Key_Down, "1"},
+        {1, "250", Qt::Key_Down, "249"}, {2, "x", Qt::Key_Up, "1"},    {3, "700", Qt::Key_Down, "500"},
     };
     for (const Case& c : cases) {
         page->Edit(c.field)->setText(c.start);
@@ -385,5 +388,5 @@ TEST(HelpPage, ShowsTheGuideLineByLine)
     EXPECT_EQ(shown.count('\n'), QString::fromStdString(text).count("\r\n"));
 }
 
-} // namespace
-} // namespace quillet::test
+}  // namespace
+}  // namespace quillet::test

@@ -63,8 +63,8 @@ TEST(Payload, EverySectionInOrder)
     e.i32(1).pt(2, 12).pt(8, 20);
     e.i32(1).pt(0.5, 9).pt(2, 8);
     e.i32(1).pt(8, 1).pt(9.5, 0.5);
-    e.i32(2).i32(0).line({{0, 1}, {10, -1}});   // layer 1 empty, layer 2
-    e.i32(1).i32(1).f64(7.5);                   // the point's y is not sent
+    e.i32(2).i32(0).line({{0, 1}, {10, -1}});  // layer 1 empty, layer 2
+    e.i32(1).i32(1).f64(7.5);                  // the point's y is not sent
     e.i32(1).i32(1).f64(2).f64(4);
     e.i32(2).i32(0).i32(1).pt(3, 7).f64(3).f64(d.m_AnchorData.AnchorMap.at(2).Angle);
     EXPECT_EQ(Payload(d), e.b);
@@ -207,5 +207,5 @@ TEST(Payload, ExportReplacesTheClipboardContents)
     EXPECT_FALSE(clip.Has(other));
 }
 
-} // namespace
-} // namespace quillet::test
+}  // namespace
+}  // namespace quillet::test

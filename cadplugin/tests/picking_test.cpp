@@ -15,7 +15,8 @@ namespace {
 
 constexpr double kDeg = 3.14159265358979323846 / 180.0;
 
-class Picking : public ::testing::Test {
+class Picking : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -24,7 +25,10 @@ protected:
     }
     cadhost::Database& Db() { return host.Docs().Active()->Db(); }
     template <class T>
-    cadhost::ObjectId Add(const T& e) { return Db().Append(e); }
+    cadhost::ObjectId Add(const T& e)
+    {
+        return Db().Append(e);
+    }
     cadhost::ObjectId AddLine(double x1, double y1, double x2, double y2)
     {
         cadhost::Line l;
@@ -61,11 +65,12 @@ protected:
 std::vector<double> Xs(const std::vector<CPntStr>& pts)
 {
     std::vector<double> out;
-    for (const CPntStr& p : pts) out.push_back(p.x);
+    for (const CPntStr& p : pts)
+        out.push_back(p.x);
     return out;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(Picking, LinePickedForTheGroundRunsTowardsIncreasingX)
 {
@@ -119,7 +124,8 @@ TEST_F(Picking, SplineIsDividedIntoStepsAlongItsLength)
         PickEntity(data, host, ITEM_GROUND, 0);
         const std::vector<double> xs = Xs(data.m_GroundData.PntList);
         ASSERT_EQ(xs.size(), c.xs.size()) << c.length;
-        for (std::size_t i = 0; i < xs.size(); ++i) EXPECT_NEAR(xs[i], c.xs[i], 1e-9) << c.length;
+        for (std::size_t i = 0; i < xs.size(); ++i)
+            EXPECT_NEAR(xs[i], c.xs[i], 1e-9) << c.length;
     }
     EXPECT_EQ(ed.Prompts()[1].prompt, "\n命令:请输入样条曲线分段段数(5-200)[5]:");
 }
@@ -238,7 +244,8 @@ TEST_F(Picking, RefusedPicksPrintTheirMessageAndChangeNothing)
     }
     // Nothing selected, or an item entered by points only: no question at all.
     const std::size_t asked = ed.Prompts().size();
-    for (int base : {-1, int(ITEM_POINT_LOAD), int(ITEM_LEFT_SEGMENT)}) PickEntity(data, host, base, 1);
+    for (int base : {-1, int(ITEM_POINT_LOAD), int(ITEM_LEFT_SEGMENT)})
+        PickEntity(data, host, base, 1);
     PickPoints(data, host, ITEM_CIRCLE, 0);
     PickPoints(data, host, -1, -1);
     EXPECT_EQ(ed.Prompts().size(), asked);
@@ -286,14 +293,16 @@ TEST_F(Picking, PointLoadAsksOnceAndEnterAtTheFirstPromptCancels)
     ed.ClearOutput();
     ed.QueueStatus(cadhost::InputStatus::None);
     PickPoints(fresh, host, ITEM_POINT_LOAD, 1);
-    EXPECT_EQ(ed.Output().substr(ed.Output().size() - std::string("\n命令:用户取消\n ").size()), "\n命令:用户取消\n ");
+    EXPECT_EQ(ed.Output().substr(ed.Output().size() - std::string("\n命令:用户取消\n ").size()),
+              "\n命令:用户取消\n ");
     EXPECT_TRUE(fresh.m_PntLoadData.LoadList.empty());
     EXPECT_EQ(host.Docs().Active()->LockCount(), 0);
 }
 
 TEST_F(Picking, LinesOfPointsGoOnUntilTheUserEndsThem)
 {
-    for (Point3d p : {Point3d{30, 0, 0}, Point3d{20, 1, 0}, Point3d{20.0005, 1, 0}, Point3d{10, 2, 0}}) ed.QueuePoint(p);
+    for (Point3d p : {Point3d{30, 0, 0}, Point3d{20, 1, 0}, Point3d{20.0005, 1, 0}, Point3d{10, 2, 0}})
+        ed.QueuePoint(p);
     ed.QueueStatus(cadhost::InputStatus::None);
     PickPoints(data, host, ITEM_GROUND, 0);
     EXPECT_EQ(Xs(data.m_GroundData.PntList), (std::vector<double>{10, 20, 30}));  // reversed
@@ -336,9 +345,9 @@ TEST(StoreItemPoints, EachItemStoresWhatItNeedsAndNothingWithTooFewPoints)
     StoreItemPoints(d, two, ITEM_RIGHT_SEGMENT, 0);
     StoreItemPoints(d, two, ITEM_LINE_LOAD, 500);
     StoreItemPoints(d, {{1, 2}}, ITEM_LINE_LOAD, 2);  // too few
-    StoreItemPoints(d, two, ITEM_CENTRE_RANGE, 0);     // needs four
-    StoreItemPoints(d, two, ITEM_SOIL, 101);           // beyond the cap
-    StoreItemPoints(d, two, ITEM_POINT_LOAD, 0);       // no item 0
+    StoreItemPoints(d, two, ITEM_CENTRE_RANGE, 0);    // needs four
+    StoreItemPoints(d, two, ITEM_SOIL, 101);          // beyond the cap
+    StoreItemPoints(d, two, ITEM_POINT_LOAD, 0);      // no item 0
     EXPECT_EQ(d.m_SurfaceData.CircleOutLeft, 1);
     EXPECT_EQ(d.m_SurfaceData.CircleOutRightPnt[1], CPntStr(3, 4));
     EXPECT_TRUE(d.m_SurfaceData.IsCheckedRight);
@@ -359,6 +368,7 @@ TEST(CheckWorldUcs, OnlyTheWorldSystemPasses)
     ed.SetVar("WORLDUCS", cadhost::SysVar(0));
     EXPECT_FALSE(CheckWorldUcs(host, prompts));
     ASSERT_EQ(prompts.ShownPrompts().size(), 1u);
-    EXPECT_EQ(prompts.ShownPrompts()[0].text, "图件不是世界坐标系(WCS)，请转换后继续\n方法：输入命令'UCS'回车，选择'W'回车");
+    EXPECT_EQ(prompts.ShownPrompts()[0].text,
+              "图件不是世界坐标系(WCS)，请转换后继续\n方法：输入命令'UCS'回车，选择'W'回车");
     EXPECT_EQ(prompts.ShownPrompts()[0].type & MB_TYPEMASK, MB_OK);
 }

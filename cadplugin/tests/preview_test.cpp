@@ -80,22 +80,68 @@ TEST(PreviewFit, ExtentsOfEachKindOfItem)
         CPntStr lb, rt;
     };
     const Case cases[] = {
-        {"ground", [](CDocData& d) { PickGround(d, {{0, 0}, {20, 3}}); }, {0, 0}, {20, 5}},
-        {"circle", [](CDocData& d) { PickCircle(d, {0, 0}, 10); }, {-10, -10}, {10, 10}},
-        {"arc", [](CDocData& d) { PickArc(d, {0, 0}, 10, {10, 0}, {0, 10}); }, {-10, -10}, {10, 10}},
-        {"range", [](CDocData& d) { PickRange(d, {2, 12}, {8, 20}); }, {2, 12}, {8, 25}},
-        {"left", [](CDocData& d) { PickLeft(d, {0.5, 9}, {2, 8}); }, {0.5, 8}, {5.5, 14}},
-        {"right", [](CDocData& d) { PickRight(d, {8, 1}, {19, 0.5}); }, {8, 0.5}, {19, 6}},
-        {"point load", [](CDocData& d) { PickPointLoad(d, 2, {100, 50}); }, {100, 50}, {105, 60}},
-        {"line load", [](CDocData& d) { PickLineLoad(d, 1, {10, 5}, {30, 6}); }, {10, 5}, {30, 16}},
-        {"anchor", [](CDocData& d) { PickAnchor(d, 1, {10, 20}, {5, 15}); }, {5, 15}, {15, 25}},
+        {"ground",
+         [](CDocData& d) {
+             PickGround(d, {{0, 0}, {20, 3}});
+         },
+         {0, 0},
+         {20, 5}},
+        {"circle",
+         [](CDocData& d) {
+             PickCircle(d, {0, 0}, 10);
+         },
+         {-10, -10},
+         {10, 10}},
+        {"arc",
+         [](CDocData& d) {
+             PickArc(d, {0, 0}, 10, {10, 0}, {0, 10});
+         },
+         {-10, -10},
+         {10, 10}},
+        {"range",
+         [](CDocData& d) {
+             PickRange(d, {2, 12}, {8, 20});
+         },
+         {2, 12},
+         {8, 25}},
+        {"left",
+         [](CDocData& d) {
+             PickLeft(d, {0.5, 9}, {2, 8});
+         },
+         {0.5, 8},
+         {5.5, 14}},
+        {"right",
+         [](CDocData& d) {
+             PickRight(d, {8, 1}, {19, 0.5});
+         },
+         {8, 0.5},
+         {19, 6}},
+        {"point load",
+         [](CDocData& d) {
+             PickPointLoad(d, 2, {100, 50});
+         },
+         {100, 50},
+         {105, 60}},
+        {"line load",
+         [](CDocData& d) {
+             PickLineLoad(d, 1, {10, 5}, {30, 6});
+         },
+         {10, 5},
+         {30, 16}},
+        {"anchor",
+         [](CDocData& d) {
+             PickAnchor(d, 1, {10, 20}, {5, 15});
+         },
+         {5, 15},
+         {15, 25}},
         {"layers up to the limit",
          [](CDocData& d) {
              d.SoilNum = 2;
              PickSoil(d, 1, {{0, 0}, {10, 0}});
              PickSoil(d, 3, {{50, -50}, {60, -40}});
          },
-         {0, 0}, {10, 5}},
+         {0, 0},
+         {10, 5}},
         {"loads up to the limit",
          [](CDocData& d) {
              d.PntLoadNum = 1;
@@ -104,7 +150,8 @@ TEST(PreviewFit, ExtentsOfEachKindOfItem)
              PickPointLoad(d, 2, {100, 100});
              PickAnchor(d, 1, {-50, -50}, {-40, -40});
          },
-         {0, 0}, {5, 10}},
+         {0, 0},
+         {5, 10}},
         {"unticked and one-point items",
          [](CDocData& d) {
              PickGround(d, {{0, 0}, {1, 1}});
@@ -112,7 +159,8 @@ TEST(PreviewFit, ExtentsOfEachKindOfItem)
              d.m_WaterData.IsChecked = false;
              PickSoil(d, 1, {{-200, -200}});
          },
-         {0, 0}, {5, 5}},
+         {0, 0},
+         {5, 5}},
     };
     for (const Case& c : cases) {
         CDocData d;
@@ -129,7 +177,7 @@ TEST(PreviewFit, SeedComesFromTheFirstTickedItemInOrder)
     CDocData d;
     PickGround(d, {{0, 10}, {10, 0}});
     PickWater(d, {{0, 3}, {10, 2}});
-    PickSoil(d, 1, {{-7, -7}});           // a single point is no layer line
+    PickSoil(d, 1, {{-7, -7}});  // a single point is no layer line
     PickSoil(d, 2, {{0, -1}, {10, -2}});
     PickBrokenLine(d, {{1, 8}, {9, 1}});
     PickCircle(d, {5, 15}, 12);
@@ -208,11 +256,13 @@ std::string Painted(const CRecordingDC& dc)
     std::string s;
     for (const DrawCall& c : dc.Calls()) {
         switch (c.op) {
-        case DrawOp::MoveTo: case DrawOp::LineTo: case DrawOp::Polyline: case DrawOp::Rectangle:
-        case DrawOp::Ellipse: case DrawOp::Arc:
-            break;
-        default:
-            continue;
+        case DrawOp::MoveTo:
+        case DrawOp::LineTo:
+        case DrawOp::Polyline:
+        case DrawOp::Rectangle:
+        case DrawOp::Ellipse:
+        case DrawOp::Arc: break;
+        default: continue;
         }
         if (!s.empty())
             s += "; ";
@@ -235,36 +285,80 @@ TEST(PreviewDraw, EachClassDrawsItsTickedItems)
         std::string calls;
     };
     const Case cases[] = {
-        {"ground", [](CDocData& d) { PickGround(d, {{0, 0}, {10, 20}}); },
+        {"ground",
+         [](CDocData& d) {
+             PickGround(d, {{0, 0}, {10, 20}});
+         },
          "Polyline 0,100 10,80 pen=0/2/000000"},
-        {"water", [](CDocData& d) { PickWater(d, {{0, 5}, {10, 5}}); },
+        {"water",
+         [](CDocData& d) {
+             PickWater(d, {{0, 5}, {10, 5}});
+         },
          "Polyline 0,95 10,95 pen=3/1/FF0000"},
-        {"soil", [](CDocData& d) { PickSoil(d, 1, {{0, 1}, {10, 2}}); },
+        {"soil",
+         [](CDocData& d) {
+             PickSoil(d, 1, {{0, 1}, {10, 2}});
+         },
          "Polyline 0,99 10,98 pen=0/2/3F3F7F"},
-        {"broken line", [](CDocData& d) { PickBrokenLine(d, {{0, 9}, {5, 1}, {9, 1}}); },
+        {"broken line",
+         [](CDocData& d) {
+             PickBrokenLine(d, {{0, 9}, {5, 1}, {9, 1}});
+         },
          "Polyline 0,91 5,99 9,99 pen=1/1/0000FF"},
-        {"circle", [](CDocData& d) { PickCircle(d, {50, 50}, 10); },
+        {"circle",
+         [](CDocData& d) {
+             PickCircle(d, {50, 50}, 10);
+         },
          "Ellipse 40,40 60,60 pen=1/1/0000FF hollow"},
-        {"arc", [](CDocData& d) { PickArc(d, {50, 50}, 10, {60, 50}, {50, 60}); },
+        {"arc",
+         [](CDocData& d) {
+             PickArc(d, {50, 50}, 10, {60, 50}, {50, 60});
+         },
          "Arc 40,40 60,60 60,50 50,40 pen=1/1/0000FF; MoveTo 60,50; LineTo 50,50 pen=0/1/0000FF; "
          "LineTo 50,40 pen=0/1/0000FF"},
-        {"range", [](CDocData& d) { PickRange(d, {2, 12}, {8, 20}); },
+        {"range",
+         [](CDocData& d) {
+             PickRange(d, {2, 12}, {8, 20});
+         },
          "Rectangle 2,80 8,88 pen=0/1/0000FF hollow"},
-        {"left", [](CDocData& d) { PickLeft(d, {0.5, 9}, {2, 8}); }, "MoveTo 0,91; LineTo 2,92 pen=0/4/FFFF00"},
-        {"right", [](CDocData& d) { PickRight(d, {8, 1}, {9.5, 0.5}); },
+        {"left",
+         [](CDocData& d) {
+             PickLeft(d, {0.5, 9}, {2, 8});
+         },
+         "MoveTo 0,91; LineTo 2,92 pen=0/4/FFFF00"},
+        {"right",
+         [](CDocData& d) {
+             PickRight(d, {8, 1}, {9.5, 0.5});
+         },
          "MoveTo 8,99; LineTo 9,100 pen=0/4/FF0000"},
-        {"point load", [](CDocData& d) { PickPointLoad(d, 1, {10, 20}); },
+        {"point load",
+         [](CDocData& d) {
+             PickPointLoad(d, 1, {10, 20});
+         },
          "MoveTo 10,50; LineTo 10,80 pen=0/2/0000FF; LineTo 13,70 pen=0/2/0000FF; MoveTo 10,80; "
          "LineTo 7,70 pen=0/2/0000FF"},
-        {"line load", [](CDocData& d) { PickLineLoad(d, 1, {10, 20}, {30, 25}); },
+        {"line load",
+         [](CDocData& d) {
+             PickLineLoad(d, 1, {10, 20}, {30, 25});
+         },
          "MoveTo 10,60; LineTo 30,55 pen=0/1/0000FF; "
-         "MoveTo 10,60; LineTo 10,80 pen=0/1/0000FF; LineTo 13,70 pen=0/1/0000FF; MoveTo 10,80; LineTo 7,70 pen=0/1/0000FF; "
-         "MoveTo 30,55; LineTo 30,75 pen=0/1/0000FF; LineTo 33,65 pen=0/1/0000FF; MoveTo 30,75; LineTo 27,65 pen=0/1/0000FF"},
-        {"anchor", [](CDocData& d) { PickAnchor(d, 1, {10, 20}, {5, 15}); },
+         "MoveTo 10,60; LineTo 10,80 pen=0/1/0000FF; LineTo 13,70 pen=0/1/0000FF; MoveTo 10,80; LineTo "
+         "7,70 pen=0/1/0000FF; "
+         "MoveTo 30,55; LineTo 30,75 pen=0/1/0000FF; LineTo 33,65 pen=0/1/0000FF; MoveTo 30,75; LineTo "
+         "27,65 pen=0/1/0000FF"},
+        {"anchor",
+         [](CDocData& d) {
+             PickAnchor(d, 1, {10, 20}, {5, 15});
+         },
          "MoveTo 10,80; LineTo 5,85 pen=0/1/0000FF; LineTo 14,81 pen=0/1/0000FF; MoveTo 5,85; "
          "LineTo 9,76 pen=0/1/0000FF"},
         // Nothing for items that are unticked, too short, empty or beyond their limit.
-        {"unticked", [](CDocData& d) { PickGround(d, {{0, 0}, {10, 20}}); d.m_GroundData.IsChecked = false; }, ""},
+        {"unticked",
+         [](CDocData& d) {
+             PickGround(d, {{0, 0}, {10, 20}});
+             d.m_GroundData.IsChecked = false;
+         },
+         ""},
         {"empty ticked lines",
          [](CDocData& d) {
              d.m_GroundData.IsChecked = d.m_WaterData.IsChecked = true;
@@ -333,5 +427,5 @@ TEST(PreviewDraw, ClassesPaintInOrder)
     EXPECT_EQ(pens, expected);
 }
 
-} // namespace
-} // namespace quillet::test
+}  // namespace
+}  // namespace quillet::test

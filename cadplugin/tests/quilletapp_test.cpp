@@ -52,7 +52,8 @@ protected:
     }
     int SoilItems()
     {
-        QTreeWidgetItem* g = app.Palette()->ChildDlg()->DataPage()->FindItem(-1, QString::fromUtf8("岩土层数据"));
+        QTreeWidgetItem* g =
+            app.Palette()->ChildDlg()->DataPage()->FindItem(-1, QString::fromUtf8("岩土层数据"));
         return g ? g->childCount() : -1;
     }
     std::string PositionFile() { return temp.dir + "/VeltrinPosition.xml"; }
@@ -76,7 +77,8 @@ TEST_F(QuilletAppTest, LoadRegistersTheTransparentCommandAndTheMenuItems)
     EXPECT_EQ(c->Flags, cadhost::kCmdTransparent);
     EXPECT_EQ(host.Commands().Find("_slope"), c);
 
-    EXPECT_EQ(MenuLines(), (std::vector<std::string>{"&Veltrin|vtn ", "-", "边坡主页|_browser http://home.example/ "}));
+    EXPECT_EQ(MenuLines(), (std::vector<std::string>{"&Veltrin|vtn ", "-",
+                                                     "边坡主页|_browser http://home.example/ "}));
     ASSERT_EQ(host.Menus().Count(), 2);
     EXPECT_EQ(host.Menus().Bar()[1]->Name, kMenuPopupName);
 
@@ -91,9 +93,10 @@ TEST_F(QuilletAppTest, ItemsGoAfterASeparatorInAnExistingPopupAndAgainOnASecondL
     Load();
     app.On_kUnloadAppMsg();
     Load();
-    EXPECT_EQ(MenuLines(), (std::vector<std::string>{
-                               "其他|other ", "-", "&Veltrin|vtn ", "-", "边坡主页|_browser http://home.example/ ",
-                               "-", "&Veltrin|vtn ", "-", "边坡主页|_browser http://home.example/ "}));
+    EXPECT_EQ(MenuLines(),
+              (std::vector<std::string>{"其他|other ", "-", "&Veltrin|vtn ", "-",
+                                        "边坡主页|_browser http://home.example/ ", "-", "&Veltrin|vtn ",
+                                        "-", "边坡主页|_browser http://home.example/ "}));
     EXPECT_FALSE(host.Menus().OnMenuBar(other));  // an existing popup is not moved
 }
 
@@ -214,8 +217,8 @@ TEST_F(QuilletAppTest, ClosingTheLastDrawingSavesThePositionAndHidesTheSet)
 
 TEST_F(QuilletAppTest, SavedPositionIsUsedWhenTheSetIsCreated)
 {
-    std::ofstream(PositionFile())
-        << "<QUILLET><PaletteSet floating='0' dock='right' x='0' y='0' width='300' height='600'/></QUILLET>";
+    std::ofstream(PositionFile()) << "<QUILLET><PaletteSet floating='0' dock='right' x='0' y='0' "
+                                     "width='300' height='600'/></QUILLET>";
     host.Docs().Create("A");
     Load();
     host.Commands().Run("vtn");
@@ -311,5 +314,5 @@ TEST(PluginObject, LoadsRegistersAndUnloadsThroughTheHostsLoader)
     EXPECT_EQ(host.Commands().Find("vtn"), nullptr);
 }
 
-} // namespace
-} // namespace quillet::test
+}  // namespace
+}  // namespace quillet::test

@@ -18,7 +18,8 @@ using namespace quillet;
 
 namespace {
 
-class ResultImport : public ::testing::Test {
+class ResultImport : public ::testing::Test
+{
 protected:
     void SetUp() override { host.Docs().Create("slope.dxf"); }
     void TearDown() override { SetAppClipboard(nullptr); }
@@ -32,7 +33,8 @@ protected:
     {
         std::vector<const T*> out;
         for (cadhost::ObjectId id : Db().ModelSpace())
-            if (const T* e = cadhost::EntityCast<T>(Db().Get(id))) out.push_back(e);
+            if (const T* e = cadhost::EntityCast<T>(Db().Get(id)))
+                out.push_back(e);
         return out;
     }
 
@@ -52,7 +54,7 @@ CThreePntInfo Boundary(int slice, double x, double ground, double surface)
     return t;
 }
 
-} // namespace
+}  // namespace
 
 // The program writes the result drawing; the plug-in draws it where the model was picked.
 TEST_F(ResultImport, ProgramPayloadDrawsSlipLineStripsAndNumbersForBothDirections)
@@ -64,7 +66,8 @@ TEST_F(ResultImport, ProgramPayloadDrawsSlipLineStripsAndNumbersForBothDirection
         slide.m_Convert.Origin = CPntStr(300, 100);
         for (int i = 0; i <= 10; ++i)
             slide.m_ResultData.ThreePntList.push_back(Boundary(i, 2.0 * i, 30 - i, 20 - 0.1 * i * i));
-        slide.m_ResultData.ThreePntList.push_back(Boundary(10, 20.5, 0, 0));  // repeats slice 10: skipped
+        slide.m_ResultData.ThreePntList.push_back(
+            Boundary(10, 20.5, 0, 0));  // repeats slice 10: skipped
         SetAppClipboard(&clip);
         slide.CopyDrawToClipboard(true, true, true);
         Import();

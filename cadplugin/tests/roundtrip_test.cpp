@@ -123,7 +123,8 @@ q::CDocData Picked()
     return d;
 }
 
-class RoundTrip : public ::testing::Test {
+class RoundTrip : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -238,10 +239,12 @@ TEST_F(RoundTrip, AnItemNotSentLeavesTheProgramsCopy)
         const auto got = Send(d, s);
 
         // The item's part differs between the seeded model and the one that got everything.
-        ASSERT_NE(sentAll.count(part) ? sentAll.at(part) : "", before.count(part) ? before.at(part) : "");
+        ASSERT_NE(sentAll.count(part) ? sentAll.at(part) : "",
+                  before.count(part) ? before.at(part) : "");
         auto expected = sentAll;
         if (part == "left" || part == "right")
-            expected[part] = "0 " + before.at(part).substr(2);  // an entry/exit range not sent is removed
+            expected[part] =
+                "0 " + before.at(part).substr(2);  // an entry/exit range not sent is removed
         else if (before.count(part))
             expected[part] = before.at(part);
         else
@@ -293,4 +296,4 @@ TEST_F(RoundTrip, ListItemsKeepTheirNumberWithoutTheTreesFill)
     EXPECT_EQ(s.m_SoilData.SoilMap.size(), 3u);  // keys 0, 1 and 3
 }
 
-} // namespace
+}  // namespace

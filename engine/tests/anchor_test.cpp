@@ -44,8 +44,7 @@ CSoilInfo Layer(std::vector<CPntStr> line, double frbk)
 }
 
 // Slip surface whose segment 1 falls from (6, 4) to (10, -4), crossing y 0 at x 8.
-struct Fixture
-{
+struct Fixture {
     std::vector<CSurfPntInfo> pnts{{0, {2, 4}}, {1, {6, 4}}, {2, {10, -4}}, {3, {14, -4}}};
     std::vector<CSliceInfo> slices = std::vector<CSliceInfo>(3);
     std::map<int, CSoilInfo> layers{{0, Layer({{-20, -10}, {40, -10}}, 50)}};
@@ -63,7 +62,7 @@ struct Fixture
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(AnchorResult, EffectiveBondZoneBeyondTheSurface)
 {
@@ -185,7 +184,7 @@ TEST(AnchorResult, UnusableSpacingOrFactorContributesNothing)
         double space, unlift;
     };
     const Case cases[] = {{0, 2.6}, {-1, 2.6}, {NAN, 2.6}, {INFINITY, 2.6},
-                          {1, 0}, {1, -2}, {1, NAN}, {1, INFINITY}};
+                          {1, 0},   {1, -2},   {1, NAN},   {1, INFINITY}};
     for (const Case& c : cases) {
         Fixture f;
         CAnchorInfo a = Anchor({0, 0}, 10, 0, 6);

@@ -42,7 +42,7 @@ void ExpectPnts(const std::vector<CPntStr>& got, const std::vector<CPntStr>& wan
     }
 }
 
-} // namespace
+}  // namespace
 
 TEST(CheckData, BuildsTheWorkingGeometryAtTheWorkingOrigin)
 {
@@ -253,8 +253,18 @@ TEST(GetCalRange, OverlapOfGroundAndLayers)
     };
     const Case cases[] = {
         {"layers longer than the ground", {{10, 5}, {50, 5}}, {{{0, 0}, {60, 0}}}, 101, 10, 50},
-        {"ground longer than the layers", {{0, 5}, {60, 5}}, {{{20, 0}, {40, 0}}, {{10, 1}, {30, 1}}}, 101, 10, 40},
-        {"one-point layers are ignored", {{0, 5}, {60, 5}}, {{{-10, 0}}, {{20, 0}, {40, 0}}}, 101, 20, 40},
+        {"ground longer than the layers",
+         {{0, 5}, {60, 5}},
+         {{{20, 0}, {40, 0}}, {{10, 1}, {30, 1}}},
+         101,
+         10,
+         40},
+        {"one-point layers are ignored",
+         {{0, 5}, {60, 5}},
+         {{{-10, 0}}, {{20, 0}, {40, 0}}},
+         101,
+         20,
+         40},
         {"no layer of two points: cut to (0, 0)", {{-10, 5}, {10, 5}}, {{{-5, 0}}}, 101, 0, 0},
         {"layers begin beyond the ground", {{0, 5}, {60, 5}}, {{{61, 0}, {70, 0}}}, 117, 0, 60},
     };

@@ -20,7 +20,7 @@ void BuildTwoSlices(CMySlide& m)
     m.m_SurfaceData.PntList1 = {{0, 0}, {1, -0.5}, {2, -0.7}};
 }
 
-} // namespace
+}  // namespace
 
 TEST(EndToEnd, BrokenLineModelGivesTheTwoSliceExample)
 {

@@ -19,7 +19,8 @@
 namespace {
 
 // FNV-1a over the bit patterns of the values fed in.
-class Fingerprint {
+class Fingerprint
+{
 public:
     void Add(double v)
     {
@@ -64,9 +65,9 @@ void AddRows(Fingerprint& f, const std::vector<CResultListInfo>& rows)
     f.Add(static_cast<int>(rows.size()));
     for (const CResultListInfo& r : rows) {
         f.Add(r.SliceNum);
-        for (double v : {r.W, r.B, r.U, r.dL, r.Qv, r.Qh, r.kQ, r.MQh, r.Pv, r.Ph, r.kP, r.MPh, r.AnchorFt,
-                         r.AnchorFr, r.c, r.fi, r.dT, r.dR, r.psi, r.Msita, r.alf, r.dAlf, r.T, r.R, r.dFs,
-                         r.dF})
+        for (double v : {r.W,   r.B,     r.U,   r.dL,       r.Qv,       r.Qh, r.kQ,  r.MQh, r.Pv,
+                         r.Ph,  r.kP,    r.MPh, r.AnchorFt, r.AnchorFr, r.c,  r.fi,  r.dT,  r.dR,
+                         r.psi, r.Msita, r.alf, r.dAlf,     r.T,        r.R,  r.dFs, r.dF})
             f.Add(v);
     }
 }
@@ -97,8 +98,9 @@ void AddAnchors(Fingerprint& f, const std::vector<CAnchorResultInfo>& anchors)
     f.Add(static_cast<int>(anchors.size()));
     for (const CAnchorResultInfo& a : anchors) {
         f.Add(a.anchor_id);
-        for (double v : {a.EffectiveBondLength, a.BondCapacity, a.TensileCapacity, a.AnchorF, a.BetweenAngle,
-                         a.TangentForce, a.NormalForce, a.PlaneSpace, a.AnchorFr, a.AnchorFt})
+        for (double v :
+             {a.EffectiveBondLength, a.BondCapacity, a.TensileCapacity, a.AnchorF, a.BetweenAngle,
+              a.TangentForce, a.NormalForce, a.PlaneSpace, a.AnchorFr, a.AnchorFt})
             f.Add(v);
         f.Add(a.PntStart);
         f.Add(a.PntMid);
@@ -224,7 +226,7 @@ std::string ResultFingerprint(const CResultData& r)
     return f.Hex();
 }
 
-} // namespace
+}  // namespace
 
 TEST(Golden, ExampleSearchesGiveTheRecordedBits)
 {

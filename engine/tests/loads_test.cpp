@@ -36,7 +36,7 @@ CDistLoadInfo DistLoad(double x1, double q1, double x2, double q2, double angle 
     return l;
 }
 
-} // namespace
+}  // namespace
 
 TEST(PointLoadsOnSlices, GoToTheRecordUnderThemRightHandOnBoundaries)
 {

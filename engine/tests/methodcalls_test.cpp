@@ -29,7 +29,8 @@ CircleRun RunGivenCircle(const CMySlide& s)
     return r;
 }
 
-class GivenCircle : public ::testing::Test {
+class GivenCircle : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -40,7 +41,8 @@ protected:
     CMySlide s;
 };
 
-class BrokenLine : public ::testing::Test {
+class BrokenLine : public ::testing::Test
+{
 protected:
     void SetUp() override
     {

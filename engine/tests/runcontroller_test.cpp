@@ -58,12 +58,10 @@ std::vector<int> ProgressDone(const CRecordingNotifier& n)
     return done;
 }
 
-class RunTest : public ::testing::Test {
+class RunTest : public ::testing::Test
+{
 protected:
-    void Check()
-    {
-        ASSERT_EQ(examples::CheckModel(s), 101u);
-    }
+    void Check() { ASSERT_EQ(examples::CheckModel(s), 101u); }
     void RunToEnd()
     {
         ASSERT_TRUE(view.OnAnalyseCalc());
@@ -223,7 +221,8 @@ TEST_F(RunTest, EqualFactorsKeepTheLowerIndex)
 {
     examples::BuildHomogeneousSlope(s);
     examples::SetCentreGrid(s, 7, 3, 1.0);
-    s.m_SurfaceData.ScanCentreRange1 = {CPntStr(28, 35), CPntStr(28, 55)};  // eight centres per row, all alike
+    s.m_SurfaceData.ScanCentreRange1 = {CPntStr(28, 35),
+                                        CPntStr(28, 55)};  // eight centres per row, all alike
     Check();
     for (int run = 0; run < 5; ++run) {
         RunToEnd();
@@ -237,7 +236,8 @@ TEST_F(RunTest, EqualFactorsKeepTheLowerIndex)
 
 namespace {
 // A user interface whose messages fail to arrive.
-class ThrowingNotifier : public CNotifier {
+class ThrowingNotifier : public CNotifier
+{
 public:
     void PostOutputMessage() override { throw std::runtime_error("post"); }
     void PostProgress(int, int) override { throw std::runtime_error("post"); }
@@ -337,13 +337,17 @@ TEST_F(RunTest, SettingsThatCannotFinish)
         {"XNum", 1, [](CMySlide& m, double v) { m.m_SurfaceData.XNum = static_cast<int>(v); }, 0},
         {"YNum", 1, [](CMySlide& m, double v) { m.m_SurfaceData.YNum = static_cast<int>(v); }, 301},
         {"SliceNum", 1, [](CMySlide& m, double v) { m.m_Setting.SliceNum = static_cast<int>(v); }, 0},
-        {"SliceNum", 0, [](CMySlide& m, double v) { m.m_Setting.SliceNum = static_cast<int>(v); }, 100000},
-        {"CircleOutRadiusStep", 2, [](CMySlide& m, double v) { m.m_SurfaceData.CircleOutRadiusStep = v; }, inf},
-        {"CircleOutLeftStep", 2, [](CMySlide& m, double v) { m.m_SurfaceData.CircleOutLeftStep = v; }, 0.0},
+        {"SliceNum", 0, [](CMySlide& m, double v) { m.m_Setting.SliceNum = static_cast<int>(v); },
+         100000},
+        {"CircleOutRadiusStep", 2,
+         [](CMySlide& m, double v) { m.m_SurfaceData.CircleOutRadiusStep = v; }, inf},
+        {"CircleOutLeftStep", 2, [](CMySlide& m, double v) { m.m_SurfaceData.CircleOutLeftStep = v; },
+         0.0},
         {"AutoCircleStep", 3, [](CMySlide& m, double v) { m.m_SurfaceData.AutoCircleStep = v; }, -1.0},
         // Millions of point pairs along the ground would not fit in memory.
         {"AutoCircleStep", 3, [](CMySlide& m, double v) { m.m_SurfaceData.AutoCircleStep = v; }, 0.01},
-        {"AutoCircleRadiusStep", 3, [](CMySlide& m, double v) { m.m_SurfaceData.AutoCircleRadiusStep = v; }, nan},
+        {"AutoCircleRadiusStep", 3,
+         [](CMySlide& m, double v) { m.m_SurfaceData.AutoCircleRadiusStep = v; }, nan},
     };
     for (const auto& c : cases) {
         CMySlide m;
@@ -417,9 +421,13 @@ TEST_F(RunTest, BrokenLineResidualForce)
     const CResultListInfo& last = rd.ResultList.back();
     const auto lines = RunLines(s);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_TRUE(Matches(lines[0], R"(>>计算结束，剩余下滑力F=-?\d+\.\d{3}，α=-?\d+\.\d°。耗时\d+\.\d秒。)")) << lines[0];
-    EXPECT_EQ(lines[0].rfind(StrFormat(">>计算结束，剩余下滑力F=%.3f，α=%.1f°。", last.dF, last.dAlf), 0), 0u);
-    EXPECT_TRUE(Matches(lines[1], R"(>>校核结束，剩余下滑力F=-?\d+\.\d{3}，α=-?\d+\.\d°。)")) << lines[1];
+    EXPECT_TRUE(
+        Matches(lines[0], R"(>>计算结束，剩余下滑力F=-?\d+\.\d{3}，α=-?\d+\.\d°。耗时\d+\.\d秒。)"))
+        << lines[0];
+    EXPECT_EQ(
+        lines[0].rfind(StrFormat(">>计算结束，剩余下滑力F=%.3f，α=%.1f°。", last.dF, last.dAlf), 0), 0u);
+    EXPECT_TRUE(Matches(lines[1], R"(>>校核结束，剩余下滑力F=-?\d+\.\d{3}，α=-?\d+\.\d°。)"))
+        << lines[1];
     EXPECT_EQ(lines[1], ">>校核结束，" + rd.CheckResult + "。");
 }
 

@@ -22,7 +22,8 @@ std::vector<CScanResultInfo> Build(const CMySlide& s)
     return list;
 }
 
-class CheckedSlope : public ::testing::Test {
+class CheckedSlope : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -145,7 +146,8 @@ TEST_F(CheckedSlope, ArcPointsDivideTheChord)
     const double dx = (pts.back().Pnt.x - pts.front().Pnt.x) / 10;
     for (size_t k = 0; k < pts.size(); ++k) {
         EXPECT_EQ(pts[k].index, static_cast<int>(k));
-        const double dy = pts[k].Pnt.y - (c.y - std::sqrt(36.0 * 36.0 - std::pow(pts[k].Pnt.x - c.x, 2)));
+        const double dy =
+            pts[k].Pnt.y - (c.y - std::sqrt(36.0 * 36.0 - std::pow(pts[k].Pnt.x - c.x, 2)));
         EXPECT_NEAR(dy, 0.0, 1e-6) << k;
         EXPECT_NEAR(pts[k].Pnt.x, pts.front().Pnt.x + k * dx, 1e-9) << k;
     }

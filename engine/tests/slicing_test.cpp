@@ -36,8 +36,7 @@ const std::vector<CPntStr> kNoWater;
 
 // Flat ground at y 10 over x 0..20, layer 1 from y 4 up, layer 0 below it, water at y 6;
 // working geometry set directly.
-struct SlopeModel
-{
+struct SlopeModel {
     CMySlide m;
     SlopeModel(std::vector<CPntStr> water = {{0, 6}, {10, 6}, {20, 6}})
     {
@@ -57,7 +56,7 @@ struct SlopeModel
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(SlicePoints, BrokenLineGetsCrossingsAndPiecesUnderVertices)
 {
@@ -280,7 +279,7 @@ std::vector<CSurfPntInfo> ArcPoints()
     return p;
 }
 
-} // namespace
+}  // namespace
 
 TEST(SlicePoints, CircleCrossingReplacesANearbyDivision)
 {

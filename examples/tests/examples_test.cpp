@@ -39,13 +39,14 @@ RunResult Calculate(CMySlide& s)
     return r;
 }
 
-class Examples : public ::testing::Test {
+class Examples : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
         dir = std::filesystem::temp_directory_path() /
-              ("veltrin_examples_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+              ("veltrin_examples_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+               "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         ASSERT_TRUE(registry.Open((dir / "registry.db").string()));

@@ -10,7 +10,9 @@
 
 namespace {
 
-struct Circ { double xc, yc, R; };
+struct Circ {
+    double xc, yc, R;
+};
 
 Line Pair(const CPntStr (&p)[2]) { return {p[0], p[1]}; }
 
@@ -25,12 +27,15 @@ TEST(CalPntDist, Pythagoras)
 TEST(CalPntToSegmentDist, Cases)
 {
     const CPntStr A(0, 0), B(10, 0);
-    struct Case { CPntStr p, a, b; double d; };
+    struct Case {
+        CPntStr p, a, b;
+        double d;
+    };
     const Case cases[] = {
         {{5, 3}, A, B, 3},
-        {{13, 4}, A, B, 5},          // beyond B
-        {{-3, 4}, A, B, 5},          // beyond A
-        {{0.000005, 0}, A, B, 0},    // within 0.00001 of an end
+        {{13, 4}, A, B, 5},        // beyond B
+        {{-3, 4}, A, B, 5},        // beyond A
+        {{0.000005, 0}, A, B, 0},  // within 0.00001 of an end
         {{10, 0.000009}, A, B, 0},
         {{3, 4}, A, A, 5},           // zero-length segment
         {{3.7, 0}, {0.1, 0}, B, 0},  // on the segment
@@ -48,7 +53,13 @@ TEST(CalPntToSegmentDist, Cases)
 TEST(CalSegmentCircleCross, Cases)
 {
     const Circ c10{0, 0, 10};
-    struct Case { const char* what; CPntStr p1, p2; Circ c; Line want; double tol; };
+    struct Case {
+        const char* what;
+        CPntStr p1, p2;
+        Circ c;
+        Line want;
+        double tol;
+    };
     const Case cases[] = {
         {"inside", {-1, -1}, {1, -2}, c10, {}, 0},
         {"outside, far", {-20, -20}, {20, -20}, c10, {}, 0},
@@ -63,8 +74,12 @@ TEST(CalSegmentCircleCross, Cases)
         {"0.00009 wide: tilted to 0.001", {0, -20}, {0.00009, 0}, c10, L({{0.0005, -10}}), 1e-6},
         {"0.0002 wide: kept", {0, -20}, {0.0002, 0}, c10, L({{0.0001, -10}}), 1e-6},
         {"tangent from an end on the circle", {0, -10}, {5, -10}, c10, L({{0, -10}}), 1e-12},
-        {"near tangent, D below 0.00001", {-2, -0.999998}, {2, -0.999998}, {0, 0, 1},
-         L({{-std::sqrt(1 - 0.999998 * 0.999998), -0.999998}}), 1e-9},
+        {"near tangent, D below 0.00001",
+         {-2, -0.999998},
+         {2, -0.999998},
+         {0, 0, 1},
+         L({{-std::sqrt(1 - 0.999998 * 0.999998), -0.999998}}),
+         1e-9},
         {"ends on the circle", {-20, -6}, {-8, -6}, c10, L({{-8, -6}}), 1e-12},
         {"ends 0.0000005 short", {-20, -6}, {-8.0000005, -6}, c10, L({{-8, -6}}), 1e-12},
         {"ends 0.00001 short", {-20, -6}, {-8.00001, -6}, c10, {}, 0},
@@ -83,7 +98,7 @@ TEST(CalSegmentCircleCross, Cases)
 TEST(CalSegmentCircleCross, SegmentsNearTheCirclesBoxMatchTheDistanceTests)
 {
     // Reference: the distance tests and the line-circle roots, with no shortcut.
-    auto reference = [](CPntStr l, CPntStr r, double xc, double yc, double R, CPntStr (&out)[2]) {
+    auto reference = [](CPntStr l, CPntStr r, double xc, double yc, double R, CPntStr(&out)[2]) {
         if (r.x < l.x)
             std::swap(l, r);
         if (std::abs(l.x - r.x) < 0.0001)
@@ -143,7 +158,9 @@ TEST(CalSegmentCircleCross, SegmentsNearTheCirclesBoxMatchTheDistanceTests)
 TEST(CalPolylineCircleCross, AppendsThenRemovesDuplicates)
 {
     const Line ground = L({{-20, -6}, {-8, -6}, {20, -6}});  // vertex on the circle
-    struct Case { Line before, after; };
+    struct Case {
+        Line before, after;
+    };
     const Case cases[] = {
         {{}, L({{-8, -6}, {8, -6}})},
         {L({{5, 5}}), L({{5, 5}, {-8, -6}, {8, -6}})},
@@ -165,18 +182,24 @@ TEST(SelectLongestChord, WidestQualifyingPair)
     const Line flat = L({{-40, 4}, {40, 4}});
     const Line valley = L({{-20, 4}, {-1, 4}, {0, -5}, {1, 4}, {20, 4}});
     const Line four = L({{-8, 4}, {-6, 4}, {-2, 4}, {8, 4}});
-    struct Case { const char* what; bool span; Line cross, line; Circ c; double spanX; Line want; };
+    struct Case {
+        const char* what;
+        bool span;
+        Line cross, line;
+        Circ c;
+        double spanX;
+        Line want;
+    };
     const Circ c10{0, 10, 10};
     const Case cases[] = {
         {"single pair", false, L({{-8, 4}, {8, 4}}), flat, c10, 0, L({{-8, 4}, {8, 4}})},
         {"widest of several", false, four, flat, c10, 0, L({{-2, 4}, {8, 4}})},
-        {"arc above the line is never taken", false, L({{-8, 4}, {-6, 4}, {6, 4}}), valley, c10,
-         0, L({{-8, 4}, {-6, 4}})},
+        {"arc above the line is never taken", false, L({{-8, 4}, {-6, 4}, {6, 4}}), valley, c10, 0,
+         L({{-8, 4}, {-6, 4}})},
         {"equal widths: first wins", false, L({{-8, 4}, {-6, 4}, {-5, 4}, {-3, 4}}), flat, c10, 0,
          L({{-8, 4}, {-6, 4}})},
         {"exactly 0.1 wide", false, L({{0, 4}, {0.1, 4}}), flat, c10, 0, {}},
-        {"just over 0.1", false, L({{0, 4}, {0.1000001, 4}}), flat, c10, 0,
-         L({{0, 4}, {0.1000001, 4}})},
+        {"just over 0.1", false, L({{0, 4}, {0.1000001, 4}}), flat, c10, 0, L({{0, 4}, {0.1000001, 4}})},
         {"span inside the first pair", true, four, flat, c10, -7, L({{-8, 4}, {-6, 4}})},
         {"span on a shared end", true, four, flat, c10, -6, L({{-6, 4}, {-2, 4}})},
         {"span on the last pair's start", true, four, flat, c10, -2, L({{-2, 4}, {8, 4}})},
@@ -188,8 +211,8 @@ TEST(SelectLongestChord, WidestQualifyingPair)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CPntStr pair[2] = {{-99, -99}, {-99, -99}};
-        const bool ok = SelectLongestChord(c.span, c.cross, c.line, c.c.xc, c.c.yc, c.c.R, c.spanX,
-                                           pair);
+        const bool ok =
+            SelectLongestChord(c.span, c.cross, c.line, c.c.xc, c.c.yc, c.c.R, c.spanX, pair);
         EXPECT_EQ(ok, !c.want.empty());
         EXPECT_TRUE(PntsNear(Pair(pair), ok ? c.want : L({{-99, -99}, {-99, -99}}), 0));
     }
@@ -199,10 +222,23 @@ TEST(CalCircleEntryExit, Cases)
 {
     // The arc dips below this ground twice: left of x = -3.43 and right of 3.94.
     const Line twoDips = L({{-20, 4}, {-4, 4}, {-3, -2}, {3, -2}, {5, 4}, {20, 4}});
-    struct Case { const char* what; bool span; Line line; Circ c; double spanX; bool ok;
-                  double x0, x1; };
+    struct Case {
+        const char* what;
+        bool span;
+        Line line;
+        Circ c;
+        double spanX;
+        bool ok;
+        double x0, x1;
+    };
     const Case cases[] = {
-        {"flat ground", false, L({{-20, 0}, {20, 0}}), {0, 5, 10}, 0, true, -std::sqrt(75.0),
+        {"flat ground",
+         false,
+         L({{-20, 0}, {20, 0}}),
+         {0, 5, 10},
+         0,
+         true,
+         -std::sqrt(75.0),
          std::sqrt(75.0)},
         {"wider of two dips", false, twoDips, {0, 10, 10}, 0, true, -8, -3.4347290210},
         {"span picks the other dip", true, twoDips, {0, 10, 10}, 6, true, 3.9356819165, 8},
@@ -261,8 +297,8 @@ TEST(CalCircleEntryExit, AgreesWithCrossingListAndSelection)
                 ASSERT_LE(cross[i - 1].x, cross[i].x);
         }
         CPntStr want[2], got[2];
-        const bool w = cross.size() >= 2 &&
-                       SelectLongestChord(span, cross, line, xc, yc, R, spanX, want);
+        const bool w =
+            cross.size() >= 2 && SelectLongestChord(span, cross, line, xc, yc, R, spanX, want);
         const bool g = CalCircleEntryExit(span, line, xc, yc, R, spanX, got);
         ASSERT_EQ(g, w) << t;
         if (g) {
@@ -277,7 +313,12 @@ TEST(CalCircleEntryExit, AgreesWithCrossingListAndSelection)
 TEST(CalCircleCentreByChord, PointBelowTheChord)
 {
     const double r2 = std::sqrt(2.0);
-    struct Case { CPntStr p1, p2; double d; CPntStr want; double tol; };
+    struct Case {
+        CPntStr p1, p2;
+        double d;
+        CPntStr want;
+        double tol;
+    };
     const Case cases[] = {
         {{0, 0}, {4, 0}, 3, {2, -3}, 1e-12},
         {{0, 0}, {4, 0}, -3, {2, -3}, 1e-12},
@@ -286,9 +327,9 @@ TEST(CalCircleCentreByChord, PointBelowTheChord)
         {{4, 4}, {0, 0}, r2, {3, 1}, 1e-12},
         {{0, 4}, {4, 0}, r2, {1, 1}, 1e-12},
         {{0, 0}, {4, 4}, 0, {2, 2}, 1e-12},
-        {{0, 0}, {0, 4}, 1, {-1, 2}, 1e-12},   // vertical: to the left
+        {{0, 0}, {0, 4}, 1, {-1, 2}, 1e-12},  // vertical: to the left
         {{0, 4}, {0, 0}, 1, {-1, 2}, 1e-12},
-        {{1, 1}, {1, 1}, 2, {1, -1}, 1e-12},   // coincident ends
+        {{1, 1}, {1, 1}, 2, {1, -1}, 1e-12},  // coincident ends
         // Near-level chord far from the origin keeps its digits.
         {{5000, 20}, {5060, 20.00066}, 15, {5030.000165, 5.000330000907498}, 1e-7},
         // Slope under 0.00001: offset straight down from the right end's height.
@@ -302,15 +343,16 @@ TEST(CalCircleCentreByChord, PointBelowTheChord)
 
 TEST(CalCircleBy3Pnts, Cases)
 {
-    struct Case { CPntStr p1, p2, p3; bool ok; };
+    struct Case {
+        CPntStr p1, p2, p3;
+        bool ok;
+    };
     const Case cases[] = {
-        {{0, 0}, {2, 0}, {0, 2}, true},
-        {{1, 2}, {5, 3}, {2, 7}, true},
-        {{0, 0}, {1, 1}, {2, 2}, false},          // collinear
-        {{0, 0}, {0, 0}, {1, 1}, false},          // coincident
-        {{0, 0}, {1, 0.000001}, {2, 0}, false},   // within 0.00001 of flat
-        {{0, 0}, {1, kNaN}, {2, 0}, false},
-        {{1e200, 0}, {0, 1e200}, {-1e200, 0}, false},
+        {{0, 0}, {2, 0}, {0, 2}, true},         {{1, 2}, {5, 3}, {2, 7}, true},
+        {{0, 0}, {1, 1}, {2, 2}, false},         // collinear
+        {{0, 0}, {0, 0}, {1, 1}, false},         // coincident
+        {{0, 0}, {1, 0.000001}, {2, 0}, false},  // within 0.00001 of flat
+        {{0, 0}, {1, kNaN}, {2, 0}, false},     {{1e200, 0}, {0, 1e200}, {-1e200, 0}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Str({c.p1, c.p2, c.p3}));

@@ -31,12 +31,13 @@ bool Contains(const Line& l, const CPntStr& p, double tol)
 
 TEST(PntEquality, StrictToleranceOnBothAxes)
 {
-    struct Case { CPntStr a, b; bool same; };
+    struct Case {
+        CPntStr a, b;
+        bool same;
+    };
     const Case cases[] = {
-        {{0, 0}, {0.00009, -0.00009}, true},
-        {{0, 0}, {0.0001, 0}, false},
-        {{0, 0}, {0, -0.0001}, false},
-        {{0, 0}, {0.00005, 0.0002}, false},
+        {{0, 0}, {0.00009, -0.00009}, true}, {{0, 0}, {0.0001, 0}, false},
+        {{0, 0}, {0, -0.0001}, false},       {{0, 0}, {0.00005, 0.0002}, false},
         {{kNaN, 0}, {kNaN, 0}, false},
     };
     for (const Case& c : cases) {
@@ -48,7 +49,9 @@ TEST(PntEquality, StrictToleranceOnBothAxes)
 
 TEST(UniquePnts, ComparesWithLastKeptPoint)
 {
-    struct Case { Line in, out; };
+    struct Case {
+        Line in, out;
+    };
     const Case cases[] = {
         {{}, {}},
         {L({{1, 1}}), L({{1, 1}})},
@@ -133,13 +136,11 @@ TEST(SortPntsByX, MatchesStableSortAtEverySize)
             for (int i = 0; i < n; ++i)
                 v.emplace_back(i, CPntStr(t == 3 && i % 9 == 4 ? kNaN : key(rng) * 0.5, i));
             if (t == 1)  // a sorted line followed by a sorted tail, as the merges build it
-                std::sort(v.begin(), v.begin() + n / 2, [](const CSurfPntInfo& a,
-                                                           const CSurfPntInfo& b) {
-                    return a.Pnt.x < b.Pnt.x;
-                });
+                std::sort(
+                    v.begin(), v.begin() + n / 2,
+                    [](const CSurfPntInfo& a, const CSurfPntInfo& b) { return a.Pnt.x < b.Pnt.x; });
             auto want = v;
-            std::stable_sort(want.begin(), want.end(), [](const CSurfPntInfo& a,
-                                                          const CSurfPntInfo& b) {
+            std::stable_sort(want.begin(), want.end(), [](const CSurfPntInfo& a, const CSurfPntInfo& b) {
                 return a.Pnt.x < b.Pnt.x || (!std::isnan(a.Pnt.x) && std::isnan(b.Pnt.x));
             });
             SortPntsByX(v);
@@ -153,16 +154,21 @@ TEST(SortPntsByX, MatchesStableSortAtEverySize)
 TEST(GetPolylineY, VertexPassThenSegmentPass)
 {
     const Line tri = L({{0, 0}, {10, 10}, {20, 0}});
-    struct Case { Line line; double x; bool found; double y; };
+    struct Case {
+        Line line;
+        double x;
+        bool found;
+        double y;
+    };
     const Case cases[] = {
         {tri, 5, true, 5},
         {tri, 15, true, 5},
-        {tri, 20.00005, true, 0},    // just beyond the last vertex
+        {tri, 20.00005, true, 0},  // just beyond the last vertex
         {tri, 20.0002, false, 0},
         {tri, -0.00005, true, 0},
         {tri, -0.0002, false, 0},
-        {tri, 10.00005, true, 10},   // the vertex's y, not an interpolated one
-        {tri, 0.0001, true, 0},      // vertex test is inclusive
+        {tri, 10.00005, true, 10},  // the vertex's y, not an interpolated one
+        {tri, 0.0001, true, 0},     // vertex test is inclusive
         {tri, kNaN, false, 0},
         // A later vertex wins over an earlier segment.
         {L({{0, 0}, {10, 10}, {5, 100}}), 5, true, 100},
@@ -182,15 +188,19 @@ TEST(GetPolylineY, VertexPassThenSegmentPass)
 TEST(SetSurfPntsY, SetsOnlyPointsOnTheLine)
 {
     const Line tri = L({{0, 0}, {10, 10}, {20, 0}});
-    struct Case { Line line; double x; double y; };
+    struct Case {
+        Line line;
+        double x;
+        double y;
+    };
     const Case cases[] = {
-        {tri, -1, 7},          // outside: unchanged
+        {tri, -1, 7},  // outside: unchanged
         {tri, 21, 7},
         {tri, 0.00005, 0},
-        {tri, 0.0001, 7},      // neither strictly near the vertex nor strictly inside
+        {tri, 0.0001, 7},  // neither strictly near the vertex nor strictly inside
         {tri, 5, 5},
         {tri, 10.00005, 10},
-        {tri, 19.99995, 0},    // taken by the last-vertex test
+        {tri, 19.99995, 0},  // taken by the last-vertex test
         {{}, 5, 7},
         {L({{3, 4}}), 3.00005, 4},
         {L({{3, 4}}), 3.5, 7},
@@ -207,19 +217,23 @@ TEST(SetSurfPntsY, SetsOnlyPointsOnTheLine)
 
 TEST(CalSegmentCross, Cases)
 {
-    struct Case { CPntStr p1, p2, p3, p4; bool found; CPntStr at; };
+    struct Case {
+        CPntStr p1, p2, p3, p4;
+        bool found;
+        CPntStr at;
+    };
     const Case cases[] = {
-        {{0, 0}, {1, 1}, {1, 1}, {2, 0}, true, {1, 1}},     // meet at an end
+        {{0, 0}, {1, 1}, {1, 1}, {2, 0}, true, {1, 1}},  // meet at an end
         {{0, 0}, {2, 2}, {0, 2}, {2, 0}, true, {1, 1}},
-        {{2, 2}, {0, 0}, {2, 0}, {0, 2}, true, {1, 1}},     // ends given right to left
-        {{0, 0}, {2, 0}, {1, 0}, {2, 1}, true, {1, 0}},     // T junction
-        {{1, -1}, {1, 1}, {0, 0}, {2, 0}, false, {}},       // vertical
+        {{2, 2}, {0, 0}, {2, 0}, {0, 2}, true, {1, 1}},  // ends given right to left
+        {{0, 0}, {2, 0}, {1, 0}, {2, 1}, true, {1, 0}},  // T junction
+        {{1, -1}, {1, 1}, {0, 0}, {2, 0}, false, {}},    // vertical
         {{0, 0}, {2, 0}, {1, 1}, {1, -1}, false, {}},
-        {{1, 0}, {1, 0}, {0, 0}, {2, 0}, false, {}},        // zero length
-        {{0, 0}, {2, 0}, {1, 0}, {3, 0}, false, {}},        // collinear overlap
-        {{0, 0}, {2, 2}, {0, 1}, {2, 3}, false, {}},        // parallel
-        {{0, 0}, {2, 2}, {1.5, 0}, {3, 0.5}, false, {}},    // lines cross outside
-        {{0, 0}, {1, 1}, {1.5, 0}, {3, 1}, false, {}},      // disjoint x
+        {{1, 0}, {1, 0}, {0, 0}, {2, 0}, false, {}},      // zero length
+        {{0, 0}, {2, 0}, {1, 0}, {3, 0}, false, {}},      // collinear overlap
+        {{0, 0}, {2, 2}, {0, 1}, {2, 3}, false, {}},      // parallel
+        {{0, 0}, {2, 2}, {1.5, 0}, {3, 0.5}, false, {}},  // lines cross outside
+        {{0, 0}, {1, 1}, {1.5, 0}, {3, 1}, false, {}},    // disjoint x
         {{0, 0}, {kNaN, 1}, {0, 1}, {1, 0}, false, {}},
     };
     for (const Case& c : cases) {
@@ -232,7 +246,9 @@ TEST(CalSegmentCross, Cases)
 
 TEST(CalPolylineCross, EnumerationOrderWithoutDuplicates)
 {
-    struct Case { Line a, b, out; };
+    struct Case {
+        Line a, b, out;
+    };
     const Line zig = L({{0, -1}, {1, 1}, {2, -1}, {3, 1}});
     const Case cases[] = {
         {L({{0, 0}, {4, 0}}), zig, L({{0.5, 0}, {1.5, 0}, {2.5, 0}})},
@@ -278,7 +294,9 @@ TEST(CalPolylineCross, RandomLinesMatchEveryPairOfSegments)
 
 TEST(InsertPolylineCross, AddsCrossingsSortedAndUnique)
 {
-    struct Case { Line a, b, out; };
+    struct Case {
+        Line a, b, out;
+    };
     const Case cases[] = {
         {L({{0, 0}, {4, 0}}), L({{0, -1}, {1, 1}, {2, -1}, {3, 1}}),
          L({{0, 0}, {0.5, 0}, {1.5, 0}, {2.5, 0}, {4, 0}})},
@@ -322,7 +340,9 @@ TEST(InsertPolylineCross, RandomLinesKeepOrderAndEveryCrossing)
 TEST(MergePntsAboveLine, AddsPointsOfBUnderPointsOfA)
 {
     const Line flat = L({{0, 0}, {10, 0}});
-    struct Case { Line a, b, out; };
+    struct Case {
+        Line a, b, out;
+    };
     const Case cases[] = {
         // Above, below, on the line.
         {L({{2, 1}, {5, -1}, {8, 0}}), flat, L({{0, 0}, {2, 0}, {8, 0}, {10, 0}})},
@@ -369,9 +389,8 @@ TEST(MergePntsAboveLine, RandomLinesMatchTheFirstStrictSegment)
                 }
             }
         }
-        std::stable_sort(out.begin(), out.end(), [](const CSurfPntInfo& u, const CSurfPntInfo& v) {
-            return u.Pnt.x < v.Pnt.x;
-        });
+        std::stable_sort(out.begin(), out.end(),
+                         [](const CSurfPntInfo& u, const CSurfPntInfo& v) { return u.Pnt.x < v.Pnt.x; });
         UniquePnts(out);
         return out;
     };
@@ -418,11 +437,16 @@ TEST(ClipPolylineByXRange, Cases)
 {
     const Line seg = L({{0, 0}, {2, 1}});
     const Line tri = L({{0, 0}, {1, 1}, {2, 0}});
-    struct Case { Line line; double x1, x2; bool extend, ok; Line out; };
+    struct Case {
+        Line line;
+        double x1, x2;
+        bool extend, ok;
+        Line out;
+    };
     const Case cases[] = {
         {seg, -5, 5, true, true, L({{-5, 0}, {0, 0}, {2, 1}, {5, 1}})},
         {seg, -5, 5, false, true, L({{0, 0}, {2, 1}})},
-        {seg, 3, 4, true, true, L({{3, 1}, {4, 1}})},      // right of the line
+        {seg, 3, 4, true, true, L({{3, 1}, {4, 1}})},  // right of the line
         {seg, 3, 4, false, false, {}},
         {seg, -4, -3, true, true, L({{-4, 0}, {-3, 0}})},  // left of the line
         {seg, -4, -3, false, false, {}},
@@ -460,7 +484,12 @@ TEST(ClipPolylineByXRange, Cases)
 TEST(GetPolylinePart, Cases)
 {
     const Line tent = L({{0, 0}, {2, 2}, {4, 0}});
-    struct Case { Line line; double xa, xb; bool ok; Line out; };
+    struct Case {
+        Line line;
+        double xa, xb;
+        bool ok;
+        Line out;
+    };
     const Case cases[] = {
         {tent, 1, 3, true, L({{1, 1}, {2, 2}, {3, 1}})},
         {tent, 3, 1, true, L({{1, 1}, {2, 2}, {3, 1}})},
@@ -487,17 +516,21 @@ TEST(GetPolylinePart, Cases)
 TEST(KeepLongestRunBelow, Cases)
 {
     const Line b10 = L({{0, 10}, {20, 10}});
-    struct Case { const char* what; Line a, b, out; };
+    struct Case {
+        const char* what;
+        Line a, b, out;
+    };
     const Case cases[] = {
         {"wholly below, no crossing: kept, sorted, unique", L({{5, 0}, {0, 0}, {2, 0}, {2.00005, 0}}),
          b10, L({{0, 0}, {2, 0}, {5, 0}})},
         {"vertex 0.00002 above, no crossing: emptied",
-         L({{0, 0}, {5, 0}, {20.00005, 10.00002}}), b10, {}},
-        {"vertex 0.000005 above, no crossing: kept",
-         L({{0, 0}, {5, 0}, {20.00005, 10.000005}}), b10,
+         L({{0, 0}, {5, 0}, {20.00005, 10.00002}}),
+         b10,
+         {}},
+        {"vertex 0.000005 above, no crossing: kept", L({{0, 0}, {5, 0}, {20.00005, 10.000005}}), b10,
          L({{0, 0}, {5, 0}, {20.00005, 10.000005}})},
-        {"middle above: longer end stretch, cut at the crossing",
-         L({{0, 0}, {4, 20}, {6, 20}, {20, 0}}), b10, L({{13, 10}, {20, 0}})},
+        {"middle above: longer end stretch, cut at the crossing", L({{0, 0}, {4, 20}, {6, 20}, {20, 0}}),
+         b10, L({{13, 10}, {20, 0}})},
         {"equal stretches: the first wins", L({{0, 0}, {4, 20}, {16, 20}, {20, 0}}), b10,
          L({{0, 0}, {2, 10}})},
         {"pieces beyond B are skipped", L({{-5, 0}, {0, 0}, {10, 0}, {50, 0}}), b10,
@@ -506,8 +539,8 @@ TEST(KeepLongestRunBelow, Cases)
          L({{0, 0}, {3, 0}, {4.5, 0}, {5.5, 0}, {8, 0}}),
          L({{0, 10}, {4, 10}, {kNaN, 10}, {6, 10}, {20, 10}}),
          L({{0, 0}, {3, 0}, {4.5, 0}, {5.5, 0}, {8, 0}})},
-        {"a run narrower than 0.001 is restarted by the next piece",
-         L({{0, 0}, {0.0005, 0}, {5, 0}}), b10, L({{0.0005, 0}, {5, 0}})},
+        {"a run narrower than 0.001 is restarted by the next piece", L({{0, 0}, {0.0005, 0}, {5, 0}}),
+         b10, L({{0.0005, 0}, {5, 0}})},
         {"a run of 0.001 goes on", L({{0, 0}, {0.001, 0}, {5, 0}}), b10,
          L({{0, 0}, {0.001, 0}, {5, 0}})},
         {"wholly above with crossings at the ends", L({{0, 10}, {10, 15}, {20, 10}}), b10, {}},

@@ -8,8 +8,7 @@
 
 #include "platform/Sqlite.h"
 
-struct MemDb
-{
+struct MemDb {
     CSqliteDb db;
     MemDb() { EXPECT_TRUE(db.Open(":memory:")); }
 

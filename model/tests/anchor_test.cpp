@@ -205,10 +205,12 @@ TEST(Anchor, RoundTripWritesEveryRecord)
                                                      {"4", "0", "1002", "1"},
                                                      {"5", "3", "1002", "1"},
                                                      {"6", "8", "1002", "0"}}));
-    EXPECT_EQ(m.Rows("select X,Y,PlaneSpace,Length,Angle,TensileCapacity,BondLength,Diameter,"
-                     "IsActive,Kn,color,Data,PntStartX,PntStartY from AnchorList where id=2;").at(0),
-              (std::vector<std::string>{"3.0", "6.0", "2.5", "12.0", "330.0", "150.0", "5.0", "0.15",
-                                        "1", "0.75", std::to_string(RGB(3, 0, 200)), "1", "3.0", "6.0"}));
+    EXPECT_EQ(
+        m.Rows("select X,Y,PlaneSpace,Length,Angle,TensileCapacity,BondLength,Diameter,"
+               "IsActive,Kn,color,Data,PntStartX,PntStartY from AnchorList where id=2;")
+            .at(0),
+        (std::vector<std::string>{"3.0", "6.0", "2.5", "12.0", "330.0", "150.0", "5.0", "0.15", "1",
+                                  "0.75", std::to_string(RGB(3, 0, 200)), "1", "3.0", "6.0"}));
     EXPECT_EQ(m.ColumnTypes("AnchorList"), "iiirrrrrrrririirrrrrr");
 
     CAnchorData l;
@@ -242,9 +244,9 @@ TEST(Anchor, LoadTakesTheLaterOfTwoRowsAndMissingTableGivesNone)
 {
     MemDb m;
     ASSERT_TRUE(CAnchorData().SaveToDb(m.db));
-    ASSERT_TRUE(m.db.Exec(
-        "insert into AnchorList(id,anchor_id,data_type,X,Data) values(1,3,1001,1.5,1);"
-        "insert into AnchorList(id,anchor_id,data_type,X,Data) values(2,3,1001,2.5,1);"));
+    ASSERT_TRUE(
+        m.db.Exec("insert into AnchorList(id,anchor_id,data_type,X,Data) values(1,3,1001,1.5,1);"
+                  "insert into AnchorList(id,anchor_id,data_type,X,Data) values(2,3,1001,2.5,1);"));
     CAnchorData l;
     ASSERT_TRUE(l.LoadFromDb(m.db));
     ASSERT_EQ(l.AnchorMap1.size(), 1u);
@@ -272,4 +274,5 @@ TEST(Anchor, FailedSaveKeepsTheOldRows)
 
 // The model check passes the range first and the direction last; that order must not compile.
 static_assert(!std::is_invocable_v<decltype(&CAnchorData::ClipWork), CAnchorData&, double, double, int>);
-static_assert(std::is_invocable_v<decltype(&CAnchorData::ClipWork), CAnchorData&, SlideDirection, double, double>);
+static_assert(
+    std::is_invocable_v<decltype(&CAnchorData::ClipWork), CAnchorData&, SlideDirection, double, double>);

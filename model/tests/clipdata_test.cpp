@@ -59,20 +59,20 @@ Bytes& NoSurface(Bytes& p) { return p.zeros(5); }
 Bytes RichPayload()
 {
     Bytes p;
-    p.line({{0, 10}, {5, 5}, {10, 0}});                 // ground
-    p.line({{0, 3}, {10, 2}});                          // water
-    p.line({{1, 8}, {5, 1}, {9, 1}});                   // broken line
-    p.i32(2).pt(5, 15).f64(12).pt(1, 8).pt(9, 1);       // arc
-    p.i32(1).pt(2, 12).pt(8, 20);                       // centre range
-    p.i32(1).pt(0.5, 9).pt(2, 8);                       // left entry/exit
-    p.i32(1).pt(8, 1).pt(9.5, 0.5);                     // right entry/exit
-    p.i32(3);                                           // soil layers
+    p.line({{0, 10}, {5, 5}, {10, 0}});            // ground
+    p.line({{0, 3}, {10, 2}});                     // water
+    p.line({{1, 8}, {5, 1}, {9, 1}});              // broken line
+    p.i32(2).pt(5, 15).f64(12).pt(1, 8).pt(9, 1);  // arc
+    p.i32(1).pt(2, 12).pt(8, 20);                  // centre range
+    p.i32(1).pt(0.5, 9).pt(2, 8);                  // left entry/exit
+    p.i32(1).pt(8, 1).pt(9.5, 0.5);                // right entry/exit
+    p.i32(3);                                      // soil layers
     p.i32(0);
     p.line({{0, 1}, {10, -1}});
     p.line({{0, -2}, {10, -3}});
-    p.i32(5).zeros(4).i32(1).f64(7.5);                  // point loads: only entry 4
-    p.i32(2).i32(1).f64(2).f64(4).i32(0);               // line loads
-    p.i32(2).i32(0).i32(1).pt(3, 7).f64(12).f64(330);   // anchors: entry 1
+    p.i32(5).zeros(4).i32(1).f64(7.5);                 // point loads: only entry 4
+    p.i32(2).i32(1).f64(2).f64(4).i32(0);              // line loads
+    p.i32(2).i32(0).i32(1).pt(3, 7).f64(12).f64(330);  // anchors: entry 1
     return p;
 }
 
@@ -107,7 +107,8 @@ std::string Fingerprint(const CMySlide& s)
     return o.str();
 }
 
-class ClipDataTest : public ::testing::Test {
+class ClipDataTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -177,7 +178,7 @@ TEST_F(ClipDataTest, EmptyPayloadIs44BytesAndOnlyClearsTheEntryExitRanges)
     // The rebuilds still ran: the point loads have their arrows.
     EXPECT_EQ(s.m_PntLoadData.ArrowList1.size(), 2u);
     EXPECT_TRUE(prompts.Messages().empty());
-    EXPECT_FALSE(clip.Has(dataFormat));   // consumed
+    EXPECT_FALSE(clip.Has(dataFormat));  // consumed
 }
 
 TEST_F(ClipDataTest, RichPayloadMergesEverySection)
@@ -274,10 +275,10 @@ TEST_F(ClipDataTest, ShortEntriesCarryNoPoints)
     // A broken line and a layer of one point carry no point after their count.
     Bytes p;
     p.zeros(2);
-    p.i32(1);                             // broken line n = 1, no point
-    p.i32(1).pt(4, 4).f64(3).pt(9, 9).pt(8, 8);   // circle kind 1 with stale arc ends
+    p.i32(1);                                    // broken line n = 1, no point
+    p.i32(1).pt(4, 4).f64(3).pt(9, 9).pt(8, 8);  // circle kind 1 with stale arc ends
     p.zeros(3);
-    p.i32(1).i32(1);                      // one layer of one point, no point
+    p.i32(1).i32(1);  // one layer of one point, no point
     p.zeros(3);
 
     CMySlide s;
@@ -305,7 +306,7 @@ TEST_F(ClipDataTest, EveryTruncationIsRefusedAndChangesNothing)
         EXPECT_FALSE(s.PasteFromClipboard());
         EXPECT_EQ(Fingerprint(s), before);
         EXPECT_EQ(prompts.Messages(), std::vector<std::string>{"错误！请核对软件版本"});
-        EXPECT_TRUE(clip.Has(dataFormat));   // the payload stays
+        EXPECT_TRUE(clip.Has(dataFormat));  // the payload stays
     }
 }
 
@@ -313,7 +314,10 @@ TEST_F(ClipDataTest, BadCountsAndNumbersAreRefused)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    struct Case { const char* what; Bytes payload; };
+    struct Case {
+        const char* what;
+        Bytes payload;
+    };
     std::vector<Case> cases;
     {
         Bytes p;
@@ -408,14 +412,17 @@ TEST_F(ClipDataTest, ExtremeFiniteValuesMergeWithoutFault)
 
 TEST_F(ClipDataTest, PasteSetsTheDirectionOnlyAfterAMerge)
 {
-    struct Case { std::vector<CPntStr> ground; int direction; };
+    struct Case {
+        std::vector<CPntStr> ground;
+        int direction;
+    };
     const std::vector<Case> cases = {
-        {{{0, 10}, {10, 0}}, 1},                  // two points: unchanged
+        {{{0, 10}, {10, 0}}, 1},  // two points: unchanged
         {{{0, 10}, {5, 5}, {10, 0}}, 1},
         {{{0, 0}, {5, 5}, {10, 10}}, 0},
         {{{0, 4}, {5, 1}, {10, 4}}, 0},
     };
-    CRegistry store;   // not open: the defaults stay built in
+    CRegistry store;  // not open: the defaults stay built in
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ground.size());
         CMorvastDoc doc(&store);
@@ -512,7 +519,7 @@ TEST(ResultDrawing, SliceNumbersFollowTheSlidingDirection)
         Bytes want;
         want.i32(0).i32(0).i32(10);
         for (int k = 0; k < 10; ++k) {
-            const int i = dir == 1 ? k : 9 - k;   // slice 1 first
+            const int i = dir == 1 ? k : 9 - k;  // slice 1 first
             want.pt(i + 0.5, -i - 0.5);
         }
         EXPECT_EQ(bytes, want.b);
@@ -554,4 +561,4 @@ TEST_F(ClipDataTest, CopyDrawPutsThePayloadOnTheClipboard)
     EXPECT_EQ(got, want.b);
 }
 
-} // namespace
+}  // namespace

@@ -32,7 +32,7 @@ TEST(Convert, WorldToScreen)
         {1002, 0.5, 10, 20, 100, 0, -85, 25, 10, 490},
         {1003, 0.5, 10, 20, 100, 0, -85, 25, 10, 490},
         {1001, 0.5, 10, 20, 100, 0, 15, 25, 10, 490},  // origin ignored in sketch state
-        {1001, 1.0, 0, 0, 0, 0, -0.7, 0.7, 0, 500},     // truncation towards zero
+        {1001, 1.0, 0, 0, 0, 0, -0.7, 0.7, 0, 500},    // truncation towards zero
         {1001, 1.0, 0, 0, 0, 0, -1.7, -1.7, -1, 501},
         {1002, 2.0, 0, 0, 0.5, 0.5, 0.5, 0.5, 0, 500},  // origin added before the start is taken off
     };
@@ -90,8 +90,8 @@ TEST(Convert, RoundTripWritesSketchStatus)
               "CREATE TABLE Convert(id integer primary key,status integer,blc real,LBDataX real,"
               "LBDataY real,RTDataX real,RTDataY real,OriginX real,OriginY real,StartX real,"
               "StartY real,ScreenW integer,ScreenH integer)");
-    const std::vector<std::string> want = {"1", "1001", "0.125", "-123.4", "56.7", "10.0", "61.7",
-                                           "-200.0", "0.0", "-12.5", "40.25", "1024", "768"};
+    const std::vector<std::string> want = {"1",      "1001", "0.125", "-123.4", "56.7", "10.0", "61.7",
+                                           "-200.0", "0.0",  "-12.5", "40.25",  "1024", "768"};
     ASSERT_EQ(m.Rows("select * from Convert;").size(), 1u);
     EXPECT_EQ(m.Rows("select * from Convert;")[0], want);
     EXPECT_EQ(m.ColumnTypes("Convert"), "iirrrrrrrrrii");

@@ -29,7 +29,10 @@ std::vector<double> TipXs(const std::vector<CLoadArrow>& arrows)
     return xs;
 }
 
-CLoadArrow Seg(double x1, double y1, double x2, double y2) { return {CPntStr(x1, y1), CPntStr(x2, y2), 255}; }
+CLoadArrow Seg(double x1, double y1, double x2, double y2)
+{
+    return {CPntStr(x1, y1), CPntStr(x2, y2), 255};
+}
 }  // namespace
 
 TEST(DistLoad, Defaults)
@@ -92,8 +95,8 @@ TEST(DistLoad, UniformLoadArrowsAndOutline)
     d.LoadList1[0] = Load(2.5, 6);
     d.Rebuild(kGround, 1002);
     EXPECT_TRUE(d.MidArrowList1.empty());
-    const std::vector<CLoadArrow> arrows = {Seg(2.5, 2, 2.5, 0), Seg(3.5, 2, 3.5, 0), Seg(4.5, 2, 4.5, 0),
-                                            Seg(5.5, 2, 5.5, 0), Seg(6, 2, 6, 0)};
+    const std::vector<CLoadArrow> arrows = {Seg(2.5, 2, 2.5, 0), Seg(3.5, 2, 3.5, 0),
+                                            Seg(4.5, 2, 4.5, 0), Seg(5.5, 2, 5.5, 0), Seg(6, 2, 6, 0)};
     EXPECT_EQ(d.MidArrowList, arrows);
     EXPECT_EQ(d.SideArrowList, (std::vector<CLoadArrow>{Seg(2.5, 2, 6, 2)}));
 

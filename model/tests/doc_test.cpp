@@ -153,7 +153,8 @@ std::string Bytes(const std::string& file)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class DocTest : public ::testing::Test {
+class DocTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -187,8 +188,9 @@ protected:
         CSqliteDb db;
         ASSERT_TRUE(db.Open(file, true));
         ASSERT_TRUE(db.Exec(kHeaderCreate));
-        ASSERT_TRUE(db.Exec(StrFormat("insert into Morvast values(1,'Orlane',%s,%d,%lld,'2017/2/5 9:3:7');",
-                                      version.c_str(), status, savetime)));
+        ASSERT_TRUE(
+            db.Exec(StrFormat("insert into Morvast values(1,'Orlane',%s,%d,%lld,'2017/2/5 9:3:7');",
+                              version.c_str(), status, savetime)));
         if (!extra.empty()) {
             ASSERT_TRUE(db.Exec(extra));
         }
@@ -208,7 +210,7 @@ TEST_F(DocTest, SavedProjectReopensWithEverything)
     ASSERT_TRUE(a.OnSaveDocument(first));
     EXPECT_FALSE(a.IsModified());
     EXPECT_EQ(a.GetPathName(), first);
-    EXPECT_EQ(Files(), std::vector<std::string>{"slope.vlt"});   // no temporary file left
+    EXPECT_EQ(Files(), std::vector<std::string>{"slope.vlt"});  // no temporary file left
 
     CMorvastDoc b(&store);
     ASSERT_TRUE(b.OnOpenDocument(first));
@@ -255,7 +257,8 @@ TEST_F(DocTest, HeaderRowHoldsVersionStateAndSaveTime)
 
     CSqliteDb db;
     ASSERT_TRUE(db.OpenReadOnly(file));
-    CSqliteStmt st(db, "select id,author,version,status,savetime,savetime2,(select count(*) from Morvast) from Morvast;");
+    CSqliteStmt st(db, "select id,author,version,status,savetime,savetime2,(select count(*) from "
+                       "Morvast) from Morvast;");
     ASSERT_TRUE(st.StepRow());
     EXPECT_EQ(st.ColumnInt(0), 1);
     EXPECT_EQ(st.ColumnText(1), "Orlane");
@@ -268,8 +271,8 @@ TEST_F(DocTest, HeaderRowHoldsVersionStateAndSaveTime)
     std::time_t t = static_cast<std::time_t>(doc.m_tSaveTime);
     std::tm lt{};
     localtime_r(&t, &lt);
-    EXPECT_EQ(st.ColumnText(5), StrFormat("%d/%d/%d %d:%d:%d", lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday,
-                                          lt.tm_hour, lt.tm_min, lt.tm_sec));
+    EXPECT_EQ(st.ColumnText(5), StrFormat("%d/%d/%d %d:%d:%d", lt.tm_year + 1900, lt.tm_mon + 1,
+                                          lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec));
 }
 
 TEST_F(DocTest, TablesAreWrittenInClassOrder)
@@ -285,17 +288,20 @@ TEST_F(DocTest, TablesAreWrittenInClassOrder)
     while (st.StepRow())
         names.push_back(st.ColumnText(0));
     const std::vector<std::string> want = {
-        "Morvast",       "Setting",          "GroundPntList",     "SoilList",     "SoilPntList",
-        "WaterPntList",  "SurfSetting",      "SurfSetPnt",        "SurfPntList",  "PntLoadList",
-        "PntLoadArrowList", "DistLoadList",  "DistLoadArrowList", "AnchorList",   "PolygonList",
-        "Convert",       "ResultInfo",       "ScanResultList",    "ResultList",   "ThreePntList",
+        "Morvast",          "Setting",      "GroundPntList",     "SoilList",    "SoilPntList",
+        "WaterPntList",     "SurfSetting",  "SurfSetPnt",        "SurfPntList", "PntLoadList",
+        "PntLoadArrowList", "DistLoadList", "DistLoadArrowList", "AnchorList",  "PolygonList",
+        "Convert",          "ResultInfo",   "ScanResultList",    "ResultList",  "ThreePntList",
         "AnchorResultList"};
     EXPECT_EQ(names, want);
 }
 
 TEST_F(DocTest, VersionCheck)
 {
-    struct Case { const char* version; const char* message; };
+    struct Case {
+        const char* version;
+        const char* message;
+    };
     const std::vector<Case> cases = {
         {"20", nullptr}, {"0", nullptr}, {"21", kNewer}, {"-1", kNewer}, {"4294967297", kNewer}};
     for (const Case& c : cases) {
@@ -309,7 +315,7 @@ TEST_F(DocTest, VersionCheck)
             EXPECT_EQ(prompts.Messages(), std::vector<std::string>{c.message});
         } else {
             EXPECT_TRUE(prompts.Messages().empty());
-            EXPECT_EQ(doc.m_tSaveTime, 5000000000LL);   // beyond 2038
+            EXPECT_EQ(doc.m_tSaveTime, 5000000000LL);  // beyond 2038
         }
     }
 }
@@ -377,12 +383,18 @@ TEST_F(DocTest, ProjectWithoutModelTablesKeepsTheDefaultsAndASoundState)
         key.SetDword("SliceNum", 40);
     }
     const std::string ground =
-        "create table if not exists GroundPntList(id integer primary key,data_type integer,x real, y real);"
+        "create table if not exists GroundPntList(id integer primary key,data_type integer,x real, y "
+        "real);"
         "insert into GroundPntList values(1,1002,0,5);insert into GroundPntList values(2,1002,10,0);";
-    struct Case { int status; bool working; int state; };
-    const std::vector<Case> cases = {{STATE_SKETCH, false, STATE_SKETCH},  {STATE_CHECKED, false, STATE_SKETCH},
-                                     {STATE_QUERY, false, STATE_SKETCH},   {STATE_CHECKED, true, STATE_CHECKED},
-                                     {STATE_QUERY, true, STATE_QUERY},     {7, true, STATE_SKETCH}};
+    struct Case {
+        int status;
+        bool working;
+        int state;
+    };
+    const std::vector<Case> cases = {
+        {STATE_SKETCH, false, STATE_SKETCH}, {STATE_CHECKED, false, STATE_SKETCH},
+        {STATE_QUERY, false, STATE_SKETCH},  {STATE_CHECKED, true, STATE_CHECKED},
+        {STATE_QUERY, true, STATE_QUERY},    {7, true, STATE_SKETCH}};
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(n);
@@ -406,7 +418,8 @@ TEST_F(DocTest, ProjectWithoutModelTablesKeepsTheDefaultsAndASoundState)
 }
 
 // Writes part of the model, then meets a table name taken by a view.
-class FailingDoc : public CMorvastDoc {
+class FailingDoc : public CMorvastDoc
+{
 public:
     using CMorvastDoc::CMorvastDoc;
 
@@ -480,4 +493,4 @@ TEST_F(DocTest, SavingThroughALinkReplacesItsTarget)
     EXPECT_EQ(back.m_Slide.m_Setting.PrjName, "经由链接");
 }
 
-} // namespace
+}  // namespace

@@ -22,11 +22,11 @@ TEST(Legend, DefaultsAndColours)
     const double bounds[12] = {0.0, 0.5, 1.0, 1.2, 1.4, 1.6, 1.8, 2.0, 2.5, 3.0, 4.0, 5.0};
     for (int k = 0; k < 12; ++k)
         EXPECT_EQ(l.Bounds[k], bounds[k]);
-    EXPECT_EQ(l.Colors[0], 0x0000FFu);    // red in the lowest byte
-    EXPECT_EQ(l.Colors[1], 0x004AFFu);    // (255, 74, 0)
-    EXPECT_EQ(l.Colors[3], 0x00FFF9u);    // (249, 255, 0)
-    EXPECT_EQ(l.Colors[8], 0xF9FF00u);    // (0, 255, 249)
-    EXPECT_EQ(l.Colors[11], 0xFF0000u);   // blue
+    EXPECT_EQ(l.Colors[0], 0x0000FFu);   // red in the lowest byte
+    EXPECT_EQ(l.Colors[1], 0x004AFFu);   // (255, 74, 0)
+    EXPECT_EQ(l.Colors[3], 0x00FFF9u);   // (249, 255, 0)
+    EXPECT_EQ(l.Colors[8], 0xF9FF00u);   // (0, 255, 249)
+    EXPECT_EQ(l.Colors[11], 0xFF0000u);  // blue
 }
 
 TEST(Legend, BoundsFromRange)
@@ -36,14 +36,17 @@ TEST(Legend, BoundsFromRange)
         double bounds[12];
         double top;
     } cases[] = {
-        {1.05, 3.2,
+        {1.05,
+         3.2,
          {0.95, 1.04375, 1.1375, 1.23125, 1.325, 1.41875, 1.5125, 1.60625, 1.7, 1.95, 2.2, 2.45},
          3.2},
-        {0.05, 8.0,
+        {0.05,
+         8.0,
          {0.0, 0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 1.75, 2.0, 2.0 + 2.0 / 3, 2.0 + 4.0 / 3, 4.0},
          6.0},
         // Everything above the cap: the top is taken uncapped so the classes still rise.
-        {7.1, 10.0,
+        {7.1,
+         10.0,
          {7.0, 7.125, 7.25, 7.375, 7.5, 7.625, 7.75, 7.875, 8.0, 8.0 + 1.0 / 3, 8.0 + 2.0 / 3, 9.0},
          10.0},
     };
@@ -69,9 +72,9 @@ TEST(Legend, ClassOfFactor)
 {
     CLegend l;
     l.Update(1.05, 3.2);
-    EXPECT_EQ(l.GetClass(l.Bounds[3]), 2);        // equal to a bound: the class below
+    EXPECT_EQ(l.GetClass(l.Bounds[3]), 2);  // equal to a bound: the class below
     EXPECT_EQ(l.GetClass(l.Bounds[3] + 1e-9), 3);
-    EXPECT_EQ(l.GetClass(0.5), 0);                // below the lowest bound
+    EXPECT_EQ(l.GetClass(0.5), 0);  // below the lowest bound
     EXPECT_EQ(l.GetClass(l.Bounds[0]), 0);
     EXPECT_EQ(l.GetClass(2.46), 11);
     EXPECT_EQ(l.GetClass(900.0), 11);
@@ -116,20 +119,20 @@ TEST(ResultData, UpdateFsRange)
     EXPECT_EQ(r.FsMin, 0.98);
     EXPECT_EQ(r.FsMax, 2.4);
 
-    CResultData none;   // no critical candidate: unchanged
+    CResultData none;  // no critical candidate: unchanged
     none.ScanResultList = r.ScanResultList;
     none.UpdateFsRange();
     EXPECT_EQ(none.FsMin, 0.0);
     EXPECT_EQ(none.FsMax, 6.0);
 
-    CResultData invalid;   // only invalid candidates: unchanged
+    CResultData invalid;  // only invalid candidates: unchanged
     invalid.nMinFs = 0;
     invalid.ScanResultList = {Cand(0, -1), Cand(1, 999.5)};
     invalid.UpdateFsRange();
     EXPECT_EQ(invalid.FsMin, 0.0);
     EXPECT_EQ(invalid.FsMax, 6.0);
 
-    CResultData bounds;   // 0 and 999 count
+    CResultData bounds;  // 0 and 999 count
     bounds.nMinFs = 1;
     bounds.ScanResultList = {Cand(0, 0.0), Cand(1, 999.0)};
     bounds.UpdateFsRange();

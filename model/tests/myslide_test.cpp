@@ -49,7 +49,7 @@ TEST(MySlide, ExtentsNeedASeedLine)
     a.PntStart = CPntStr(-900, 0);
     a.PntEnd = CPntStr(900, 0);
     m.m_AnchorData.AnchorMap1[0] = a;
-    m.m_GroundData.PntList1 = {{-300, -300}};   // one point is no seed
+    m.m_GroundData.PntList1 = {{-300, -300}};  // one point is no seed
     m.UpdateExtents();
     EXPECT_EQ(m.m_Convert.LBData, CPntStr(0, 0));
     EXPECT_EQ(m.m_Convert.RTData, CPntStr(5, 5));
@@ -85,10 +85,10 @@ TEST(MySlide, ExtentsFromLayersSlipSurfaceAndAnchors)
 {
     CMySlide m;
     m.m_SoilData.SoilMap[3].PntList1 = {{40, -20}, {60, -10}};
-    m.m_SoilData.SoilMap[1].PntList1 = {{-10, 5}};   // first key, too short to seed
+    m.m_SoilData.SoilMap[1].PntList1 = {{-10, 5}};  // first key, too short to seed
     m.UpdateExtents();
     EXPECT_EQ(m.m_Convert.LBData, CPntStr(-10, -20));
-    EXPECT_EQ(m.m_Convert.RTData, CPntStr(60, 5));   // seed (40, -20) + 5 widened
+    EXPECT_EQ(m.m_Convert.RTData, CPntStr(60, 5));  // seed (40, -20) + 5 widened
     EXPECT_EQ(m.m_Convert.Origin, CPntStr(-100, -100));
 
     m.m_Setting.SurfaceType = 0;
@@ -100,7 +100,7 @@ TEST(MySlide, ExtentsFromLayersSlipSurfaceAndAnchors)
     a.PntStart = CPntStr(70, 0);
     a.PntEnd = CPntStr(80, -5);
     m.m_AnchorData.AnchorMap1[0] = a;
-    CPntLoadInfo load;   // loads take no part
+    CPntLoadInfo load;  // loads take no part
     load.PosX = 5000;
     m.m_PntLoadData.LoadList1[0] = load;
     m.UpdateExtents();
@@ -152,8 +152,8 @@ TEST(MySlide, DrawByState)
         // Polygons first, results last.
         ASSERT_FALSE(dc.Calls().empty());
         const auto& calls = dc.Calls();
-        const auto firstFill = std::find_if(calls.begin(), calls.end(),
-                                            [](const DrawCall& c) { return c.op == DrawOp::FillPolygon; });
+        const auto firstFill = std::find_if(
+            calls.begin(), calls.end(), [](const DrawCall& c) { return c.op == DrawOp::FillPolygon; });
         const auto firstLine = std::find_if(calls.begin(), calls.end(),
                                             [](const DrawCall& c) { return c.op == DrawOp::LineTo; });
         EXPECT_LT(firstFill - calls.begin(), firstLine - calls.begin());

@@ -107,7 +107,8 @@ TEST(PntLoad, DrawArrowHead)
     // Tail and tip on one pixel: the head opens to the right.
     CRecordingDC same;
     DrawArrow(same, 50, 50, 50, 50);
-    EXPECT_EQ(PathPoints(same), (std::vector<PixelPnt>{{50, 50}, {50, 50}, {60, 53}, {50, 50}, {60, 47}}));
+    EXPECT_EQ(PathPoints(same),
+              (std::vector<PixelPnt>{{50, 50}, {50, 50}, {60, 53}, {50, 50}, {60, 47}}));
 
     // Pixels at the int limits draw without overflow.
     CRecordingDC far;

@@ -12,7 +12,8 @@
 
 namespace {
 
-class RegDefaultsTest : public ::testing::Test {
+class RegDefaultsTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -60,16 +61,20 @@ TEST_F(RegDefaultsTest, FirstNewProjectWritesAll24Values)
     CMySlide s;
     LoadDefaultsFromRegistry(s, &store);
 
-    const std::vector<std::string> whole = {"CalPurpose", "SurfaceType", "GetSurface", "AnalysisMethod",
-                                            "CCalMethod", "CCalMethodCheck", "NCalMethod",
-                                            "NCalMethodCheck", "SliceNum", "XNum", "YNum", "Seismic"};
-    const std::vector<std::pair<std::string, std::string>> real = {
-        {"ForceFs", "1.300"},           {"RadiusStep", "0.500"},
-        {"CircleOutLeftStep", "0.500"}, {"CircleOutRightStep", "0.500"},
-        {"CircleOutRadiusStep", "0.500"}, {"AutoCircleStep", "0.500"},
-        {"AutoCircleRadiusStep", "0.500"}, {"SeismicFh", "0.000"},
-        {"SeismicFv", "0.000"},         {"DispMinNum", "1.000"},
-        {"DispMaxNum", "1.300"}};
+    const std::vector<std::string> whole = {
+        "CalPurpose", "SurfaceType",     "GetSurface", "AnalysisMethod", "CCalMethod", "CCalMethodCheck",
+        "NCalMethod", "NCalMethodCheck", "SliceNum",   "XNum",           "YNum",       "Seismic"};
+    const std::vector<std::pair<std::string, std::string>> real = {{"ForceFs", "1.300"},
+                                                                   {"RadiusStep", "0.500"},
+                                                                   {"CircleOutLeftStep", "0.500"},
+                                                                   {"CircleOutRightStep", "0.500"},
+                                                                   {"CircleOutRadiusStep", "0.500"},
+                                                                   {"AutoCircleStep", "0.500"},
+                                                                   {"AutoCircleRadiusStep", "0.500"},
+                                                                   {"SeismicFh", "0.000"},
+                                                                   {"SeismicFv", "0.000"},
+                                                                   {"DispMinNum", "1.000"},
+                                                                   {"DispMaxNum", "1.300"}};
     EXPECT_EQ(store.ValueNames(HKEY_CURRENT_USER, kSettingsKey).size(), 24u);
     const std::vector<int> dwords = {0, 0, 0, 0, 1, 3, 3, 2, 10, 10, 10, 0};
     for (std::size_t i = 0; i < whole.size(); ++i) {
@@ -84,7 +89,7 @@ TEST_F(RegDefaultsTest, FirstNewProjectWritesAll24Values)
         std::uint32_t type = 0;
         const auto b = Raw(name.c_str(), &type);
         EXPECT_EQ(type, static_cast<std::uint32_t>(REG_SZ));
-        EXPECT_EQ(b, Utf8ToUtf16LeBytes(text, true));   // with its terminating zero
+        EXPECT_EQ(b, Utf8ToUtf16LeBytes(text, true));  // with its terminating zero
     }
     EXPECT_EQ(Text("PrjName"), "工程名称");
     EXPECT_EQ(s.m_Setting.PrjName, "工程名称");
@@ -99,7 +104,7 @@ TEST_F(RegDefaultsTest, StoredValuesReachTheModel)
     key.SetDword("GetSurface", 2);
     SetText("ForceFs", "  2.5abc");
     SetText("CircleOutLeftStep", "0.2");
-    SetText("CircleOutRightStep", "0.300", false);   // stored without its zero
+    SetText("CircleOutRightStep", "0.300", false);  // stored without its zero
     SetText("CircleOutRadiusStep", "0.4");
     SetText("SeismicFh", "abc");
     key.SetDword("Seismic", 25);
@@ -115,23 +120,40 @@ TEST_F(RegDefaultsTest, StoredValuesReachTheModel)
     EXPECT_EQ(s.m_SurfaceData.CircleOutLeftStep, 0.2);
     EXPECT_EQ(s.m_SurfaceData.CircleOutRightStep, 0.3);
     EXPECT_EQ(s.m_SurfaceData.CircleOutRadiusStep, 0.4);
-    EXPECT_EQ(s.m_Setting.SeismicFh, 0.0);   // no number
+    EXPECT_EQ(s.m_Setting.SeismicFh, 0.0);  // no number
     EXPECT_EQ(s.m_Setting.Seismic, 25);
     EXPECT_EQ(s.m_ResultData.DispMinNum, 0.9);
-    EXPECT_EQ(s.m_Setting.Direction, 1);      // not a registry value
+    EXPECT_EQ(s.m_Setting.Direction, 1);  // not a registry value
     EXPECT_EQ(s.m_Setting.UnliftFactor, 2.6);
 }
 
 TEST_F(RegDefaultsTest, OutOfRangeValuesGiveTheDefaultAndStayStored)
 {
-    struct Case { const char* name; bool dword; int v; const char* text; };
+    struct Case {
+        const char* name;
+        bool dword;
+        int v;
+        const char* text;
+    };
     const std::vector<Case> cases = {
-        {"CalPurpose", true, 2, ""},      {"NCalMethod", true, 1, ""},   {"CCalMethod", true, -1, ""},
-        {"SliceNum", true, 4, ""},        {"SliceNum", true, 501, ""},   {"XNum", true, 0, ""},
-        {"YNum", true, 301, ""},          {"Seismic", true, 7, ""},      {"GetSurface", true, 4, ""},
-        {"ForceFs", false, 0, "abc"},     {"ForceFs", false, 0, "11"},   {"ForceFs", false, 0, "inf"},
-        {"RadiusStep", false, 0, "6"},    {"RadiusStep", false, 0, "0"}, {"AutoCircleStep", false, 0, "0.05"},
-        {"CircleOutLeftStep", false, 0, "-1"}, {"SeismicFv", false, 0, "nan"}, {"DispMaxNum", false, 0, "1e999"},
+        {"CalPurpose", true, 2, ""},
+        {"NCalMethod", true, 1, ""},
+        {"CCalMethod", true, -1, ""},
+        {"SliceNum", true, 4, ""},
+        {"SliceNum", true, 501, ""},
+        {"XNum", true, 0, ""},
+        {"YNum", true, 301, ""},
+        {"Seismic", true, 7, ""},
+        {"GetSurface", true, 4, ""},
+        {"ForceFs", false, 0, "abc"},
+        {"ForceFs", false, 0, "11"},
+        {"ForceFs", false, 0, "inf"},
+        {"RadiusStep", false, 0, "6"},
+        {"RadiusStep", false, 0, "0"},
+        {"AutoCircleStep", false, 0, "0.05"},
+        {"CircleOutLeftStep", false, 0, "-1"},
+        {"SeismicFv", false, 0, "nan"},
+        {"DispMaxNum", false, 0, "1e999"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + (c.dword ? std::to_string(c.v) : c.text));
@@ -176,7 +198,7 @@ TEST_F(RegDefaultsTest, LongTextsAreReadWholeAndOversizedNumbersReplaced)
     EXPECT_EQ(s.m_Setting.PrjName, name + "工程");
     EXPECT_EQ(Text("PrjName"), name + "工程");
     EXPECT_EQ(s.m_Setting.ForceFs, 2.5);
-    EXPECT_EQ(s.m_SurfaceData.XNum, 20);   // at most 4 bytes: read as its bytes
+    EXPECT_EQ(s.m_SurfaceData.XNum, 20);  // at most 4 bytes: read as its bytes
     EXPECT_EQ(s.m_Setting.SliceNum, 10);
     std::uint32_t type = 0;
     EXPECT_EQ(Raw("SliceNum", &type), (std::vector<std::uint8_t>{10, 0, 0, 0}));
@@ -197,7 +219,7 @@ TEST_F(RegDefaultsTest, DefaultsSetByTheDialogsReachTheNextProject)
     surf.CircleOutLeftStep = 0.2;
     surf.CircleOutRightStep = 0.3;
     surf.CircleOutRadiusStep = 0.4;
-    surf.XNum = 99;   // not a value of mode 2
+    surf.XNum = 99;  // not a value of mode 2
     WriteSearchDefaults(2, surf, &store);
     WriteSearchDefaults(0, surf, &store);
     WriteDispDefaults(0.8, 1.5, &store);
@@ -236,4 +258,4 @@ TEST_F(RegDefaultsTest, HelpersReadAndWriteBack)
     EXPECT_EQ(Text("PrjName"), "默认");
 }
 
-} // namespace
+}  // namespace

@@ -24,11 +24,32 @@ CResultListInfo Row(int slice)
     CResultListInfo r;
     double v = 100.0 * (slice + 1);
     r.SliceNum = slice;
-    r.W = v + 1; r.B = v + 2; r.U = v + 3; r.dL = v + 4; r.Qv = v + 5; r.Qh = v + 6;
-    r.kQ = v + 7; r.MQh = v + 8; r.Pv = v + 9; r.Ph = v + 10; r.kP = v + 11; r.MPh = v + 12;
-    r.AnchorFt = v + 13; r.AnchorFr = v + 14; r.c = v + 15; r.fi = v + 16; r.dT = v + 17;
-    r.dR = v + 18; r.psi = v + 19; r.Msita = v + 20; r.alf = v + 21; r.dAlf = v + 22;
-    r.T = v + 23; r.R = v + 24; r.dFs = v + 25; r.dF = v + 26;
+    r.W = v + 1;
+    r.B = v + 2;
+    r.U = v + 3;
+    r.dL = v + 4;
+    r.Qv = v + 5;
+    r.Qh = v + 6;
+    r.kQ = v + 7;
+    r.MQh = v + 8;
+    r.Pv = v + 9;
+    r.Ph = v + 10;
+    r.kP = v + 11;
+    r.MPh = v + 12;
+    r.AnchorFt = v + 13;
+    r.AnchorFr = v + 14;
+    r.c = v + 15;
+    r.fi = v + 16;
+    r.dT = v + 17;
+    r.dR = v + 18;
+    r.psi = v + 19;
+    r.Msita = v + 20;
+    r.alf = v + 21;
+    r.dAlf = v + 22;
+    r.T = v + 23;
+    r.R = v + 24;
+    r.dFs = v + 25;
+    r.dF = v + 26;
     return r;
 }
 
@@ -38,7 +59,7 @@ CResultData Finished()
     r.Result = ">>计算结束，稳定系数Fs=1.234。耗时0.5秒。";
     r.CheckResult = "稳定系数Fs=1.240";
     r.CalculateStatus = CALC_FINISHED;
-    r.CalculateTime = 1487000000;   // 2017
+    r.CalculateTime = 1487000000;  // 2017
     r.nMinFs = 1;
     for (int i = 0; i < 3; ++i) {
         CScanResultInfo s;
@@ -54,10 +75,19 @@ CResultData Finished()
     r.ThreePntList = {Three(0, 0), Three(1, 1), Three(2, 2)};
     CAnchorResultInfo a;
     a.anchor_id = 4;
-    a.EffectiveBondLength = 1; a.BondCapacity = 2; a.TensileCapacity = 3; a.AnchorF = 4;
-    a.BetweenAngle = 5; a.TangentForce = 6; a.NormalForce = 7; a.PlaneSpace = 8;
-    a.AnchorFr = 9; a.AnchorFt = 10;
-    a.PntStart = CPntStr(11, 12); a.PntMid = CPntStr(13, 14); a.PntEnd = CPntStr(15, 16);
+    a.EffectiveBondLength = 1;
+    a.BondCapacity = 2;
+    a.TensileCapacity = 3;
+    a.AnchorF = 4;
+    a.BetweenAngle = 5;
+    a.TangentForce = 6;
+    a.NormalForce = 7;
+    a.PlaneSpace = 8;
+    a.AnchorFr = 9;
+    a.AnchorFt = 10;
+    a.PntStart = CPntStr(11, 12);
+    a.PntMid = CPntStr(13, 14);
+    a.PntEnd = CPntStr(15, 16);
     r.AnchorResultList = {a};
     return r;
 }
@@ -100,18 +130,19 @@ TEST_F(ResultDb, RoundTripOfEveryList)
     ASSERT_EQ(b.ResultList.size(), 2u);
     for (int i = 0; i < 2; ++i) {
         CResultListInfo want = r.ResultList[i];
-        want.kQ = 0.0;   // the merged lever ratios are not stored
+        want.kQ = 0.0;  // the merged lever ratios are not stored
         want.kP = 0.0;
         const CResultListInfo& got = b.ResultList[i];
         EXPECT_EQ(got.SliceNum, want.SliceNum);
-        const double g[] = {got.W, got.B, got.U, got.dL, got.Qv, got.Qh, got.kQ, got.MQh, got.Pv,
-                            got.Ph, got.kP, got.MPh, got.AnchorFt, got.AnchorFr, got.c, got.fi,
-                            got.dT, got.dR, got.psi, got.Msita, got.alf, got.dAlf, got.T, got.R,
-                            got.dFs, got.dF};
-        const double w[] = {want.W, want.B, want.U, want.dL, want.Qv, want.Qh, want.kQ, want.MQh,
-                            want.Pv, want.Ph, want.kP, want.MPh, want.AnchorFt, want.AnchorFr,
-                            want.c, want.fi, want.dT, want.dR, want.psi, want.Msita, want.alf,
-                            want.dAlf, want.T, want.R, want.dFs, want.dF};
+        const double g[] = {got.W,    got.B,  got.U,  got.dL,  got.Qv,  got.Qh,       got.kQ,
+                            got.MQh,  got.Pv, got.Ph, got.kP,  got.MPh, got.AnchorFt, got.AnchorFr,
+                            got.c,    got.fi, got.dT, got.dR,  got.psi, got.Msita,    got.alf,
+                            got.dAlf, got.T,  got.R,  got.dFs, got.dF};
+        const double w[] = {want.W,        want.B,        want.U,   want.dL,   want.Qv, want.Qh,
+                            want.kQ,       want.MQh,      want.Pv,  want.Ph,   want.kP, want.MPh,
+                            want.AnchorFt, want.AnchorFr, want.c,   want.fi,   want.dT, want.dR,
+                            want.psi,      want.Msita,    want.alf, want.dAlf, want.T,  want.R,
+                            want.dFs,      want.dF};
         for (int k = 0; k < 26; ++k)
             EXPECT_EQ(g[k], w[k]) << "row " << i << " field " << k;
     }
@@ -133,14 +164,15 @@ TEST_F(ResultDb, RawColumns)
 {
     ASSERT_TRUE(Finished().SaveToDb(db));
     {
-        CSqliteStmt st(db, "select id,Result,CalculateTime,CalculateTime2,CalculateStatus,nMinFs,CheckResult "
-                           "from ResultInfo;");
+        CSqliteStmt st(
+            db, "select id,Result,CalculateTime,CalculateTime2,CalculateStatus,nMinFs,CheckResult "
+                "from ResultInfo;");
         ASSERT_TRUE(st.StepRow());
         EXPECT_EQ(st.ColumnInt(0), 1);
         EXPECT_EQ(st.ColumnText(1), ">>计算结束，稳定系数Fs=1.234。耗时0.5秒。");
         EXPECT_EQ(st.ColumnInt64(2), 1487000000);
         const std::string t2 = st.ColumnText(3);
-        ASSERT_EQ(t2.size(), 20u);   // "2017/02/13/ 15:33:20" in local time
+        ASSERT_EQ(t2.size(), 20u);  // "2017/02/13/ 15:33:20" in local time
         EXPECT_EQ(t2.substr(0, 5), "2017/");
         EXPECT_EQ(t2.substr(10, 2), "/ ");
         EXPECT_EQ(st.ColumnInt(4), 1013);
@@ -154,8 +186,8 @@ TEST_F(ResultDb, RawColumns)
         ASSERT_EQ(st.ColumnCount(), 26);
         EXPECT_EQ(st.ColumnInt(0), 0);
         EXPECT_EQ(st.ColumnInt(1), 0);
-        const double want[] = {101, 102, 104, 103, 105, 106, 108, 109, 110, 112, 114, 113, 115,
-                               116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126};
+        const double want[] = {101, 102, 104, 103, 105, 106, 108, 109, 110, 112, 114, 113,
+                               115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126};
         for (int k = 0; k < 24; ++k)
             EXPECT_EQ(st.ColumnDouble(k + 2), want[k]) << "column " << k + 2;
         ASSERT_TRUE(st.StepRow());
@@ -214,14 +246,14 @@ TEST_F(ResultDb, OneBoundaryRowPerSliceNumber)
     const double xs[] = {0, 1, 2, 3};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(b.ThreePntList[i].SliceNum, i);
-        EXPECT_EQ(b.ThreePntList[i].SurfacePnt.x, xs[i]);   // the first record of each number
+        EXPECT_EQ(b.ThreePntList[i].SurfacePnt.x, xs[i]);  // the first record of each number
     }
 }
 
 TEST_F(ResultDb, CalculateTimeKeepsAllBits)
 {
-    for (std::int64_t t : {std::int64_t(1487000000), std::int64_t(2147483648LL), std::int64_t(4102444800LL),
-                           std::int64_t(-86400)}) {
+    for (std::int64_t t : {std::int64_t(1487000000), std::int64_t(2147483648LL),
+                           std::int64_t(4102444800LL), std::int64_t(-86400)}) {
         CResultData r;
         r.CalculateTime = t;
         ASSERT_TRUE(r.SaveToDb(db));
@@ -242,13 +274,12 @@ TEST_F(ResultDb, LoadedStatusAndIndexAreMadeConsistent)
         int status, minFs, candidates;
         int wantStatus, wantMinFs;
     } cases[] = {
-        {1012, 12, 0, 1011, -2},   // saved during a run
-        {1099, -2, 0, 1011, -2},   // unknown status
-        {1013, 2, 3, 1013, 2},     // valid index
-        {1013, 3, 3, 1013, -2},    // one past the end
-        {1013, -1, 1, 1013, -1},   // broken line
-        {1013, -7, 3, 1013, -2},
-        {1011, -2, 0, 1011, -2},
+        {1012, 12, 0, 1011, -2},  // saved during a run
+        {1099, -2, 0, 1011, -2},  // unknown status
+        {1013, 2, 3, 1013, 2},    // valid index
+        {1013, 3, 3, 1013, -2},   // one past the end
+        {1013, -1, 1, 1013, -1},  // broken line
+        {1013, -7, 3, 1013, -2}, {1011, -2, 0, 1011, -2},
     };
     for (const Case& c : cases) {
         CResultData r = Finished();
@@ -280,7 +311,7 @@ TEST_F(ResultDb, LoadReadsIdsAndKeepsMissingTables)
     EXPECT_EQ(b.ResultList.size(), 2u);
     EXPECT_EQ(b.ThreePntList.size(), 3u);
     EXPECT_EQ(b.AnchorResultList.size(), 1u);
-    EXPECT_EQ(b.nMinFs, -2);   // index 1 no longer exists among the loaded candidates
+    EXPECT_EQ(b.nMinFs, -2);  // index 1 no longer exists among the loaded candidates
 }
 
 TEST_F(ResultDb, FailedSaveRollsBack)
@@ -288,5 +319,5 @@ TEST_F(ResultDb, FailedSaveRollsBack)
     ASSERT_TRUE(db.Exec("create table ResultList(id integer primary key, other text);"));
     EXPECT_FALSE(Finished().SaveToDb(db));
     EXPECT_FALSE(db.InTransaction());
-    EXPECT_EQ(Count(db, "ResultInfo"), -1);   // the whole save was undone
+    EXPECT_EQ(Count(db, "ResultInfo"), -1);  // the whole save was undone
 }

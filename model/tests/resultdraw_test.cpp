@@ -54,12 +54,12 @@ TEST(ResultDraw, StatusAndStateChooseTheDisplay)
     r.Result = "done";
     r.ThreePntList = {Three(0, 10), Three(1, 20)};
     {
-        CRecordingDC dc;   // finished, but checked state: nothing
+        CRecordingDC dc;  // finished, but checked state: nothing
         r.Draw(dc, TestMapping(STATE_CHECKED));
         EXPECT_TRUE(dc.Calls().empty()) << dc.Dump();
     }
     {
-        CRecordingDC dc;   // query state: the result map
+        CRecordingDC dc;  // query state: the result map
         r.Draw(dc, TestMapping(STATE_QUERY));
         EXPECT_FALSE(dc.CallsOf(DrawOp::LineTo).empty());
         EXPECT_EQ(dc.LiveObjectCount(), 0);
@@ -71,7 +71,7 @@ TEST(ResultDraw, StatusAndStateChooseTheDisplay)
         EXPECT_TRUE(dc.Calls().empty());
     }
     {
-        CRecordingDC dc;   // running, in any state: the running text
+        CRecordingDC dc;  // running, in any state: the running text
         r.CalculateStatus = CALC_RUNNING;
         r.Draw(dc, TestMapping(STATE_CHECKED));
         ASSERT_EQ(dc.CallsOf(DrawOp::TextOut).size(), 1u);
@@ -85,7 +85,7 @@ TEST(ResultDraw, RunningShowsTheCurrentBestCircle)
     CResultData r;
     r.CalculateStatus = CALC_RUNNING;
     r.Result = ">>计算中";
-    r.nMinFs = 12;   // no such candidate: only the text
+    r.nMinFs = 12;  // no such candidate: only the text
     {
         CRecordingDC dc;
         r.Draw(dc, TestMapping(STATE_CHECKED));
@@ -98,10 +98,10 @@ TEST(ResultDraw, RunningShowsTheCurrentBestCircle)
     r.Draw(dc, TestMapping(STATE_CHECKED));
     const auto arcs = dc.CallsOf(DrawOp::Arc);
     ASSERT_EQ(arcs.size(), 1u);
-    EXPECT_EQ(arcs[0].pts[0], Px(20, 130));   // box of centre (60, 90), R 40
+    EXPECT_EQ(arcs[0].pts[0], Px(20, 130));  // box of centre (60, 90), R 40
     EXPECT_EQ(arcs[0].pts[1], Px(100, 50));
-    EXPECT_EQ(arcs[0].pts[2], Px(40, 68));    // from the arc start
-    EXPECT_EQ(arcs[0].pts[3], Px(80, 68));    // to the arc end
+    EXPECT_EQ(arcs[0].pts[2], Px(40, 68));  // from the arc start
+    EXPECT_EQ(arcs[0].pts[3], Px(80, 68));  // to the arc end
     EXPECT_EQ(arcs[0].pen.style, PS_DASH);
     EXPECT_EQ(arcs[0].pen.color, RGB(255, 0, 0));
     const auto segs = Segments(dc);
@@ -133,7 +133,7 @@ TEST(ResultDraw, SliceLinesAtFirstRecordAndSlipLineThroughAll)
         EXPECT_EQ(segs[4 + k].b,
                   Px(r.ThreePntList[k + 1].SurfacePnt.x, r.ThreePntList[k + 1].SurfacePnt.y));
     }
-    EXPECT_TRUE(dc.CallsOf(DrawOp::Rectangle).empty());   // no candidates: no legend
+    EXPECT_TRUE(dc.CallsOf(DrawOp::Rectangle).empty());  // no candidates: no legend
 }
 
 TEST(ResultDraw, CriticalCandidateWithItsFactor)
@@ -148,14 +148,14 @@ TEST(ResultDraw, CriticalCandidateWithItsFactor)
     EXPECT_EQ(texts[0].text, "1.235");
     EXPECT_EQ(texts[0].pts[0], Px(50, 80));
     EXPECT_EQ(texts[0].textAlign & TA_BOTTOM, static_cast<unsigned>(TA_BOTTOM));
-    EXPECT_EQ(dc.TextAlign(), static_cast<unsigned>(TA_BOTTOM));   // stays for the rest
+    EXPECT_EQ(dc.TextAlign(), static_cast<unsigned>(TA_BOTTOM));  // stays for the rest
     // A single candidate draws no legend; its centre is marked with the default classes.
     EXPECT_TRUE(dc.CallsOf(DrawOp::Rectangle).empty());
     ASSERT_EQ(r.HitPntList.size(), 1u);
     EXPECT_EQ(r.Legend.Bounds[1], 0.5);
     const auto segs = Segments(dc);
-    ASSERT_EQ(segs.size(), 4u);   // two radii, then the cross
-    EXPECT_EQ(segs[2].pen.color, r.Legend.Colors[3]);   // 1.235 lies in (1.2, 1.4]: class 3
+    ASSERT_EQ(segs.size(), 4u);                        // two radii, then the cross
+    EXPECT_EQ(segs[2].pen.color, r.Legend.Colors[3]);  // 1.235 lies in (1.2, 1.4]: class 3
 }
 
 TEST(ResultDraw, LegendFromTheCandidates)
@@ -177,12 +177,12 @@ TEST(ResultDraw, LegendFromTheCandidates)
     }
     const std::vector<std::string> got = Texts(dc);
     ASSERT_EQ(got.size(), 15u);
-    EXPECT_EQ(got[0], "1.050");   // the critical candidate
+    EXPECT_EQ(got[0], "1.050");  // the critical candidate
     EXPECT_EQ(got[1], "边坡稳定系数");
-    const double bounds[] = {0.95, 1.04375, 1.1375, 1.23125, 1.325, 1.41875,
-                             1.5125, 1.60625, 1.7, 1.95, 2.2, 2.45};
+    const double bounds[] = {0.95,   1.04375, 1.1375, 1.23125, 1.325, 1.41875,
+                             1.5125, 1.60625, 1.7,    1.95,    2.2,   2.45};
     for (int k = 0; k < 12; ++k) {
-        ASSERT_EQ(got[2 + k].size(), 5u) << got[2 + k];   // "%.3f"
+        ASSERT_EQ(got[2 + k].size(), 5u) << got[2 + k];  // "%.3f"
         EXPECT_NEAR(TextToDouble(got[2 + k]), bounds[k], 0.00051) << got[2 + k];
     }
     EXPECT_EQ(got[14], "3.200+");
@@ -197,7 +197,7 @@ TEST(ResultDraw, LegendFromTheCandidates)
 TEST(ResultDraw, CrossesAndHitPointsForValidCircles)
 {
     CResultData r = Finished();
-    r.ScanResultList = {Cand(0, -1, 10, 10), Cand(1, 1000, 20, 20), Cand(2, 1.3, 30, 30),
+    r.ScanResultList = {Cand(0, -1, 10, 10),  Cand(1, 1000, 20, 20),     Cand(2, 1.3, 30, 30),
                         Cand(3, 0.0, 40, 40), Cand(4, 2.0, 50, 50, 0.0), Cand(5, 999.0, 60, 60)};
     r.nMinFs = 2;
     r.UpdateFsRange();
@@ -213,14 +213,14 @@ TEST(ResultDraw, CrossesAndHitPointsForValidCircles)
     // Each cross: (cx - 3, cy) to (cx + 3, cy), then (cx, cy + 3) to (cx, cy - 3).
     const auto segs = Segments(dc);
     std::vector<Segment> crosses(segs.end() - 6, segs.end());
-    const PixelPnt c = Px(60, 60);   // candidate 5
+    const PixelPnt c = Px(60, 60);  // candidate 5
     EXPECT_EQ(crosses[4].a, (PixelPnt{c.x - 3, c.y}));
     EXPECT_EQ(crosses[4].b, (PixelPnt{c.x + 3, c.y}));
     EXPECT_EQ(crosses[5].a, (PixelPnt{c.x, c.y + 3}));
     EXPECT_EQ(crosses[5].b, (PixelPnt{c.x, c.y - 3}));
     EXPECT_EQ(crosses[0].pen.color, r.Legend.GetColor(1.3));
-    EXPECT_EQ(crosses[2].pen.color, r.Legend.Colors[0]);    // Fs 0
-    EXPECT_EQ(crosses[4].pen.color, r.Legend.Colors[11]);   // Fs 999
+    EXPECT_EQ(crosses[2].pen.color, r.Legend.Colors[0]);   // Fs 0
+    EXPECT_EQ(crosses[4].pen.color, r.Legend.Colors[11]);  // Fs 999
     EXPECT_EQ(dc.LiveObjectCount(), 0);
 }
 
@@ -245,8 +245,8 @@ TEST(ResultDraw, CrossColourFollowsTheClassBounds)
 TEST(ResultDraw, ArcFilter)
 {
     CResultData r = Finished();
-    r.ScanResultList = {Cand(0, 0.99, 10), Cand(1, 1.0, 20), Cand(2, 1.3, 30), Cand(3, 1.31, 40),
-                        Cand(4, -1, 50), Cand(5, 1000, 60)};
+    r.ScanResultList = {Cand(0, 0.99, 10), Cand(1, 1.0, 20), Cand(2, 1.3, 30),
+                        Cand(3, 1.31, 40), Cand(4, -1, 50),  Cand(5, 1000, 60)};
     r.nMinFs = 1;
     r.UpdateFsRange();
     r.QuerySurface = true;
@@ -256,13 +256,13 @@ TEST(ResultDraw, ArcFilter)
         r.Draw(dc, TestMapping(STATE_QUERY));
         const auto arcs = dc.CallsOf(DrawOp::Arc);
         ASSERT_EQ(arcs.size(), 2u);
-        EXPECT_EQ(arcs[0].pts[2], Px(0, 58));   // candidate 1: start (0, 58)
+        EXPECT_EQ(arcs[0].pts[2], Px(0, 58));  // candidate 1: start (0, 58)
         EXPECT_EQ(arcs[1].pts[2], Px(10, 58));
         EXPECT_EQ(arcs[0].pen.color, r.Legend.GetColor(1.0));
-        EXPECT_EQ(r.HitPntList.size(), 4u);   // crosses regardless of the filter
+        EXPECT_EQ(r.HitPntList.size(), 4u);  // crosses regardless of the filter
     }
     {
-        r.DispRange = 0;   // every valid factor
+        r.DispRange = 0;  // every valid factor
         CRecordingDC dc;
         r.Draw(dc, TestMapping(STATE_QUERY));
         EXPECT_EQ(dc.CallsOf(DrawOp::Arc).size(), 4u);
@@ -281,13 +281,16 @@ TEST(ResultDraw, PinnedCentres)
     COnePointResulte p;
     p.index = 0;
     p.CircleCentre = CPntStr(50, 80);
-    p.CircleBox[0] = 20; p.CircleBox[1] = 110; p.CircleBox[2] = 80; p.CircleBox[3] = 50;
+    p.CircleBox[0] = 20;
+    p.CircleBox[1] = 110;
+    p.CircleBox[2] = 80;
+    p.CircleBox[3] = 50;
     p.ArcStartPnt = CPntStr(30, 58);
     p.ArcEndPnt = CPntStr(70, 58);
     p.FsText = "1.111";
     r.PointResultList = {p};
     {
-        CRecordingDC dc;   // not shown without QueryPoint
+        CRecordingDC dc;  // not shown without QueryPoint
         r.Draw(dc, TestMapping(STATE_QUERY));
         EXPECT_TRUE(dc.CallsOf(DrawOp::TextOut).empty());
     }
@@ -316,13 +319,13 @@ TEST(ResultDraw, SliceHighlight)
     CResultData r = Finished();
     r.ThreePntList = {Three(0, 10), Three(1, 20, 41, 31, 19), Three(1, 25, 42, 32, 18),
                       Three(2, 30, 43, 33, 17)};
-    for (int hi : {4, 7, -1}) {   // number of records or beyond, or none
+    for (int hi : {4, 7, -1}) {  // number of records or beyond, or none
         r.HiSlice = hi;
         CRecordingDC dc;
         r.Draw(dc, TestMapping(STATE_QUERY));
         EXPECT_TRUE(dc.CallsOf(DrawOp::FillPolygon).empty()) << hi;
     }
-    r.HiSlice = 1;   // a slice in two pieces
+    r.HiSlice = 1;  // a slice in two pieces
     CRecordingDC dc;
     r.Draw(dc, TestMapping(STATE_QUERY));
     const auto fills = dc.CallsOf(DrawOp::FillPolygon);
@@ -336,7 +339,7 @@ TEST(ResultDraw, SliceHighlight)
     EXPECT_EQ(fills[0].brush.color, RGB(0, 0, 255));
     EXPECT_EQ(fills[1].brush.hatch, HS_BDIAGONAL);
     EXPECT_EQ(fills[1].brush.color, RGB(0, 0, 0));
-    EXPECT_EQ(fills[2].pts[0], Px(25, 18));   // second piece
+    EXPECT_EQ(fills[2].pts[0], Px(25, 18));  // second piece
     EXPECT_EQ(fills[3].pts[3], Px(30, 33));
     EXPECT_EQ(dc.LiveObjectCount(), 0);
 }

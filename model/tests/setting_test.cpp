@@ -26,8 +26,8 @@ TEST(Setting, Defaults)
 
 TEST(Setting, SeismicPresets)
 {
-    const std::pair<int, double> cases[] = {{0, 0.0}, {1, 0.025}, {15, 0.038}, {2, 0.05},
-                                            {25, 0.075}, {3, 0.1}, {7, 0.0}};
+    const std::pair<int, double> cases[] = {{0, 0.0},    {1, 0.025}, {15, 0.038}, {2, 0.05},
+                                            {25, 0.075}, {3, 0.1},   {7, 0.0}};
     for (const auto& [code, fh] : cases)
         EXPECT_EQ(CSetting::SeismicPreset(code), fh) << code;
 }
@@ -66,8 +66,15 @@ TEST(Setting, SaveWritesOneRowInColumnOrder)
               "Seismic integer,SeismicFh real,SeismicFv real,AnalysisMethod integer,UnliftFactor real)");
     const auto rows = m.Rows("select * from Setting;");
     ASSERT_EQ(rows.size(), 1u);
-    const std::vector<std::string> want = {"1", "某某边坡工程 A-1", "1", "1.25", "1", "250", "3", "0",
-                                           "2", "2", "3", "1", "25", "0.075", "0.01", "1", "3.5"};
+    const std::vector<std::string> want = {"1",    "某某边坡工程 A-1",
+                                           "1",    "1.25",
+                                           "1",    "250",
+                                           "3",    "0",
+                                           "2",    "2",
+                                           "3",    "1",
+                                           "25",   "0.075",
+                                           "0.01", "1",
+                                           "3.5"};
     EXPECT_EQ(rows[0], want);
     EXPECT_EQ(m.ColumnTypes("Setting"), "itiriiiiiiiiirrir");
 

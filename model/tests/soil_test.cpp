@@ -53,7 +53,7 @@ TEST(Soil, TrimWork)
 {
     const auto ground = Line({{0, 10}, {20, 10}});
     CSoilData d;
-    d.SoilMap[0].PntList = Line({{0, 12}, {20, 12}});         // wholly above: emptied
+    d.SoilMap[0].PntList = Line({{0, 12}, {20, 12}});          // wholly above: emptied
     d.SoilMap[1].PntList = Line({{0, 11}, {5, 5}, {20, 11}});  // crosses twice
     d.TrimWork(ground);
     EXPECT_TRUE(d.SoilMap[0].PntList.empty());
@@ -226,12 +226,11 @@ TEST(Soil, LoadOddRows)
 {
     MemDb m;
     ASSERT_TRUE(CSoilData().SaveToDb(m.db));
-    ASSERT_TRUE(m.db.Exec(
-        "insert into SoilList values(1,2,'甲',1,1,1,1,1,1,1,5);"
-        "insert into SoilList values(2,2,NULL,2,2,2,2,2,2,2,6);"
-        "insert into SoilPntList values(1,2,1001,0,0);"
-        "insert into SoilPntList values(2,9,1001,1,1);"
-        "insert into SoilPntList values(3,2,1002,2,2);"));
+    ASSERT_TRUE(m.db.Exec("insert into SoilList values(1,2,'甲',1,1,1,1,1,1,1,5);"
+                          "insert into SoilList values(2,2,NULL,2,2,2,2,2,2,2,6);"
+                          "insert into SoilPntList values(1,2,1001,0,0);"
+                          "insert into SoilPntList values(2,9,1001,1,1);"
+                          "insert into SoilPntList values(3,2,1002,2,2);"));
     CSoilData l;
     ASSERT_TRUE(l.LoadFromDb(m.db));
     ASSERT_EQ(l.SoilMap.size(), 1u);  // the row of layer 9 has no layer and is never read

@@ -42,8 +42,8 @@ TEST(SurfaceData, RebuildSwapsSidesAndTrimsLeftRange)
         double l0, l1, r0, r1;
         double wl0, wl1, wr0, wr1;
     } cases[] = {
-        {30, 40, 10, 20, 10, 20, 30, 40},   // sides exchanged
-        {5, 25, 20, 30, 5, 20, 20, 30},     // left end pulled back to the right start
+        {30, 40, 10, 20, 10, 20, 30, 40},  // sides exchanged
+        {5, 25, 20, 30, 5, 20, 20, 30},    // left end pulled back to the right start
     };
     for (const Case& c : cases) {
         CSurfaceData s;
@@ -77,7 +77,7 @@ TEST(SurfaceData, RebuildRangesNeedBothSides)
     s.CircleOutRightSet1 = {{1, 1}};
     s.Rebuild(FlatGround(), DATA_KIND_RAW);
     EXPECT_EQ(s.CircleOutRight, 1);
-    EXPECT_EQ(s.CircleOutRightSet1.size(), 1u);   // kept as it was
+    EXPECT_EQ(s.CircleOutRightSet1.size(), 1u);  // kept as it was
 }
 
 TEST(SurfaceData, RebuildWorkKindAndMissedRange)
@@ -86,7 +86,7 @@ TEST(SurfaceData, RebuildWorkKindAndMissedRange)
     s.CircleOutLeft = 1001;
     s.CircleOutRight = 1;
     s.CircleOutLeftPnt = {CPntStr(5, 0), CPntStr(15, 0)};
-    s.CircleOutRightPnt = {CPntStr(60, 0), CPntStr(70, 0)};   // beyond the ground's end
+    s.CircleOutRightPnt = {CPntStr(60, 0), CPntStr(70, 0)};  // beyond the ground's end
     s.CircleOutRightSet = {{1, 1}};
     s.Rebuild(FlatGround(), DATA_KIND_WORK);
     EXPECT_EQ(s.CircleOutLeft, DATA_KIND_WORK);
@@ -114,9 +114,9 @@ TEST(SurfaceData, RebuildCentreRangeNormalised)
     s.Rebuild(FlatGround(), DATA_KIND_RAW);
     EXPECT_EQ(s.ScanCentreRange[0], CPntStr(0, 5));
     EXPECT_EQ(s.ScanCentreRange[1], CPntStr(10, 20));
-    EXPECT_EQ(s.ScanCentreRange1[0], CPntStr(10, 20));   // raw untouched
+    EXPECT_EQ(s.ScanCentreRange1[0], CPntStr(10, 20));  // raw untouched
 
-    CSurfaceData t;   // only y reversed
+    CSurfaceData t;  // only y reversed
     t.ScanData = true;
     t.ScanCentreRange1 = {CPntStr(0, 20), CPntStr(10, 5)};
     t.Rebuild(FlatGround(), DATA_KIND_RAW);
@@ -126,7 +126,7 @@ TEST(SurfaceData, RebuildCentreRangeNormalised)
 
 TEST(SurfaceData, RebuildCircleTakesLongestChordArcTakesItsOwn)
 {
-    const double half = std::sqrt(64.0 - 25.0);   // circle (20, 10) R 8 against y 5
+    const double half = std::sqrt(64.0 - 25.0);  // circle (20, 10) R 8 against y 5
     CSurfaceData c;
     c.Circledata = 1;
     c.CircleCentre1 = CPntStr(20, 10);
@@ -151,7 +151,7 @@ TEST(SurfaceData, RebuildCircleTakesLongestChordArcTakesItsOwn)
     EXPECT_GT(a.ArcEnd.x, 16.0);
     EXPECT_LT(a.ArcEnd.x, 16.2);
 
-    c.Rebuild(notched, DATA_KIND_RAW);   // the circle takes the wide chord
+    c.Rebuild(notched, DATA_KIND_RAW);  // the circle takes the wide chord
     ASSERT_TRUE(c.CalArc);
     EXPECT_GT(c.ArcStart.x, 16.8);
     EXPECT_LT(c.ArcStart.x, 17.0);
@@ -168,14 +168,14 @@ TEST(SurfaceData, RebuildCircleMissingClearsCalArc)
     s.Rebuild(FlatGround(), DATA_KIND_RAW);
     EXPECT_FALSE(s.CalArc);
 
-    s.Circledata = 5;   // unknown kind
+    s.Circledata = 5;  // unknown kind
     s.CalArc = true;
     s.CircleCentre1 = CPntStr(20, 10);
     s.CircleRadius = 5;
     s.Rebuild(FlatGround(), DATA_KIND_RAW);
     EXPECT_FALSE(s.CalArc);
 
-    s.Circledata = 0;   // no circle: CalArc left alone
+    s.Circledata = 0;  // no circle: CalArc left alone
     s.CalArc = true;
     s.Rebuild(FlatGround(), DATA_KIND_RAW);
     EXPECT_TRUE(s.CalArc);
@@ -209,7 +209,7 @@ TEST(SurfaceData, OffsetWorkMovesWorkingValuesOnly)
     EXPECT_EQ(s.CircleCentre1, CPntStr(105, 120));
     EXPECT_EQ(s.CircleOutLeftSet1[0], CPntStr(100, 100));
 
-    CSurfaceData n;   // without CalArc and ScanData those stay
+    CSurfaceData n;  // without CalArc and ScanData those stay
     n.CircleCentre = CPntStr(5, 5);
     n.ScanCentreRange = {CPntStr(1, 1), CPntStr(2, 2)};
     n.OffsetWork(1, 1);
@@ -230,12 +230,8 @@ TEST(SurfaceData, GetExtentsBySurfaceKind)
         int type, mode;
         CPntStr lo, hi;
     } cases[] = {
-        {1, 0, {-10, 0}, {60, 30}},
-        {0, 0, {0, -5}, {70, 20}},
-        {0, 1, {0, 0}, {50, 60}},
-        {0, 2, {0, 0}, {50, 20}},
-        {0, 3, {0, 0}, {50, 20}},
-        {2, 1, {0, 0}, {50, 20}},
+        {1, 0, {-10, 0}, {60, 30}}, {0, 0, {0, -5}, {70, 20}}, {0, 1, {0, 0}, {50, 60}},
+        {0, 2, {0, 0}, {50, 20}},   {0, 3, {0, 0}, {50, 20}},  {2, 1, {0, 0}, {50, 20}},
     };
     for (const Case& c : cases) {
         CPntStr lo(0, 0), hi(50, 20);
@@ -244,7 +240,7 @@ TEST(SurfaceData, GetExtentsBySurfaceKind)
         EXPECT_EQ(hi, c.hi) << c.type << "/" << c.mode;
     }
 
-    CSurfaceData none;   // no circle given, no range
+    CSurfaceData none;  // no circle given, no range
     CPntStr lo(0, 0), hi(1, 1);
     none.CircleCentre1 = CPntStr(-50, -50);
     none.GetExtents(0, 0, lo, hi);
@@ -257,7 +253,7 @@ TEST(SurfaceData, GetRangePoints)
 {
     CSurfaceData s;
     std::vector<CPntStr> left = {{9, 9}}, right = {{9, 9}};
-    EXPECT_FALSE(s.GetRangePoints(left, right));   // empty lines: lists untouched
+    EXPECT_FALSE(s.GetRangePoints(left, right));  // empty lines: lists untouched
     EXPECT_EQ(left.size(), 1u);
 
     s.CircleOutLeftSet = {{0, 0}, {2.3, 0}};

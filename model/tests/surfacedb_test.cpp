@@ -132,10 +132,10 @@ TEST_F(SurfaceDb, PointRowsInKeyOrder)
 {
     CSurfaceData empty;
     ASSERT_TRUE(empty.SaveToDb(db));
-    const char* keys[] = {"CircleCentre1", "CircleCentre", "ArcStart1", "ArcStart", "ArcEnd1",
-                          "ArcEnd", "ScanCentreRange1", "ScanCentreRange1", "ScanCentreRange",
-                          "ScanCentreRange", "CircleOutLeft", "CircleOutLeft", "CircleOutRight",
-                          "CircleOutRight"};
+    const char* keys[] = {"CircleCentre1",   "CircleCentre",    "ArcStart1",        "ArcStart",
+                          "ArcEnd1",         "ArcEnd",          "ScanCentreRange1", "ScanCentreRange1",
+                          "ScanCentreRange", "ScanCentreRange", "CircleOutLeft",    "CircleOutLeft",
+                          "CircleOutRight",  "CircleOutRight"};
     CSqliteStmt st(db, "select id,data_type,x,y from SurfSetPnt order by id;");
     int n = 0;
     while (st.StepRow()) {
@@ -153,12 +153,28 @@ TEST_F(SurfaceDb, PointRowsInKeyOrder)
     CSqliteStmt all(db, "select data_type,x,y from SurfSetPnt order by id;");
     while (all.StepRow())
         got.push_back(all.ColumnText(0));
-    const std::vector<std::string> want = {
-        "CircleCentre1", "CircleCentre", "ArcStart1", "ArcStart", "ArcEnd1", "ArcEnd",
-        "ScanCentreRange1", "ScanCentreRange1", "ScanCentreRange", "ScanCentreRange",
-        "CircleOutLeft", "CircleOutLeft", "CircleOutLeftSet1", "CircleOutLeftSet1",
-        "CircleOutLeftSet1", "CircleOutLeftSet", "CircleOutLeftSet", "CircleOutRight",
-        "CircleOutRight", "CircleOutRightSet1", "CircleOutRightSet1", "CircleOutRightSet"};
+    const std::vector<std::string> want = {"CircleCentre1",
+                                           "CircleCentre",
+                                           "ArcStart1",
+                                           "ArcStart",
+                                           "ArcEnd1",
+                                           "ArcEnd",
+                                           "ScanCentreRange1",
+                                           "ScanCentreRange1",
+                                           "ScanCentreRange",
+                                           "ScanCentreRange",
+                                           "CircleOutLeft",
+                                           "CircleOutLeft",
+                                           "CircleOutLeftSet1",
+                                           "CircleOutLeftSet1",
+                                           "CircleOutLeftSet1",
+                                           "CircleOutLeftSet",
+                                           "CircleOutLeftSet",
+                                           "CircleOutRight",
+                                           "CircleOutRight",
+                                           "CircleOutRightSet1",
+                                           "CircleOutRightSet1",
+                                           "CircleOutRightSet"};
     EXPECT_EQ(got, want);
 }
 
@@ -186,18 +202,19 @@ TEST_F(SurfaceDb, PolylineRowsKeepEveryPoint)
 TEST_F(SurfaceDb, MissingTablesKeepValues)
 {
     CSurfaceData s = Filled();
-    ASSERT_TRUE(s.LoadFromDb(db));   // nothing there
+    ASSERT_TRUE(s.LoadFromDb(db));  // nothing there
     ExpectSame(s, Filled());
 
     // A key with fewer rows leaves the rest as it was.
-    ASSERT_TRUE(db.Exec("create table SurfSetPnt(id integer primary key, data_type varchar(100), x real, y real);"
-                        "insert into SurfSetPnt values(1,'ScanCentreRange1',-5,-6);"));
+    ASSERT_TRUE(db.Exec(
+        "create table SurfSetPnt(id integer primary key, data_type varchar(100), x real, y real);"
+        "insert into SurfSetPnt values(1,'ScanCentreRange1',-5,-6);"));
     ASSERT_TRUE(s.LoadFromDb(db));
     EXPECT_EQ(s.ScanCentreRange1[0], CPntStr(-5, -6));
     EXPECT_EQ(s.ScanCentreRange1[1], CPntStr(13, 14));
     EXPECT_EQ(s.CircleCentre1, CPntStr(10.5, 20.25));
-    EXPECT_TRUE(s.CircleOutLeftSet1.empty());   // the table exists: the line is read as empty
-    EXPECT_EQ(s.PntList1, Filled().PntList1);   // SurfPntList still missing
+    EXPECT_TRUE(s.CircleOutLeftSet1.empty());  // the table exists: the line is read as empty
+    EXPECT_EQ(s.PntList1, Filled().PntList1);  // SurfPntList still missing
 }
 
 TEST_F(SurfaceDb, SaveFailureLeavesNoTransaction)
@@ -208,5 +225,5 @@ TEST_F(SurfaceDb, SaveFailureLeavesNoTransaction)
     EXPECT_FALSE(db.InTransaction());
     CSqliteStmt st(db, "select count(*) from sqlite_master where name='SurfSetPnt';");
     ASSERT_TRUE(st.StepRow());
-    EXPECT_EQ(st.ColumnInt(0), 0);   // rolled back as a whole
+    EXPECT_EQ(st.ColumnInt(0), 0);  // rolled back as a whole
 }

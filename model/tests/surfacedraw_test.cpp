@@ -72,10 +72,10 @@ TEST(SurfaceDraw, GivenCircleAndArc)
         ASSERT_EQ(e.size(), 1u);
         EXPECT_EQ(e[0].pts[0], Px(20, 110));
         EXPECT_EQ(e[0].pts[1], Px(80, 50));
-        EXPECT_EQ(e[0].brush.kind, BrushKind::Null);   // hollow
+        EXPECT_EQ(e[0].brush.kind, BrushKind::Null);  // hollow
         EXPECT_EQ(e[0].pen, (PenInfo{PS_DASH, 1, kRed}));
         EXPECT_TRUE(Segments(dc).empty());
-        EXPECT_EQ(dc.CurrentBrush().kind, BrushKind::Solid);   // previous brush back
+        EXPECT_EQ(dc.CurrentBrush().kind, BrushKind::Solid);  // previous brush back
     }
     s.Circledata = 2;
     {
@@ -128,7 +128,7 @@ TEST(SurfaceDraw, CentreRangeWithGridOnlyWhenChecked)
         CRecordingDC dc;
         s.DrawWork(dc, TestMapping(STATE_CHECKED), 0, 1);
         const auto segs = Segments(dc);
-        ASSERT_EQ(segs.size(), 3u + 1u + 4u);   // XNum - 1 and YNum - 1 grid lines, then the box
+        ASSERT_EQ(segs.size(), 3u + 1u + 4u);  // XNum - 1 and YNum - 1 grid lines, then the box
         EXPECT_EQ(segs[0].a, Px(10, 60));
         EXPECT_EQ(segs[0].b, Px(10, 80));
         EXPECT_EQ(segs[2].a, Px(30, 60));
@@ -141,9 +141,9 @@ TEST(SurfaceDraw, CentreRangeWithGridOnlyWhenChecked)
     {
         CRecordingDC dc;
         s.DrawWork(dc, TestMapping(STATE_QUERY), 0, 1);
-        EXPECT_EQ(Segments(dc).size(), 4u);   // the box only
+        EXPECT_EQ(Segments(dc).size(), 4u);  // the box only
     }
-    for (int n : {0, -3}) {   // counts from a file that cannot make a grid
+    for (int n : {0, -3}) {  // counts from a file that cannot make a grid
         CSurfaceData bad = Defined();
         bad.XNum = bad.YNum = n;
         CRecordingDC dc;
@@ -205,7 +205,7 @@ TEST(SurfaceDraw, EntryAndExitRanges)
         e.DrawWork(dc, TestMapping(STATE_CHECKED), 0, 2);
         EXPECT_TRUE(dc.Calls().empty());
     }
-    CRecordingDC dc;   // automatic search: nothing
+    CRecordingDC dc;  // automatic search: nothing
     Defined().DrawSketch(dc, TestMapping(STATE_SKETCH), 0, 3);
     Defined().DrawWork(dc, TestMapping(STATE_CHECKED), 0, 3);
     EXPECT_TRUE(dc.Calls().empty());

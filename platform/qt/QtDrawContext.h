@@ -7,23 +7,24 @@
 
 class QPainter;
 
-class CQtDrawContext : public CDrawContext {
- public:
-  explicit CQtDrawContext(QPainter& painter);
-  QPainter& Painter() { return m_Painter; }
+class CQtDrawContext : public CDrawContext
+{
+public:
+    explicit CQtDrawContext(QPainter& painter);
+    QPainter& Painter() { return m_Painter; }
 
- protected:
-  void DoLine(PixelPnt from, PixelPnt to) override;
-  void DoPolyline(const std::vector<PixelPnt>& pts) override;
-  void DoRectangle(int left, int top, int right, int bottom) override;
-  void DoEllipse(int left, int top, int right, int bottom) override;
-  void DoArc(int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) override;
-  void DoPolygon(const std::vector<PixelPnt>& pts) override;
-  void DoFillPolygon(const std::vector<PixelPnt>& pts, const BrushInfo& brush) override;
-  void DoTextOut(int x, int y, std::string_view text) override;
+protected:
+    void DoLine(PixelPnt from, PixelPnt to) override;
+    void DoPolyline(const std::vector<PixelPnt>& pts) override;
+    void DoRectangle(int left, int top, int right, int bottom) override;
+    void DoEllipse(int left, int top, int right, int bottom) override;
+    void DoArc(int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) override;
+    void DoPolygon(const std::vector<PixelPnt>& pts) override;
+    void DoFillPolygon(const std::vector<PixelPnt>& pts, const BrushInfo& brush) override;
+    void DoTextOut(int x, int y, std::string_view text) override;
 
- private:
-  void ApplyPen();
-  void ApplyBrush(const BrushInfo& brush);
-  QPainter& m_Painter;
+private:
+    void ApplyPen();
+    void ApplyBrush(const BrushInfo& brush);
+    QPainter& m_Painter;
 };

@@ -9,18 +9,19 @@
 
 class QNetworkAccessManager;
 
-class CQtHttpGet : public CHttpGet {
- public:
-  explicit CQtHttpGet(int timeoutMs = 10000, long long maxBytes = 1 << 20);
-  ~CQtHttpGet() override;  // pending requests are dropped without calling back
-  CQtHttpGet(const CQtHttpGet&) = delete;
-  CQtHttpGet& operator=(const CQtHttpGet&) = delete;
+class CQtHttpGet : public CHttpGet
+{
+public:
+    explicit CQtHttpGet(int timeoutMs = 10000, long long maxBytes = 1 << 20);
+    ~CQtHttpGet() override;  // pending requests are dropped without calling back
+    CQtHttpGet(const CQtHttpGet&) = delete;
+    CQtHttpGet& operator=(const CQtHttpGet&) = delete;
 
-  void Get(const std::string& url, Done done) override;
-  int TimeoutMs() const { return m_TimeoutMs; }
+    void Get(const std::string& url, Done done) override;
+    int TimeoutMs() const { return m_TimeoutMs; }
 
- private:
-  std::unique_ptr<QNetworkAccessManager> m_Manager;
-  int m_TimeoutMs;
-  long long m_MaxBytes;
+private:
+    std::unique_ptr<QNetworkAccessManager> m_Manager;
+    int m_TimeoutMs;
+    long long m_MaxBytes;
 };

@@ -14,90 +14,120 @@ namespace {
 QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 // Start path of a file dialog: the folder and the initial name unless it is a pattern.
-QString StartPath(const FileDialogOptions& o) {
-  const bool pattern = o.initialName.find_first_of("*?") != std::string::npos;
-  QString dir = Q(o.initialDir);
-  if (pattern || o.initialName.empty()) return dir;
-  if (dir.isEmpty()) return Q(o.initialName);
-  return dir + QLatin1Char('/') + Q(o.initialName);
+QString StartPath(const FileDialogOptions& o)
+{
+    const bool pattern = o.initialName.find_first_of("*?") != std::string::npos;
+    QString dir = Q(o.initialDir);
+    if (pattern || o.initialName.empty())
+        return dir;
+    if (dir.isEmpty())
+        return Q(o.initialName);
+    return dir + QLatin1Char('/') + Q(o.initialName);
 }
 
 }  // namespace
 
-int CQtPrompts::MessageBox(std::string_view text, std::string_view caption, unsigned type) {
-  QMessageBox box(m_Parent);
-  box.setWindowTitle(Q(caption));
-  box.setText(Q(text));
-  switch (type & MB_ICONMASK) {
+int CQtPrompts::MessageBox(std::string_view text, std::string_view caption, unsigned type)
+{
+    QMessageBox box(m_Parent);
+    box.setWindowTitle(Q(caption));
+    box.setText(Q(text));
+    switch (type & MB_ICONMASK) {
     case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
     case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
     case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
     case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
     default: break;
-  }
-  QMessageBox::StandardButtons buttons;
-  QMessageBox::StandardButton escape = QMessageBox::Ok;
-  switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL: buttons = QMessageBox::Ok | QMessageBox::Cancel; escape = QMessageBox::Cancel; break;
-    case MB_YESNOCANCEL: buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; escape = QMessageBox::Cancel; break;
-    case MB_YESNO: buttons = QMessageBox::Yes | QMessageBox::No; escape = QMessageBox::No; break;
-    case MB_RETRYCANCEL: buttons = QMessageBox::Retry | QMessageBox::Cancel; escape = QMessageBox::Cancel; break;
+    }
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton escape = QMessageBox::Ok;
+    switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+        buttons = QMessageBox::Ok | QMessageBox::Cancel;
+        escape = QMessageBox::Cancel;
+        break;
+    case MB_YESNOCANCEL:
+        buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        escape = QMessageBox::Cancel;
+        break;
+    case MB_YESNO:
+        buttons = QMessageBox::Yes | QMessageBox::No;
+        escape = QMessageBox::No;
+        break;
+    case MB_RETRYCANCEL:
+        buttons = QMessageBox::Retry | QMessageBox::Cancel;
+        escape = QMessageBox::Cancel;
+        break;
     default: buttons = QMessageBox::Ok; break;
-  }
-  box.setStandardButtons(buttons);
-  box.setEscapeButton(escape);
-  box.exec();
-  switch (box.standardButton(box.clickedButton())) {
+    }
+    box.setStandardButtons(buttons);
+    box.setEscapeButton(escape);
+    box.exec();
+    switch (box.standardButton(box.clickedButton())) {
     case QMessageBox::Ok: return IDOK;
     case QMessageBox::Yes: return IDYES;
     case QMessageBox::No: return IDNO;
     case QMessageBox::Retry: return IDRETRY;
     case QMessageBox::Cancel: return IDCANCEL;
     default: return DefaultButton(type);
-  }
+    }
 }
 
-QString CQtPrompts::ToQtFilter(const std::string& filter) {
-  const QStringList parts = Q(filter).split(QLatin1Char('|'));
-  QStringList lines;
-  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-    QString desc = parts[i].trimmed();
-    const QString patterns = parts[i + 1].trimmed();
-    if (desc.isEmpty() && patterns.isEmpty()) break;
-    // The patterns go in parentheses at the end, where the dialog looks for them.
-    const qsizetype paren = desc.lastIndexOf(QLatin1Char('('));
-    if (paren >= 0 && desc.endsWith(QLatin1Char(')'))) desc = desc.left(paren).trimmed();
-    QString list = patterns;
-    list.replace(QLatin1Char(';'), QLatin1Char(' '));
-    lines << desc + QStringLiteral(" (") + list + QLatin1Char(')');
-  }
-  return lines.join(QStringLiteral(";;"));
+QString CQtPrompts::ToQtFilter(const std::string& filter)
+{
+    const QStringList parts = Q(filter).split(QLatin1Char('|'));
+    QStringList lines;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString desc = parts[i].trimmed();
+        const QString patterns = parts[i + 1].trimmed();
+        if (desc.isEmpty() && patterns.isEmpty())
+            break;
+        // The patterns go in parentheses at the end, where the dialog looks for them.
+        const qsizetype paren = desc.lastIndexOf(QLatin1Char('('));
+        if (paren >= 0 && desc.endsWith(QLatin1Char(')')))
+            desc = desc.left(paren).trimmed();
+        QString list = patterns;
+        list.replace(QLatin1Char(';'), QLatin1Char(' '));
+        lines << desc + QStringLiteral(" (") + list + QLatin1Char(')');
+    }
+    return lines.join(QStringLiteral(";;"));
 }
 
-std::string CQtPrompts::WithDefaultExt(const std::string& path, const std::string& ext) {
-  if (path.empty() || ext.empty()) return path;
-  const QFileInfo fi(Q(path));
-  if (!fi.suffix().isEmpty()) return path;
-  return path + "." + ext;
+std::string CQtPrompts::WithDefaultExt(const std::string& path, const std::string& ext)
+{
+    if (path.empty() || ext.empty())
+        return path;
+    const QFileInfo fi(Q(path));
+    if (!fi.suffix().isEmpty())
+        return path;
+    return path + "." + ext;
 }
 
-bool CQtPrompts::OpenFileDialog(const FileDialogOptions& options, std::string& path) {
-  const QString chosen = QFileDialog::getOpenFileName(m_Parent, Q(options.title), StartPath(options), ToQtFilter(options.filter));
-  if (chosen.isEmpty()) return false;
-  path = WithDefaultExt(chosen.toStdString(), options.defaultExt);
-  return true;
+bool CQtPrompts::OpenFileDialog(const FileDialogOptions& options, std::string& path)
+{
+    const QString chosen = QFileDialog::getOpenFileName(m_Parent, Q(options.title), StartPath(options),
+                                                        ToQtFilter(options.filter));
+    if (chosen.isEmpty())
+        return false;
+    path = WithDefaultExt(chosen.toStdString(), options.defaultExt);
+    return true;
 }
 
-bool CQtPrompts::SaveFileDialog(const FileDialogOptions& options, std::string& path) {
-  const QString chosen = QFileDialog::getSaveFileName(m_Parent, Q(options.title), StartPath(options), ToQtFilter(options.filter));
-  if (chosen.isEmpty()) return false;
-  path = WithDefaultExt(chosen.toStdString(), options.defaultExt);
-  return true;
+bool CQtPrompts::SaveFileDialog(const FileDialogOptions& options, std::string& path)
+{
+    const QString chosen = QFileDialog::getSaveFileName(m_Parent, Q(options.title), StartPath(options),
+                                                        ToQtFilter(options.filter));
+    if (chosen.isEmpty())
+        return false;
+    path = WithDefaultExt(chosen.toStdString(), options.defaultExt);
+    return true;
 }
 
-bool CQtPrompts::ColorDialog(COLORREF initial, COLORREF& chosen) {
-  const QColor c = QColorDialog::getColor(ColorRefToQColor(initial), m_Parent);
-  if (!c.isValid()) return false;
-  chosen = QColorToColorRef(c);
-  return true;
+bool CQtPrompts::ColorDialog(COLORREF initial, COLORREF& chosen)
+{
+    const QColor c = QColorDialog::getColor(ColorRefToQColor(initial), m_Parent);
+    if (!c.isValid())
+        return false;
+    chosen = QColorToColorRef(c);
+    return true;
 }

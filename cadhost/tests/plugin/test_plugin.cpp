@@ -6,16 +6,19 @@ namespace {
 cadhost::Host* g_Host = nullptr;
 }
 
-extern "C" __attribute__((visibility("default"))) int cadhostEntryPoint(cadhost::AppMsg msg, cadhost::Host* host)
+extern "C" __attribute__((visibility("default"))) int cadhostEntryPoint(cadhost::AppMsg msg,
+                                                                        cadhost::Host* host)
 {
     if (msg == cadhost::AppMsg::Init) {
         cadhost::SysVar refuse;
-        if (host->Ed().GetVar("REFUSELOAD", refuse) && std::get<int>(refuse) == 1) return 0;
+        if (host->Ed().GetVar("REFUSELOAD", refuse) && std::get<int>(refuse) == 1)
+            return 0;
         g_Host = host;
         host->Commands().Add("TestGroup", "_hello", "hi", cadhost::kCmdTransparent,
                              [] { g_Host->Ed().Print("hello from plug-in\n"); });
         cadhost::PopupMenu* p = host->Menus().AddPopup("Test");
-        if (p) p->AddItem(0, "&Hello", "hi ");
+        if (p)
+            p->AddItem(0, "&Hello", "hi ");
         return 1;
     }
     host->Commands().RemoveGroup("TestGroup");

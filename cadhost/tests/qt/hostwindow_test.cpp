@@ -94,7 +94,8 @@ TEST(HostWindow, OpensADrawingAndAnswersInputFromTheCommandLineAndTheCanvas)
     p->AddItem(0, "&Ask", "ask ");
     w.TheHost().Menus().InsertInMenuBar(p, w.TheHost().Menus().Count());
     bool found = false;
-    for (QAction* a : w.menuBar()->actions()) found = found || a->text() == QStringLiteral("插件");
+    for (QAction* a : w.menuBar()->actions())
+        found = found || a->text() == QStringLiteral("插件");
     EXPECT_TRUE(found);
     EXPECT_EQ(w.MainWindow(), static_cast<QMainWindow*>(&w));
     std::remove(path.c_str());

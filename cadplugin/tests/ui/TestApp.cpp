@@ -29,4 +29,4 @@ private:
 
 const auto* const g_Env = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
-} // namespace
+}  // namespace

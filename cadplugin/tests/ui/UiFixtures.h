@@ -38,7 +38,8 @@ public:
     {
         std::uint32_t v = 0;
         std::uint32_t size = sizeof(v);
-        if (store.QueryValue(HKEY_CURRENT_USER, kLimitsKey, name, nullptr, &v, &size) != RegStatus::Success)
+        if (store.QueryValue(HKEY_CURRENT_USER, kLimitsKey, name, nullptr, &v, &size) !=
+            RegStatus::Success)
             return std::nullopt;
         return v;
     }
@@ -70,4 +71,4 @@ struct PageWorld {
     CPageServices services;
 };
 
-} // namespace quillet::test
+}  // namespace quillet::test
