@@ -8,27 +8,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <new>
 
-namespace {
-
-std::atomic<long> g_allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "AllocationCounter.h"
 
 namespace {
 
@@ -45,11 +27,11 @@ void Measure(benchmark::State& state, Call call)
     std::uint32_t rc = 0;
     for (auto _ : state) {
         std::vector<CSliceInfo> list = slices;  // the caller's fresh list, outside the clock
-        const long before = g_allocations.load(std::memory_order_relaxed);
+        const long before = AllocationCount();
         const auto t0 = std::chrono::steady_clock::now();
         rc |= call(sol, std::move(list), rows);
         const auto t1 = std::chrono::steady_clock::now();
-        allocations += g_allocations.load(std::memory_order_relaxed) - before;
+        allocations += AllocationCount() - before;
         benchmark::DoNotOptimize(rows.data());
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }

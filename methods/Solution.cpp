@@ -279,68 +279,91 @@ void ImplicitPass(CResultListInfo* rows, std::size_t n, double F, const Columns&
 std::uint32_t MergeSlices(std::vector<CSliceInfo>& SliceList, std::uint32_t Direction,
                           std::vector<CResultListInfo>& ResultList, const Columns* col)
 {
-    if (SliceList.size() < 2) {
+    const std::size_t pieces = SliceList.size();
+    if (pieces < 2) {
         ReleaseSlices(SliceList);
         return kFail;
     }
+    const CSliceInfo* const in = SliceList.data();
+
+    // The number of rows by the merge rule, so that each row can be built in its final place
+    // (from the end for sliding towards -x) instead of being reversed afterwards.
+    std::size_t n = 1;
+    for (std::int32_t closed = 0, i = 1; static_cast<std::size_t>(i) < pieces; ++i)
+        if (in[i].SliceNum != closed) {
+            ++closed;
+            ++n;
+        }
+    // Every field of every row is written below, so the rows of an earlier call may stay.
+    if (ResultList.size() != n)
+        ResultList.resize(n);
+    CResultListInfo* const rows = ResultList.data();
+    const bool reversed = Direction == 0;
 
     // Merge neighbouring pieces straight into the rows; U holds the merged u until the end.
-    ResultList.clear();
-    std::int32_t closed = 0;
-    auto open = [&ResultList](const CSliceInfo& p) {
-        // Built in place, field by field in declaration order.
-        ResultList.emplace_back(p.SliceNum, p.W, p.B, p.u, 0.0, p.Qv, p.Qh, p.kQ, p.Qh * p.kQ, p.Pv,
-                                p.Ph, p.kP, p.Ph * p.kP, p.AnchorFt, p.AnchorFr, p.c, p.fi, 0.0, 0.0,
-                                1.0, 1.0, p.alf, 0.0, 0.0, 0.0, 0.0, 0.0);
+    auto open = [](CResultListInfo& r, const CSliceInfo& p) {
+        r = CResultListInfo{p.SliceNum, p.W,         p.B,  p.u,  0.0,  p.Qv,        p.Qh,
+                            p.kQ,       p.Qh * p.kQ, p.Pv, p.Ph, p.kP, p.Ph * p.kP, p.AnchorFt,
+                            p.AnchorFr, p.c,         p.fi, 0.0,  0.0,  1.0,         1.0,
+                            p.alf,      0.0,         0.0,  0.0,  0.0,  0.0};
     };
-
-    open(SliceList[0]);
-    for (std::size_t i = 1; i < SliceList.size(); ++i) {
-        const CSliceInfo& p = SliceList[i];
+    std::int32_t closed = 0;
+    CResultListInfo* r = &rows[reversed ? n - 1 : 0];
+    open(*r, in[0]);
+    for (std::size_t i = 1; i < pieces; ++i) {
+        const CSliceInfo& p = in[i];
         if (p.SliceNum != closed) {
             ++closed;
-            open(p);
+            r = &rows[reversed ? n - 1 - static_cast<std::size_t>(closed)
+                               : static_cast<std::size_t>(closed)];
+            open(*r, p);
             continue;
         }
-        CResultListInfo& r = ResultList.back();
-        r.W += p.W;
-        r.U = (r.U * r.B + p.u * p.B) / (r.B + p.B);
-        r.B += p.B;
-        r.Qv += p.Qv;
-        r.Qh += p.Qh;
-        r.MQh += p.Qh * p.kQ;
-        r.Pv += p.Pv;
-        r.Ph += p.Ph;
-        r.MPh += p.Ph * p.kP;
-        r.AnchorFt += p.AnchorFt;
-        r.AnchorFr += p.AnchorFr;
+        r->W += p.W;
+        r->U = (r->U * r->B + p.u * p.B) / (r->B + p.B);
+        r->B += p.B;
+        r->Qv += p.Qv;
+        r->Qh += p.Qh;
+        r->MQh += p.Qh * p.kQ;
+        r->Pv += p.Pv;
+        r->Ph += p.Ph;
+        r->MPh += p.Ph * p.kP;
+        r->AnchorFt += p.AnchorFt;
+        r->AnchorFr += p.AnchorFr;
     }
 
-    if (Direction == 0) {
-        std::reverse(ResultList.begin(), ResultList.end());
-        for (CResultListInfo& r : ResultList) {
-            r.Ph = -r.Ph;
-            r.MPh = -r.MPh;
-        }
-    }
+    double* const cAlf = col ? (*col)[Columns::Alf] : nullptr;
+    double* const cTan = col ? (*col)[Columns::Tan] : nullptr;
+    double* const cV = col ? (*col)[Columns::V] : nullptr;
+    double* const cQh = col ? (*col)[Columns::Qh] : nullptr;
+    double* const cU = col ? (*col)[Columns::U] : nullptr;
+    double* const cB = col ? (*col)[Columns::B] : nullptr;
+    double* const cC = col ? (*col)[Columns::C] : nullptr;
+    double* const cMPh = col ? (*col)[Columns::MPh] : nullptr;
+    double* const cMQh = col ? (*col)[Columns::MQh] : nullptr;
+    double* const cFr = col ? (*col)[Columns::Fr] : nullptr;
     TanFi tanFi;
-    for (std::size_t i = 0; i < ResultList.size(); ++i) {
-        CResultListInfo& r = ResultList[i];
-        r.U = r.U * r.B * std::sqrt(r.alf * r.alf + 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        CResultListInfo& q = rows[i];
+        if (reversed) {
+            q.Ph = -q.Ph;
+            q.MPh = -q.MPh;
+        }
+        q.U = q.U * q.B * std::sqrt(q.alf * q.alf + 1);
         // The lever ratios of a slice without that horizontal force are 0.
-        r.kQ = r.Qh == 0 ? 0.0 : r.MQh / r.Qh;
-        r.kP = r.Ph == 0 ? 0.0 : r.MPh / r.Ph;
+        q.kQ = q.Qh == 0 ? 0.0 : q.MQh / q.Qh;
+        q.kP = q.Ph == 0 ? 0.0 : q.MPh / q.Ph;
         if (col) {
-            (*col)[Columns::Alf][i] = r.alf;
-            (*col)[Columns::Tan][i] = tanFi(r.fi);
-            (*col)[Columns::V][i] = r.Qv + r.W + r.Pv;
-            (*col)[Columns::Qh][i] = r.Qh;
-            (*col)[Columns::U][i] = r.U;
-            (*col)[Columns::B][i] = r.B;
-            (*col)[Columns::C][i] = r.c;
-            (*col)[Columns::MPh][i] = r.MPh;
-            (*col)[Columns::MQh][i] = r.MQh;
-            (*col)[Columns::Fr][i] = r.AnchorFr;
+            cAlf[i] = q.alf;
+            cTan[i] = tanFi(q.fi);
+            cV[i] = q.Qv + q.W + q.Pv;
+            cQh[i] = q.Qh;
+            cU[i] = q.U;
+            cB[i] = q.B;
+            cC[i] = q.c;
+            cMPh[i] = q.MPh;
+            cMQh[i] = q.MQh;
+            cFr[i] = q.AnchorFr;
         }
     }
 
@@ -467,37 +490,68 @@ std::uint32_t CSolution::BishopCalculate(std::vector<CSliceInfo> SliceList, std:
     double F = T == 0 ? 1000.0 : R / T;
     const double lastT = T;
 
+    // The rows take Msita and R of the last iteration evaluated; the iterations before it only need
+    // the sums, so the rows are written once, when the iteration ends.
+    auto writeRows = [&] {
+        double Rr = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            rows[i].Msita = ms[i];
+            Rr = i == 0 ? aa[i] : aa[i] + Rr;
+            rows[i].R = Rr;
+        }
+    };
+    double Fprev = F;
     for (int iter = 1;; ++iter) {
         BishopTerms(n, F, sv, isv, tav, num, ms, kv, aa);
+        bool small = false;
+        for (std::size_t i = 0; i < n; ++i)
+            small |= std::fabs(ms[i]) < 0.00001;
+        if (small) {
+            // The rows after the failing one keep the previous iteration's values.
+            if (iter > 1) {
+                BishopTerms(n, Fprev, sv, isv, tav, num, ms, kv, aa);
+                writeRows();
+                BishopTerms(n, F, sv, isv, tav, num, ms, kv, aa);
+            }
+            R = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                rows[i].Msita = ms[i];
+                if (std::fabs(ms[i]) < 0.00001) {
+                    if (iter > 1)
+                        return LeaveBishop(rows, n, kFail);
+                    // Stopped in the first iteration: the rows from this one on are as merged, but
+                    // for this row's dL and Msita.
+                    for (std::size_t j = i; j < n; ++j) {
+                        if (j > i)
+                            rows[j].dL = 0;
+                        rows[j].dR = rows[j].dT = rows[j].dAlf = rows[j].T = 0;
+                    }
+                    return LeaveBishop(rows, i, kFail);
+                }
+                R = i == 0 ? aa[i] : aa[i] + R;
+                rows[i].R = R;
+            }
+        }
         double D = 0;
         R = 0;
         for (std::size_t i = 0; i < n; ++i) {
-            rows[i].Msita = ms[i];
-            if (std::fabs(ms[i]) < 0.00001) {
-                if (iter > 1)
-                    return LeaveBishop(rows, n, kFail);
-                // Stopped in the first iteration: the rows from this one on are as merged, but for
-                // this row's dL and Msita.
-                for (std::size_t j = i; j < n; ++j) {
-                    if (j > i)
-                        rows[j].dL = 0;
-                    rows[j].dR = rows[j].dT = rows[j].dAlf = rows[j].T = 0;
-                }
-                return LeaveBishop(rows, i, kFail);
-            }
             R = i == 0 ? aa[i] : aa[i] + R;
-            rows[i].R = R;
             D = aa[i] * kv[i] + D;
         }
         const double Fs = lastT == 0 ? 1000.0 : R / lastT;
         const double g = lastT == 0 ? 1000.0 : D / lastT;
 
         // A comparison with an undefined value passes here; an undefined factor is still a failure.
-        if (!(std::fabs(F - Fs) > 0.0001))
+        if (!(std::fabs(F - Fs) > 0.0001)) {
+            writeRows();
             return LeaveBishop(rows, n, std::isfinite(Fs) ? kOk : kFail);
+        }
+        Fprev = F;
         F = F - (F - Fs) / (1 - g);
-        if (iter == 100)
+        if (iter == 100) {
+            writeRows();
             return LeaveBishop(rows, n, kFail);
+        }
     }
 }
 
