@@ -160,16 +160,23 @@ using Clock = std::chrono::steady_clock;
     return sum;
 }
 
-// The Bishop calls alone: the lists are moved in, as CalCircle does.
-[[gnu::noinline]] void RunBishop(const CMySlide& s, std::vector<std::vector<CSliceInfo>>& lists,
-                                 std::vector<CResultListInfo>& rows)
+// The Bishop calls alone, each on a fresh copy of its list made just before the call (so that the
+// list is in the cache, as the engine's own is) and moved in, as CalCircle does. Only the calls are
+// timed (clock reads included); returns their time in seconds.
+[[gnu::noinline]] double RunBishop(const CMySlide& s, const std::vector<std::vector<CSliceInfo>>& lists,
+                                   std::vector<CSliceInfo>& list, std::vector<CResultListInfo>& rows)
 {
     const auto dir = static_cast<std::uint32_t>(s.m_Setting.Direction);
     const auto am = static_cast<std::uint32_t>(s.m_Setting.AnalysisMethod);
-    for (auto& list : lists) {
+    Clock::duration t{};
+    for (const auto& l : lists) {
+        list = l;
+        const auto t0 = Clock::now();
         const auto code = s.m_Solution.BishopCalculate(std::move(list), dir, am, rows);
+        t += Clock::now() - t0;
         benchmark::DoNotOptimize(code);
     }
+    return std::chrono::duration<double>(t).count();
 }
 
 void PerCircle(benchmark::State& state, std::size_t circles)
@@ -221,7 +228,7 @@ void BM_Kernel(benchmark::State& state)
 }
 BENCHMARK(BM_Kernel)->Arg(10)->Arg(50);
 
-// The Bishop call alone on the slices of the same circles; the lists are copied outside the clock.
+// The Bishop call alone on the slices of the same circles.
 void BM_BishopOnly(benchmark::State& state, Model m)
 {
     const int n = static_cast<int>(state.range(0));
@@ -231,16 +238,12 @@ void BM_BishopOnly(benchmark::State& state, Model m)
         return;
     }
     std::vector<CResultListInfo> rows;
-    std::vector<std::vector<CSliceInfo>> lists;
+    std::vector<CSliceInfo> list;
     double pieces = 0;
     for (const auto& l : b.slices)
         pieces += static_cast<double>(l.size());
-    for (auto _ : state) {
-        lists = b.slices;
-        const auto t0 = Clock::now();
-        RunBishop(*b.model, lists, rows);
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
-    }
+    for (auto _ : state)
+        state.SetIterationTime(RunBishop(*b.model, b.slices, list, rows));
     PerCircle(state, b.slices.size());
     state.counters["pieces/circle"] = pieces / static_cast<double>(b.slices.size());
 }
@@ -264,7 +267,7 @@ void BM_Ratio(benchmark::State& state, Model m)
     std::vector<CResultListInfo> rows;
     std::vector<CSurfPntInfo> points;
     std::vector<CAnchorResultInfo> anchors;
-    std::vector<std::vector<CSliceInfo>> lists;
+    std::vector<CSliceInfo> list;
     double tCircle = 0, tKernel = 0, tBishop = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
@@ -276,16 +279,14 @@ void BM_Ratio(benchmark::State& state, Model m)
         benchmark::DoNotOptimize(RunKernel(k, h.circles.usable, n, w));
         t1 = Clock::now();
         tKernel += std::chrono::duration<double>(t1 - t0).count();
-        lists = b.slices;
-        t0 = Clock::now();
-        RunBishop(*b.model, lists, rows);
-        t1 = Clock::now();
-        tBishop += std::chrono::duration<double>(t1 - t0).count();
+        tBishop += RunBishop(*b.model, b.slices, list, rows);
     }
     const double it = static_cast<double>(state.iterations());
     const double circle = tCircle / it / static_cast<double>(b.circles.usable.size());
     const double kernel = tKernel / it / static_cast<double>(h.circles.usable.size());
     const double bishop = tBishop / it / static_cast<double>(b.slices.size());
+    state.counters["circles"] = static_cast<double>(b.circles.usable.size());
+    state.counters["circles_kernel"] = static_cast<double>(h.circles.usable.size());
     state.counters["circle_ns"] = circle * 1e9;
     state.counters["kernel_ns"] = kernel * 1e9;
     state.counters["bishop_ns"] = bishop * 1e9;
