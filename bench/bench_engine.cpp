@@ -160,6 +160,14 @@ using Clock = std::chrono::steady_clock;
     return sum;
 }
 
+// One Bishop call; on its own so that the instruction count can single it out.
+[[gnu::noinline]] std::uint32_t CallBishop(const CMySlide& s, std::vector<CSliceInfo>&& list,
+                                           std::uint32_t dir, std::uint32_t am,
+                                           std::vector<CResultListInfo>& rows)
+{
+    return s.m_Solution.BishopCalculate(std::move(list), dir, am, rows);
+}
+
 // The Bishop calls alone, each on a fresh copy of its list made just before the call (so that the
 // list is in the cache, as the engine's own is) and moved in, as CalCircle does. Only the calls are
 // timed (clock reads included); returns their time in seconds.
@@ -172,7 +180,7 @@ using Clock = std::chrono::steady_clock;
     for (const auto& l : lists) {
         list = l;
         const auto t0 = Clock::now();
-        const auto code = s.m_Solution.BishopCalculate(std::move(list), dir, am, rows);
+        const auto code = CallBishop(s, std::move(list), dir, am, rows);
         t += Clock::now() - t0;
         benchmark::DoNotOptimize(code);
     }

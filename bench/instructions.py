@@ -2,7 +2,8 @@
 """Instructions per circle (callgrind) of the full circle, the reference kernel and the Bishop call.
 
 Runs build-release/bench/bench_engine under callgrind on the ratio benchmark of the given model and
-slice count, counts only inside the three loops the benchmark times, and divides by the circles.
+slice count and counts only inside the loop of full circles, the loop of kernel circles and each
+Bishop call (its list's copy outside), then divides by the circles.
 Usage: bench/instructions.py [homogeneous|layered_wet] [10|50]
 """
 import collections
@@ -12,7 +13,7 @@ import subprocess
 import sys
 import tempfile
 
-LOOPS = {"circle": "RunCircles", "kernel": "RunKernel", "bishop": "RunBishop"}
+LOOPS = {"circle": "RunCircles", "kernel": "RunKernel", "bishop": "CallBishop"}
 
 
 def main():
@@ -54,7 +55,7 @@ def main():
     for key, loop in LOOPS.items():
         for name in names.values():
             if loop in name and calls[name]:
-                n = circles["circles_kernel" if key == "kernel" else "circles"]
+                n = 1 if key == "bishop" else circles["circles_kernel" if key == "kernel" else "circles"]
                 per[key] = incl[name] / calls[name] / n
     print("%s, %s slices: instructions per circle" % (model, slices))
     for key in LOOPS:

@@ -24,9 +24,10 @@ double WaterYAt(const std::vector<CPntStr>& water, double x)
     return x <= water.front().x ? water.front().y : water.back().y;
 }
 
-// GetPolylineY for x values that mostly grow, as the slices of one surface do: on a line
-// sorted by x a moving index skips the vertices left of x, so the answer comes from the
-// few vertices near x. The result is exactly GetPolylineY's, for any order of calls.
+// GetPolylineY for x values that mostly grow, as the slices of one surface do. On a line sorted
+// by x a moving index keeps the segment under x; when both of its ends lie more than 0.001 from x,
+// no vertex matches x and that segment is the first to hold it, so its slope (worked out once per
+// segment) gives GetPolylineY's height. Every other case asks GetPolylineY itself.
 class LineWalker
 {
 public:
@@ -36,50 +37,38 @@ public:
             return;
         m_p = line->data();
         m_n = line->size();
-        m_sorted = true;
+        m_sorted = m_n >= 2;
         for (size_t i = 0; m_sorted && i + 1 < m_n; ++i)
             m_sorted = m_p[i].x <= m_p[i + 1].x;
     }
 
     bool YAt(double x, double& y)
     {
-        if (!m_sorted)
-            return GetPolylineY(*m_line, x, y);
-        const CPntStr* const v = m_p;
-        const size_t n = m_n;
-        if (n < 2)
-            return false;
-        // Back to the start when x goes back (or is not a number: then nothing is found).
-        if (!(x >= m_lastX))
-            m_k = 0;
-        m_lastX = x;
-        // Vertices this far left of x can neither match it nor end a segment holding it.
-        const double left = x - 0.001;
-        size_t k = m_k;
-        while (k < n && v[k].x < left)
-            ++k;
-        m_k = k;
-        // The first vertex at x, as the full scan finds it.
-        const double right = x + 0.001;
-        for (size_t i = k; i < n && v[i].x <= right; ++i) {
-            if (std::fabs(x - v[i].x) <= 0.0001) {
-                y = v[i].y;
-                return true;
+        if (m_sorted) {
+            // Back to the start when x goes back (or is not a number: then nothing is found).
+            if (!(x >= m_lastX)) {
+                m_j = 0;
+                m_slopeOf = 0;
+            }
+            m_lastX = x;
+            size_t j = m_j;
+            while (j < m_n && m_p[j].x <= x)
+                ++j;
+            m_j = j;
+            if (j > 0 && j < m_n) {
+                const CPntStr& p = m_p[j - 1];
+                const CPntStr& q = m_p[j];
+                if (p.x < x - 0.001 && q.x > x + 0.001) {
+                    if (m_slopeOf != j) {
+                        m_slope = (q.y - p.y) / (q.x - p.x);
+                        m_slopeOf = j;
+                    }
+                    y = p.y + m_slope * (x - p.x);
+                    return true;
+                }
             }
         }
-        // Only the segment whose ends bracket x can hold it strictly inside.
-        size_t j = k;
-        while (j < n && v[j].x < x)
-            ++j;
-        if (j == 0 || j == n)
-            return false;
-        const CPntStr& p = v[j - 1];
-        const CPntStr& q = v[j];
-        if (x - p.x > 0.0001 && q.x - x > 0.0001) {
-            y = p.y + (q.y - p.y) / (q.x - p.x) * (x - p.x);
-            return true;
-        }
-        return false;
+        return GetPolylineY(*m_line, x, y);
     }
 
     // Water line: continued horizontally beyond its ends.
@@ -95,7 +84,9 @@ private:
     const std::vector<CPntStr>* m_line = nullptr;
     const CPntStr* m_p = nullptr;
     size_t m_n = 0;
-    size_t m_k = 0;
+    size_t m_j = 0;
+    size_t m_slopeOf = 0;  // segment ending at this vertex whose slope m_slope holds; 0: none
+    double m_slope = 0.0;
     double m_lastX = -HUGE_VAL;
     bool m_sorted = false;
 };
@@ -116,16 +107,50 @@ bool SortedByX(const std::vector<CSurfPntInfo>& pnts)
     return true;
 }
 
+// The box around a line's points; none when a coordinate is not a number.
+struct Box {
+    bool valid = false;
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+};
+
+Box BoxOf(const std::vector<CPntStr>& line)
+{
+    Box b;
+    if (line.empty())
+        return b;
+    b.x0 = b.x1 = line[0].x;
+    b.y0 = b.y1 = line[0].y;
+    bool numbers = true;
+    for (const CPntStr& p : line) {
+        numbers = numbers && !std::isnan(p.x) && !std::isnan(p.y);
+        b.x0 = std::min(b.x0, p.x);
+        b.x1 = std::max(b.x1, p.x);
+        b.y0 = std::min(b.y0, p.y);
+        b.y1 = std::max(b.y1, p.y);
+    }
+    b.valid = numbers;
+    return b;
+}
+
+// Two boxes apart on either axis: then no segment of the one meets a segment of the other, as
+// CalSegmentCross first compares the segments' own boxes.
+bool Apart(const Box& a, const Box& b)
+{
+    return a.valid && b.valid && (b.x0 > a.x1 || a.x0 > b.x1 || b.y0 > a.y1 || a.y0 > b.y1);
+}
+
 // CalPolylineCross(a, b, out) for two lines sorted by x: the segments of B that can meet
-// A's segment move along with it, so two moving indices stand in for the searches.
-void CrossLines(const std::vector<CPntStr>& a, const std::vector<CPntStr>& b, std::vector<CPntStr>& out)
+// A's segment move along with it, so two moving indices stand in for the searches. boxA is
+// the box of a; a line b clear of it has no crossing.
+void CrossLines(const std::vector<CPntStr>& a, const Box& boxA, const std::vector<CPntStr>& b,
+                std::vector<CPntStr>& out)
 {
     if (!SortedByX(a) || !SortedByX(b)) {
         CalPolylineCross(a, b, out);
         return;
     }
     out.clear();
-    if (a.size() < 2 || b.size() < 2)
+    if (a.size() < 2 || b.size() < 2 || Apart(boxA, BoxOf(b)))
         return;
     const size_t m = b.size();
     size_t from = 1;  // first vertex after B's first not left of the segment
@@ -150,13 +175,43 @@ void CrossLines(const std::vector<CPntStr>& a, const std::vector<CPntStr>& b, st
 // MergeSurfPntsAboveLine(line, pnts, out). When both lists are sorted by x the points
 // added under the line's vertices come in x order too, so a moving index finds each
 // vertex's segment and one merge pass stands in for the stable sort: the same list.
-void MergeUnderLine(const std::vector<CPntStr>& line, const std::vector<CSurfPntInfo>& pnts,
+// pnts must hold no two neighbours that are the same point (as UniquePnts leaves them): then
+// a line that adds no point leaves the list as it is, and false is returned with out untouched.
+bool MergeUnderLine(const std::vector<CPntStr>& line, const std::vector<CSurfPntInfo>& pnts,
                     std::vector<CSurfPntInfo>& out)
 {
     if (!SortedByX(line) || !SortedByX(pnts)) {
         MergeSurfPntsAboveLine(line, pnts, out);
-        return;
+        return true;
     }
+    const size_t n = pnts.size();
+    // The point under vertex v that the merge adds, if any; k moves along with the vertices.
+    auto under = [&pnts, n](const CPntStr& v, size_t& k, double& y) {
+        const double x = v.x;
+        while (k < n && pnts[k].Pnt.x < x)
+            ++k;
+        if (k == 0 || k == n)
+            return false;
+        const CPntStr& p = pnts[k - 1].Pnt;
+        const CPntStr& q = pnts[k].Pnt;
+        if (!(p.x + 0.00001 < x && x < q.x - 0.00001))
+            return false;
+        y = p.y + (q.y - p.y) / (q.x - p.x) * (x - p.x);
+        return v.y > y - 0.0001;
+    };
+    bool adds = false;
+    {
+        size_t k = 0;
+        double y = 0.0;
+        for (const CPntStr& v : line)
+            if (under(v, k, y)) {
+                adds = true;
+                break;
+            }
+    }
+    if (!adds)
+        return false;
+
     out.clear();
     // Each point goes in unless it is the same point as the last one kept, as UniquePnts does.
     auto put = [&out](const CSurfPntInfo& p) {
@@ -164,22 +219,13 @@ void MergeUnderLine(const std::vector<CPntStr>& line, const std::vector<CSurfPnt
                              std::fabs(out.back().Pnt.y - p.Pnt.y) < 0.0001))
             out.push_back(p);
     };
-    const size_t n = pnts.size();
     size_t k = 0;     // first point not left of the vertex
     size_t next = 0;  // points taken from the list so far
     for (const CPntStr& v : line) {
+        double y = 0.0;
+        if (!under(v, k, y))
+            continue;
         const double x = v.x;
-        while (k < n && pnts[k].Pnt.x < x)
-            ++k;
-        if (k == 0 || k == n)
-            continue;
-        const CPntStr& p = pnts[k - 1].Pnt;
-        const CPntStr& q = pnts[k].Pnt;
-        if (!(p.x + 0.00001 < x && x < q.x - 0.00001))
-            continue;
-        const double y = p.y + (q.y - p.y) / (q.x - p.x) * (x - p.x);
-        if (!(v.y > y - 0.0001))
-            continue;
         // After every point at the same x: the added points follow the list's own.
         while (next < n && !(x < pnts[next].Pnt.x))
             put(pnts[next++]);
@@ -187,6 +233,7 @@ void MergeUnderLine(const std::vector<CPntStr>& line, const std::vector<CSurfPnt
     }
     while (next < n)
         put(pnts[next++]);
+    return true;
 }
 
 // SetSurfPntsY(pnts, line), with a moving index on a line sorted by x: only the segment
@@ -263,13 +310,14 @@ void CMySlide::MakeSlicePoints(std::vector<CSurfPntInfo>& pnts, bool circle) con
     X.clear();
     for (const CSurfPntInfo& p : pnts)
         P.push_back(p.Pnt);
+    const Box boxP = BoxOf(P);
 
     for (const auto& [key, soil] : m_SoilData.SoilMap) {
-        CrossLines(P, soil.PntList, cross);
+        CrossLines(P, boxP, soil.PntList, cross);
         X.insert(X.end(), cross.begin(), cross.end());
     }
     if (withWater) {
-        CrossLines(P, water, cross);
+        CrossLines(P, boxP, water, cross);
         X.insert(X.end(), cross.begin(), cross.end());
     }
 
@@ -311,8 +359,8 @@ void CMySlide::MakeSlicePoints(std::vector<CSurfPntInfo>& pnts, bool circle) con
     auto mergeUnder = [](const std::vector<CPntStr>& line) {
         if (line.size() < 2 || a.size() < 2)
             return;
-        MergeUnderLine(line, a, b);
-        std::swap(a, b);
+        if (MergeUnderLine(line, a, b))
+            std::swap(a, b);
     };
     mergeUnder(m_GroundData.PntList);
     for (const auto& [key, soil] : m_SoilData.SoilMap)
@@ -324,7 +372,7 @@ void CMySlide::MakeSlicePoints(std::vector<CSurfPntInfo>& pnts, bool circle) con
         a.front().Pnt.y -= 0.00001;
         a.back().Pnt.y -= 0.00001;
     }
-    pnts.assign(a.begin(), a.end());
+    pnts.swap(a);
 }
 
 int CMySlide::CalSliceWeight(const std::vector<CSurfPntInfo>& pnts, std::vector<CSliceInfo>& slices,
