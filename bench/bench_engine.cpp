@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -304,12 +305,13 @@ void BM_Ratio(benchmark::State& state, Model m)
 BENCHMARK_CAPTURE(BM_Ratio, homogeneous, Model::Homogeneous)->Arg(10)->Arg(50)->UseManualTime();
 BENCHMARK_CAPTURE(BM_Ratio, layered_wet, Model::LayeredWet)->Arg(10)->Arg(50)->UseManualTime();
 
-// A whole run through the controller on the given number of threads (0: all).
+// A whole run through the controller on the given number of threads (0: as many as the pool has,
+// without a limit set).
 double TimedRun(CMySlide& s, int threads)
 {
-    tbb::global_control limit(
-        tbb::global_control::max_allowed_parallelism,
-        static_cast<size_t>(threads > 0 ? threads : std::thread::hardware_concurrency()));
+    std::optional<tbb::global_control> limit;
+    if (threads > 0)
+        limit.emplace(tbb::global_control::max_allowed_parallelism, static_cast<size_t>(threads));
     NullNotifier notifier;
     CRunController view(&s, notifier);
     const auto t0 = Clock::now();
@@ -399,7 +401,7 @@ void BM_RunFixedCost(benchmark::State& state)
         state.SetIterationTime(TimedRun(*s, threads));
     state.counters["threads"] = threads;
 }
-BENCHMARK(BM_RunFixedCost)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK(BM_RunFixedCost)->Arg(1)->Arg(8)->Arg(0)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 // Entry and exit ranges (400 candidates).
 void BM_EntryExitSearch(benchmark::State& state)

@@ -185,11 +185,14 @@ bool MergeUnderLine(const std::vector<CPntStr>& line, const std::vector<CSurfPnt
         return true;
     }
     const size_t n = pnts.size();
-    // The point under vertex v that the merge adds, if any; k moves along with the vertices.
+    // The point under vertex v that the merge adds, if any; k (the first point not left of the
+    // vertex) moves along with the vertices.
     auto under = [&pnts, n](const CPntStr& v, size_t& k, double& y) {
         const double x = v.x;
-        while (k < n && pnts[k].Pnt.x < x)
-            ++k;
+        k = static_cast<size_t>(
+            std::partition_point(pnts.begin() + static_cast<std::ptrdiff_t>(k), pnts.end(),
+                                 [x](const CSurfPntInfo& p) { return p.Pnt.x < x; }) -
+            pnts.begin());
         if (k == 0 || k == n)
             return false;
         const CPntStr& p = pnts[k - 1].Pnt;
@@ -215,9 +218,20 @@ bool MergeUnderLine(const std::vector<CPntStr>& line, const std::vector<CSurfPnt
     out.clear();
     // Each point goes in unless it is the same point as the last one kept, as UniquePnts does.
     auto put = [&out](const CSurfPntInfo& p) {
-        if (out.empty() || !(std::fabs(out.back().Pnt.x - p.Pnt.x) < 0.0001 &&
-                             std::fabs(out.back().Pnt.y - p.Pnt.y) < 0.0001))
-            out.push_back(p);
+        if (!out.empty() && std::fabs(out.back().Pnt.x - p.Pnt.x) < 0.0001 &&
+            std::fabs(out.back().Pnt.y - p.Pnt.y) < 0.0001)
+            return false;
+        out.push_back(p);
+        return true;
+    };
+    // The list's points [from, to): once one of them is kept, the next ones are not the same as
+    // their neighbour and all go in.
+    auto putRun = [&](size_t from, size_t to) {
+        while (from < to)
+            if (put(pnts[from++]))
+                break;
+        out.insert(out.end(), pnts.begin() + static_cast<std::ptrdiff_t>(from),
+                   pnts.begin() + static_cast<std::ptrdiff_t>(to));
     };
     size_t k = 0;     // first point not left of the vertex
     size_t next = 0;  // points taken from the list so far
@@ -227,12 +241,14 @@ bool MergeUnderLine(const std::vector<CPntStr>& line, const std::vector<CSurfPnt
             continue;
         const double x = v.x;
         // After every point at the same x: the added points follow the list's own.
-        while (next < n && !(x < pnts[next].Pnt.x))
-            put(pnts[next++]);
+        size_t end = next;
+        while (end < n && !(x < pnts[end].Pnt.x))
+            ++end;
+        putRun(next, end);
+        next = end;
         put(CSurfPntInfo(pnts[k - 1].index, CPntStr(x, y)));
     }
-    while (next < n)
-        put(pnts[next++]);
+    putRun(next, n);
     return true;
 }
 
