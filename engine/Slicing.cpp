@@ -262,13 +262,32 @@ void SetPntsYOnLine(std::vector<CSurfPntInfo>& pnts, const std::vector<CPntStr>&
         return;
     }
     const CPntStr& last = line[n - 1];
-    size_t k = 0;  // first vertex not far left of x
+    size_t k = 0;   // first vertex not far left of x
+    size_t up = 0;  // first vertex right of x
+    size_t slopeOf = 0;
+    double slope = 0.0;
     double lastX = -HUGE_VAL;
     for (CSurfPntInfo& s : pnts) {
         const double x = s.Pnt.x;
-        if (!(x >= lastX))
+        if (!(x >= lastX)) {
             k = 0;
+            up = 0;
+        }
         lastX = x;
+        // Both ends of the segment under x more than 0.001 away: no vertex matches x, and this
+        // segment is the first to hold it (its slope worked out once).
+        while (up < n && line[up].x <= x)
+            ++up;
+        if (up > 0 && up < n && line[up - 1].x < x - 0.001 && line[up].x > x + 0.001) {
+            const CPntStr& p = line[up - 1];
+            const CPntStr& q = line[up];
+            if (slopeOf != up) {
+                slope = (q.y - p.y) / (q.x - p.x);
+                slopeOf = up;
+            }
+            s.Pnt.y = p.y + slope * (x - p.x);
+            continue;
+        }
         const double left = x - 0.001;
         while (k < n && line[k].x < left)
             ++k;
@@ -337,7 +356,16 @@ void CMySlide::MakeSlicePoints(std::vector<CSurfPntInfo>& pnts, bool circle) con
         X.insert(X.end(), cross.begin(), cross.end());
     }
 
-    if (!circle) {
+    thread_local std::vector<CSurfPntInfo> a, b;
+    a.clear();
+    if (circle && X.empty() && SortedByX(pnts)) {
+        // No crossing: the arc's own points, in order already, each unless it is the same point as
+        // the last one kept (UniquePnts).
+        for (const CPntStr& p : P)
+            if (a.empty() ||
+                !(std::fabs(a.back().Pnt.x - p.x) < 0.0001 && std::fabs(a.back().Pnt.y - p.y) < 0.0001))
+                a.emplace_back(static_cast<int>(a.size()), p);
+    } else if (!circle) {
         X.insert(X.end(), P.begin(), P.end());
         SortPntsByX(X);
         UniquePnts(X);
@@ -365,10 +393,9 @@ void CMySlide::MakeSlicePoints(std::vector<CSurfPntInfo>& pnts, bool circle) con
         UniquePnts(X);
     }
 
-    thread_local std::vector<CSurfPntInfo> a, b;
-    a.clear();
-    for (size_t i = 0; i < X.size(); ++i)
-        a.emplace_back(static_cast<int>(i), X[i]);
+    if (a.empty())
+        for (size_t i = 0; i < X.size(); ++i)
+            a.emplace_back(static_cast<int>(i), X[i]);
 
     // The merge leaves its output alone for a line or list under two points, so such a
     // line must not swap in what the scratch list held before.
@@ -410,15 +437,24 @@ int CMySlide::CalSliceWeight(const std::vector<CSurfPntInfo>& pnts, std::vector<
     levels.resize(lines.size() + 2);
     Level* const lv = levels.data();
 
-    if (pnts.size() > 1)
-        slices.reserve(slices.size() + pnts.size() - 1);
-    int record = 0;
-    for (size_t i = 0; i + 1 < pnts.size(); ++i) {
-        const double x1 = pnts[i].Pnt.x, y1 = pnts[i].Pnt.y;
-        const double x2 = pnts[i + 1].Pnt.x, y2 = pnts[i + 1].Pnt.y;
+    // All records made at once; on a failure the list is cut back to the records before it.
+    const size_t count = pnts.size() > 1 ? pnts.size() - 1 : 0;
+    const size_t first = slices.size();
+    slices.resize(first + count);
+    CSliceInfo* const out = slices.data() + first;
+    const CSurfPntInfo* const pt = pnts.data();
+    auto fail = [&slices, first](size_t done, int code) {
+        slices.resize(first + done);
+        return code;
+    };
+    const bool seismic = m_Setting.Seismic != 0;
+    const bool towardsLeft = m_Setting.Direction == 0;
+    for (size_t i = 0; i < count; ++i) {
+        const double x1 = pt[i].Pnt.x, y1 = pt[i].Pnt.y;
+        const double x2 = pt[i + 1].Pnt.x, y2 = pt[i + 1].Pnt.y;
         const double xm = (x1 + x2) / 2;
         const double B = std::fabs(x2 - x1);
-        const double alf = m_Setting.Direction == 0 ? (y2 - y1) / B : (y1 - y2) / B;
+        const double alf = towardsLeft ? (y2 - y1) / B : (y1 - y2) / B;
         const double ym = (y1 + y2) / 2;
 
         // The layers at xm by height, equal heights in key order, a height that is not a
@@ -443,10 +479,10 @@ int CMySlide::CalSliceWeight(const std::vector<CSurfPntInfo>& pnts, std::vector<
             lv[j] = v;
         }
         if (m == 0)
-            return 110;
+            return fail(i, 110);
         double yg = 0.0;
         if (!groundAt.YAt(xm, yg))
-            return 120;
+            return fail(i, 120);
         const double yw = withWater ? waterAt.WaterYAt(xm) : 0.0;
 
         // The base, then the ground, put in by height after the levels of the same height:
@@ -463,7 +499,7 @@ int CMySlide::CalSliceWeight(const std::vector<CSurfPntInfo>& pnts, std::vector<
         if (g <= s)
             ++s;
         if (s > g)
-            return 111;
+            return fail(i, 111);
 
         // Layer of each level: a band belongs to the layer of the level at its foot.
         auto takeLayer = [](Level& to, const Level& from) {
@@ -503,13 +539,13 @@ int CMySlide::CalSliceWeight(const std::vector<CSurfPntInfo>& pnts, std::vector<
                 W += (hi - lo) * B * soil.r;
         }
 
-        CSliceInfo& slice = slices.emplace_back();
-        slice.index = record++;
-        slice.SliceNum = pnts[i].index;
+        CSliceInfo& slice = out[i];
+        slice.index = static_cast<int>(i);
+        slice.SliceNum = pt[i].index;
         slice.W = W;
         slice.B = B;
         slice.u = u;
-        if (m_Setting.Seismic != 0) {
+        if (seismic) {
             slice.Qv = m_Setting.SeismicFv * W;
             slice.Qh = m_Setting.SeismicFh * W;
             slice.kQ = (m_Setting.SurfaceType == 0 && R > 0) ? (centre.y - (ym + yg) / 2) / R : 1.0;
