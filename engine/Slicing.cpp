@@ -162,7 +162,11 @@ void CrossLines(const std::vector<CPntStr>& a, const Box& boxA, const std::vecto
             ++from;
         while (to + 1 < m && !(hi < b[to].x))
             ++to;
+        const double bottom = std::min(a[i].y, a[i + 1].y), top = std::max(a[i].y, a[i + 1].y);
         for (size_t j = from - 1; j < to; ++j) {
+            // Segments apart in height do not cross (CalSegmentCross's own first test).
+            if (std::min(b[j].y, b[j + 1].y) > top || bottom > std::max(b[j].y, b[j + 1].y))
+                continue;
             // Kept unless the same point as the last crossing kept, as UniquePnts does.
             if (CalSegmentCross(a[i], a[i + 1], b[j], b[j + 1], c) &&
                 (out.empty() ||
