@@ -12,6 +12,22 @@ namespace {
 
 constexpr double kPi = 3.1415926535;
 
+// Stable sort of a short list in place: the order std::stable_sort gives, without the scratch
+// buffer it asks the heap for on every call.
+template <class T, class Less>
+void StableSortBy(std::vector<T>& v, Less less)
+{
+    for (size_t i = 1; i < v.size(); ++i) {
+        if (!less(v[i], v[i - 1]))
+            continue;
+        T x = v[i];
+        size_t j = i;
+        for (; j > 0 && less(x, v[j - 1]); --j)
+            v[j] = v[j - 1];
+        v[j] = x;
+    }
+}
+
 // One point of an anchor's effective bond segment.
 class CAnchorBondInfo
 {
@@ -94,9 +110,8 @@ void CAnchorData::CalAnchorResult(const std::vector<CSurfPntInfo>& pnts, int dir
                     addBond(X);
             }
         }
-        std::stable_sort(
-            bond.begin(), bond.end(),
-            [](const CAnchorBondInfo& a, const CAnchorBondInfo& b) { return a.dist < b.dist; });
+        StableSortBy(bond,
+                     [](const CAnchorBondInfo& a, const CAnchorBondInfo& b) { return a.dist < b.dist; });
         size_t kept = 1;
         for (size_t k = 1; k < bond.size(); ++k) {
             if (std::fabs(bond[k].dist - bond[kept - 1].dist) >= 0.0001)
@@ -121,8 +136,8 @@ void CAnchorData::CalAnchorResult(const std::vector<CSurfPntInfo>& pnts, int dir
             // A piece that no layer line covers gives no bond.
             if (levels.empty())
                 continue;
-            std::stable_sort(levels.begin(), levels.end(),
-                             [](const CSoilLevelInfo& a, const CSoilLevelInfo& b) { return a.y < b.y; });
+            StableSortBy(levels,
+                         [](const CSoilLevelInfo& a, const CSoilLevelInfo& b) { return a.y < b.y; });
             int soilKey = levels.front().soil_id;
             for (const CSoilLevelInfo& l : levels) {
                 if (l.y <= my)
