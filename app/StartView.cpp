@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <QByteArrayList>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -70,10 +69,6 @@ p, li { font-size: 13px; line-height: 150%; }
 </body>
 </html>
 )HTML";
-
-}  // namespace
-
-namespace {
 
 std::mutex g_FactoryMutex;
 HttpGetFactory g_Factory;
