@@ -468,18 +468,12 @@ int CMySlide::CalSliceWeight(const std::vector<CSurfPntInfo>& pnts, std::vector<
             double y = 0.0;
             if (!l.walker.YAt(xm, y))
                 continue;
+            // The lines come in key order: a level goes after those of the same height.
             const Level v{y, l.key, l.soil};
-            auto before = [&v](const Level& w) {
-                const bool nv = std::isnan(v.y), nw = std::isnan(w.y);
-                if (nv != nw)
-                    return nw;
-                if (!nv && v.y != w.y)
-                    return v.y < w.y;
-                return v.soil < w.soil;
-            };
             size_t j = m++;
-            for (; j > 0 && before(lv[j - 1]); --j)
-                lv[j] = lv[j - 1];
+            if (!std::isnan(y))
+                for (; j > 0 && (std::isnan(lv[j - 1].y) || y < lv[j - 1].y); --j)
+                    lv[j] = lv[j - 1];
             lv[j] = v;
         }
         if (m == 0)
