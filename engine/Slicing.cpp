@@ -122,7 +122,7 @@ Box BoxOf(const std::vector<CPntStr>& line)
     b.y0 = b.y1 = line[0].y;
     bool numbers = true;
     for (const CPntStr& p : line) {
-        numbers = numbers && !std::isnan(p.x) && !std::isnan(p.y);
+        numbers = numbers && p.x == p.x && p.y == p.y;
         b.x0 = std::min(b.x0, p.x);
         b.x1 = std::max(b.x1, p.x);
         b.y0 = std::min(b.y0, p.y);
@@ -140,12 +140,12 @@ bool Apart(const Box& a, const Box& b)
 }
 
 // CalPolylineCross(a, b, out) for two lines sorted by x: the segments of B that can meet
-// A's segment move along with it, so two moving indices stand in for the searches. boxA is
-// the box of a; a line b clear of it has no crossing.
-void CrossLines(const std::vector<CPntStr>& a, const Box& boxA, const std::vector<CPntStr>& b,
-                std::vector<CPntStr>& out)
+// A's segment move along with it, so two moving indices stand in for the searches. aSorted
+// tells whether a is sorted by x and boxA is its box; a line b clear of it has no crossing.
+void CrossLines(const std::vector<CPntStr>& a, bool aSorted, const Box& boxA,
+                const std::vector<CPntStr>& b, std::vector<CPntStr>& out)
 {
-    if (!SortedByX(a) || !SortedByX(b)) {
+    if (!aSorted || !SortedByX(b)) {
         CalPolylineCross(a, b, out);
         return;
     }
@@ -181,10 +181,11 @@ void CrossLines(const std::vector<CPntStr>& a, const Box& boxA, const std::vecto
 // vertex's segment and one merge pass stands in for the stable sort: the same list.
 // pnts must hold no two neighbours that are the same point (as UniquePnts leaves them): then
 // a line that adds no point leaves the list as it is, and false is returned with out untouched.
+// pntsSorted tells whether pnts is sorted by x; the merged list then is too.
 bool MergeUnderLine(const std::vector<CPntStr>& line, const std::vector<CSurfPntInfo>& pnts,
-                    std::vector<CSurfPntInfo>& out)
+                    bool pntsSorted, std::vector<CSurfPntInfo>& out)
 {
-    if (!SortedByX(line) || !SortedByX(pnts)) {
+    if (!pntsSorted || !SortedByX(line)) {
         MergeSurfPntsAboveLine(line, pnts, out);
         return true;
     }
@@ -349,20 +350,22 @@ void CMySlide::MakeSlicePoints(std::vector<CSurfPntInfo>& pnts, bool circle) con
     X.clear();
     for (const CSurfPntInfo& p : pnts)
         P.push_back(p.Pnt);
+    const bool sortedP = SortedByX(P);
     const Box boxP = BoxOf(P);
 
     for (const auto& [key, soil] : m_SoilData.SoilMap) {
-        CrossLines(P, boxP, soil.PntList, cross);
+        CrossLines(P, sortedP, boxP, soil.PntList, cross);
         X.insert(X.end(), cross.begin(), cross.end());
     }
     if (withWater) {
-        CrossLines(P, boxP, water, cross);
+        CrossLines(P, sortedP, boxP, water, cross);
         X.insert(X.end(), cross.begin(), cross.end());
     }
 
     thread_local std::vector<CSurfPntInfo> a, b;
     a.clear();
-    if (circle && X.empty() && SortedByX(pnts)) {
+    bool sortedA = true;
+    if (circle && X.empty() && sortedP) {
         // No crossing: the arc's own points, in order already, each unless it is the same point as
         // the last one kept (UniquePnts).
         for (const CPntStr& p : P)
@@ -397,17 +400,22 @@ void CMySlide::MakeSlicePoints(std::vector<CSurfPntInfo>& pnts, bool circle) con
         UniquePnts(X);
     }
 
-    if (a.empty())
+    if (a.empty()) {
         for (size_t i = 0; i < X.size(); ++i)
             a.emplace_back(static_cast<int>(i), X[i]);
+        sortedA = SortedByX(a);
+    }
 
     // The merge leaves its output alone for a line or list under two points, so such a
     // line must not swap in what the scratch list held before.
-    auto mergeUnder = [](const std::vector<CPntStr>& line) {
+    auto mergeUnder = [&sortedA](const std::vector<CPntStr>& line) {
         if (line.size() < 2 || a.size() < 2)
             return;
-        if (MergeUnderLine(line, a, b))
+        const bool plain = !sortedA || !SortedByX(line);
+        if (MergeUnderLine(line, a, sortedA, b))
             std::swap(a, b);
+        if (plain)
+            sortedA = SortedByX(a);
     };
     mergeUnder(m_GroundData.PntList);
     for (const auto& [key, soil] : m_SoilData.SoilMap)
