@@ -24,52 +24,68 @@ double WaterYAt(const std::vector<CPntStr>& water, double x)
     return x <= water.front().x ? water.front().y : water.back().y;
 }
 
-// GetPolylineY for x values that mostly grow, as the slices of one surface do. On a line sorted
-// by x a moving index keeps the segment under x; when both of its ends lie more than 0.001 from x,
-// no vertex matches x and that segment is the first to hold it, so its slope (worked out once per
-// segment) gives GetPolylineY's height. Every other case asks GetPolylineY itself.
-class LineWalker
+// The segment of a line sorted by x that lies under x with both its ends more than 0.001 from x.
+// Then no vertex of the line is near x and every lookup rule here (GetPolylineY, SetSurfPntsY)
+// takes that segment's height, p.y + (q.y - p.y) / (q.x - p.x) * (x - p.x). The last segment
+// found is kept with its slope, so that the slices over it need neither a search nor a division.
+class SegmentCache
 {
 public:
-    explicit LineWalker(const std::vector<CPntStr>* line = nullptr) : m_line(line)
+    explicit SegmentCache(const std::vector<CPntStr>* line)
     {
-        if (line == nullptr)
+        if (line == nullptr || line->size() < 2)
             return;
         m_p = line->data();
         m_n = line->size();
-        m_sorted = m_n >= 2;
+        m_sorted = true;
         for (size_t i = 0; m_sorted && i + 1 < m_n; ++i)
             m_sorted = m_p[i].x <= m_p[i + 1].x;
     }
 
-    bool YAt(double x, double& y)
+    // The height at x when x lies inside such a segment; false otherwise.
+    bool Inside(double x, double& y)
     {
-        if (m_sorted) {
-            // Back to the start when x goes back (or is not a number: then nothing is found).
-            if (!(x >= m_lastX)) {
-                m_j = 0;
-                m_slopeOf = 0;
-            }
-            m_lastX = x;
-            size_t j = m_j;
-            while (j < m_n && m_p[j].x <= x)
-                ++j;
-            m_j = j;
-            if (j > 0 && j < m_n) {
-                const CPntStr& p = m_p[j - 1];
-                const CPntStr& q = m_p[j];
-                if (p.x < x - 0.001 && q.x > x + 0.001) {
-                    if (m_slopeOf != j) {
-                        m_slope = (q.y - p.y) / (q.x - p.x);
-                        m_slopeOf = j;
-                    }
-                    y = p.y + m_slope * (x - p.x);
-                    return true;
-                }
-            }
-        }
-        return GetPolylineY(*m_line, x, y);
+        if (!(m_lo < x && x < m_hi) && !Find(x))
+            return false;
+        y = m_py + m_slope * (x - m_px);
+        return true;
     }
+
+private:
+    bool Find(double x)
+    {
+        if (!m_sorted)
+            return false;
+        const CPntStr* const end = m_p + m_n;
+        const CPntStr* q =
+            std::upper_bound(m_p, end, x, [](double v, const CPntStr& w) { return v < w.x; });
+        if (q == m_p || q == end)
+            return false;
+        const CPntStr* p = q - 1;
+        if (!(p->x < x - 0.001 && q->x > x + 0.001))
+            return false;
+        m_px = p->x;
+        m_py = p->y;
+        m_slope = (q->y - p->y) / (q->x - p->x);
+        m_lo = p->x + 0.001;
+        m_hi = q->x - 0.001;
+        return true;
+    }
+
+    const CPntStr* m_p = nullptr;
+    size_t m_n = 0;
+    bool m_sorted = false;
+    double m_lo = HUGE_VAL, m_hi = -HUGE_VAL;  // x inside (m_lo, m_hi): the segment kept serves
+    double m_px = 0.0, m_py = 0.0, m_slope = 0.0;
+};
+
+// GetPolylineY, from the segment kept where it serves.
+class LineWalker
+{
+public:
+    explicit LineWalker(const std::vector<CPntStr>* line = nullptr) : m_line(line), m_cache(line) {}
+
+    bool YAt(double x, double& y) { return m_cache.Inside(x, y) || GetPolylineY(*m_line, x, y); }
 
     // Water line: continued horizontally beyond its ends.
     double WaterYAt(double x)
@@ -77,18 +93,13 @@ public:
         double y = 0.0;
         if (YAt(x, y))
             return y;
-        return x <= m_p[0].x ? m_p[0].y : m_p[m_n - 1].y;
+        const std::vector<CPntStr>& w = *m_line;
+        return x <= w.front().x ? w.front().y : w.back().y;
     }
 
 private:
     const std::vector<CPntStr>* m_line = nullptr;
-    const CPntStr* m_p = nullptr;
-    size_t m_n = 0;
-    size_t m_j = 0;
-    size_t m_slopeOf = 0;  // segment ending at this vertex whose slope m_slope holds; 0: none
-    double m_slope = 0.0;
-    double m_lastX = -HUGE_VAL;
-    bool m_sorted = false;
+    SegmentCache m_cache;
 };
 
 bool SortedByX(const std::vector<CPntStr>& line)
@@ -267,32 +278,16 @@ void SetPntsYOnLine(std::vector<CSurfPntInfo>& pnts, const std::vector<CPntStr>&
         return;
     }
     const CPntStr& last = line[n - 1];
-    size_t k = 0;   // first vertex not far left of x
-    size_t up = 0;  // first vertex right of x
-    size_t slopeOf = 0;
-    double slope = 0.0;
+    SegmentCache cache(&line);
+    size_t k = 0;  // first vertex not far left of x
     double lastX = -HUGE_VAL;
     for (CSurfPntInfo& s : pnts) {
         const double x = s.Pnt.x;
-        if (!(x >= lastX)) {
-            k = 0;
-            up = 0;
-        }
-        lastX = x;
-        // Both ends of the segment under x more than 0.001 away: no vertex matches x, and this
-        // segment is the first to hold it (its slope worked out once).
-        while (up < n && line[up].x <= x)
-            ++up;
-        if (up > 0 && up < n && line[up - 1].x < x - 0.001 && line[up].x > x + 0.001) {
-            const CPntStr& p = line[up - 1];
-            const CPntStr& q = line[up];
-            if (slopeOf != up) {
-                slope = (q.y - p.y) / (q.x - p.x);
-                slopeOf = up;
-            }
-            s.Pnt.y = p.y + slope * (x - p.x);
+        if (cache.Inside(x, s.Pnt.y))
             continue;
-        }
+        if (!(x >= lastX))
+            k = 0;
+        lastX = x;
         const double left = x - 0.001;
         while (k < n && line[k].x < left)
             ++k;
