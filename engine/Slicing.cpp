@@ -131,15 +131,15 @@ Box BoxOf(const std::vector<CPntStr>& line)
         return b;
     b.x0 = b.x1 = line[0].x;
     b.y0 = b.y1 = line[0].y;
-    bool numbers = true;
+    bool undefined = false;
     for (const CPntStr& p : line) {
-        numbers = numbers && p.x == p.x && p.y == p.y;
+        undefined |= std::isnan(p.x) | std::isnan(p.y);
         b.x0 = std::min(b.x0, p.x);
         b.x1 = std::max(b.x1, p.x);
         b.y0 = std::min(b.y0, p.y);
         b.y1 = std::max(b.y1, p.y);
     }
-    b.valid = numbers;
+    b.valid = !undefined;
     return b;
 }
 
@@ -161,7 +161,10 @@ void CrossLines(const std::vector<CPntStr>& a, bool aSorted, const Box& boxA,
         return;
     }
     out.clear();
-    if (a.size() < 2 || b.size() < 2 || Apart(boxA, BoxOf(b)))
+    if (a.size() < 2 || b.size() < 2)
+        return;
+    const Box boxB = BoxOf(b);
+    if (Apart(boxA, boxB))
         return;
     const size_t m = b.size();
     size_t from = 1;  // first vertex after B's first not left of the segment
@@ -174,6 +177,9 @@ void CrossLines(const std::vector<CPntStr>& a, bool aSorted, const Box& boxA,
         while (to + 1 < m && !(hi < b[to].x))
             ++to;
         const double bottom = std::min(a[i].y, a[i + 1].y), top = std::max(a[i].y, a[i + 1].y);
+        // A segment above or below the whole of B meets none of its segments.
+        if (boxB.valid && (bottom > boxB.y1 || boxB.y0 > top))
+            continue;
         for (size_t j = from - 1; j < to; ++j) {
             // Segments apart in height do not cross (CalSegmentCross's own first test).
             if (std::min(b[j].y, b[j + 1].y) > top || bottom > std::max(b[j].y, b[j + 1].y))
