@@ -160,20 +160,24 @@ void CircleTerms(std::size_t n, bool effective, const Columns& col)
 
 // Bishop's m-alpha, k and the quotient a of every row at the trial factor F, with p = tan(fi) alf / F + 1:
 // m-alpha = p / s, a = num / m-alpha = num s / p, k = tan(fi) alf / (tan(fi) F alf + F^2) = tan(fi) alf / (F^2 p).
-KESVEL_WIDE void BishopTerms(std::size_t n, double F, const double* __restrict sv,
+// Returns whether some |m-alpha| is below 0.00001.
+KESVEL_WIDE bool BishopTerms(std::size_t n, double F, const double* __restrict sv,
                              const double* __restrict isv, const double* __restrict tav,
                              const double* __restrict num, double* __restrict ms, double* __restrict kv,
                              double* __restrict aa)
 {
     const double iF = 1 / F;
     const double iFF = iF * iF;
+    long small = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const double p = tav[i] * iF + 1;
         const double ip = 1 / p;
         ms[i] = p * isv[i];
         aa[i] = num[i] * sv[i] * ip;
         kv[i] = tav[i] * ip * iFF;
+        small |= static_cast<long>(std::fabs(ms[i]) < 0.00001);
     }
+    return small != 0;
 }
 
 // dFs = R / T holds for every row, whichever iteration last reached it.
@@ -502,11 +506,7 @@ std::uint32_t CSolution::BishopCalculate(std::vector<CSliceInfo> SliceList, std:
     };
     double Fprev = F;
     for (int iter = 1;; ++iter) {
-        BishopTerms(n, F, sv, isv, tav, num, ms, kv, aa);
-        bool small = false;
-        for (std::size_t i = 0; i < n; ++i)
-            small |= std::fabs(ms[i]) < 0.00001;
-        if (small) {
+        if (BishopTerms(n, F, sv, isv, tav, num, ms, kv, aa)) {
             // The rows after the failing one keep the previous iteration's values.
             if (iter > 1) {
                 BishopTerms(n, Fprev, sv, isv, tav, num, ms, kv, aa);
