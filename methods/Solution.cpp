@@ -304,38 +304,14 @@ std::uint32_t MergeSlices(std::vector<CSliceInfo>& SliceList, std::uint32_t Dire
     CResultListInfo* const rows = ResultList.data();
     const bool reversed = Direction == 0;
 
-    // Merge neighbouring pieces straight into the rows; U holds the merged u until the end.
+    // Merge neighbouring pieces straight into the rows; U holds the merged u until the row is
+    // finished, when the next piece opens a row or the list ends.
     auto open = [](CResultListInfo& r, const CSliceInfo& p) {
         r = CResultListInfo{p.SliceNum, p.W,         p.B,  p.u,  0.0,  p.Qv,        p.Qh,
                             p.kQ,       p.Qh * p.kQ, p.Pv, p.Ph, p.kP, p.Ph * p.kP, p.AnchorFt,
                             p.AnchorFr, p.c,         p.fi, 0.0,  0.0,  1.0,         1.0,
                             p.alf,      0.0,         0.0,  0.0,  0.0,  0.0};
     };
-    std::int32_t closed = 0;
-    CResultListInfo* r = &rows[reversed ? n - 1 : 0];
-    open(*r, in[0]);
-    for (std::size_t i = 1; i < pieces; ++i) {
-        const CSliceInfo& p = in[i];
-        if (p.SliceNum != closed) {
-            ++closed;
-            r = &rows[reversed ? n - 1 - static_cast<std::size_t>(closed)
-                               : static_cast<std::size_t>(closed)];
-            open(*r, p);
-            continue;
-        }
-        r->W += p.W;
-        r->U = (r->U * r->B + p.u * p.B) / (r->B + p.B);
-        r->B += p.B;
-        r->Qv += p.Qv;
-        r->Qh += p.Qh;
-        r->MQh += p.Qh * p.kQ;
-        r->Pv += p.Pv;
-        r->Ph += p.Ph;
-        r->MPh += p.Ph * p.kP;
-        r->AnchorFt += p.AnchorFt;
-        r->AnchorFr += p.AnchorFr;
-    }
-
     double* const cAlf = col ? (*col)[Columns::Alf] : nullptr;
     double* const cTan = col ? (*col)[Columns::Tan] : nullptr;
     double* const cV = col ? (*col)[Columns::V] : nullptr;
@@ -347,8 +323,7 @@ std::uint32_t MergeSlices(std::vector<CSliceInfo>& SliceList, std::uint32_t Dire
     double* const cMQh = col ? (*col)[Columns::MQh] : nullptr;
     double* const cFr = col ? (*col)[Columns::Fr] : nullptr;
     TanFi tanFi;
-    for (std::size_t i = 0; i < n; ++i) {
-        CResultListInfo& q = rows[i];
+    auto finish = [&](CResultListInfo& q, std::size_t i) {
         if (reversed) {
             q.Ph = -q.Ph;
             q.MPh = -q.MPh;
@@ -369,7 +344,34 @@ std::uint32_t MergeSlices(std::vector<CSliceInfo>& SliceList, std::uint32_t Dire
             cMQh[i] = q.MQh;
             cFr[i] = q.AnchorFr;
         }
+    };
+    std::int32_t closed = 0;
+    std::size_t at = reversed ? n - 1 : 0;  // the open row
+    CResultListInfo* r = &rows[at];
+    open(*r, in[0]);
+    for (std::size_t i = 1; i < pieces; ++i) {
+        const CSliceInfo& p = in[i];
+        if (p.SliceNum != closed) {
+            ++closed;
+            finish(*r, at);
+            at = reversed ? at - 1 : at + 1;
+            r = &rows[at];
+            open(*r, p);
+            continue;
+        }
+        r->W += p.W;
+        r->U = (r->U * r->B + p.u * p.B) / (r->B + p.B);
+        r->B += p.B;
+        r->Qv += p.Qv;
+        r->Qh += p.Qh;
+        r->MQh += p.Qh * p.kQ;
+        r->Pv += p.Pv;
+        r->Ph += p.Ph;
+        r->MPh += p.Ph * p.kP;
+        r->AnchorFt += p.AnchorFt;
+        r->AnchorFr += p.AnchorFr;
     }
+    finish(*r, at);
 
     ReleaseSlices(SliceList);
     return kOk;
