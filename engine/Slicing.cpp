@@ -124,15 +124,20 @@ struct Box {
     double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
 };
 
-Box BoxOf(const std::vector<CPntStr>& line)
+inline const CPntStr& PntAt(const CPntStr& p) { return p; }
+inline const CPntStr& PntAt(const CSurfPntInfo& p) { return p.Pnt; }
+
+template <class T>
+Box BoxOf(const std::vector<T>& line)
 {
     Box b;
     if (line.empty())
         return b;
-    b.x0 = b.x1 = line[0].x;
-    b.y0 = b.y1 = line[0].y;
+    b.x0 = b.x1 = PntAt(line[0]).x;
+    b.y0 = b.y1 = PntAt(line[0]).y;
     bool undefined = false;
-    for (const CPntStr& p : line) {
+    for (const T& t : line) {
+        const CPntStr& p = PntAt(t);
         undefined |= std::isnan(p.x) | std::isnan(p.y);
         b.x0 = std::min(b.x0, p.x);
         b.x1 = std::max(b.x1, p.x);
@@ -150,14 +155,16 @@ bool Apart(const Box& a, const Box& b)
     return a.valid && b.valid && (b.x0 > a.x1 || a.x0 > b.x1 || b.y0 > a.y1 || a.y0 > b.y1);
 }
 
-// CalPolylineCross(a, b, out) for two lines sorted by x: the segments of B that can meet
-// A's segment move along with it, so two moving indices stand in for the searches. aSorted
-// tells whether a is sorted by x and boxA is its box; a line b clear of it has no crossing.
-void CrossLines(const std::vector<CPntStr>& a, bool aSorted, const Box& boxA,
-                const std::vector<CPntStr>& b, std::vector<CPntStr>& out)
+// CalPolylineCross(A, b, out) for two lines sorted by x: the segments of B that can meet
+// A's segment move along with it, so two moving indices stand in for the searches. The points
+// of A are those of a; aSorted tells whether they are sorted by x, boxA is their box (a line b
+// clear of it has no crossing) and plainA() gives them as a line, for CalPolylineCross itself.
+template <class T, class Plain>
+void CrossLines(const std::vector<T>& a, bool aSorted, const Box& boxA, const std::vector<CPntStr>& b,
+                std::vector<CPntStr>& out, Plain plainA)
 {
     if (!aSorted || !SortedByX(b)) {
-        CalPolylineCross(a, b, out);
+        CalPolylineCross(plainA(), b, out);
         return;
     }
     out.clear();
@@ -171,12 +178,14 @@ void CrossLines(const std::vector<CPntStr>& a, bool aSorted, const Box& boxA,
     size_t to = 0;    // first vertex before B's last right of the segment
     CPntStr c;
     for (size_t i = 0; i + 1 < a.size(); ++i) {
-        const double lo = a[i].x, hi = a[i + 1].x;
+        const CPntStr& a0 = PntAt(a[i]);
+        const CPntStr& a1 = PntAt(a[i + 1]);
+        const double lo = a0.x, hi = a1.x;
         while (from < m && b[from].x < lo)
             ++from;
         while (to + 1 < m && !(hi < b[to].x))
             ++to;
-        const double bottom = std::min(a[i].y, a[i + 1].y), top = std::max(a[i].y, a[i + 1].y);
+        const double bottom = std::min(a0.y, a1.y), top = std::max(a0.y, a1.y);
         // A segment above or below the whole of B meets none of its segments.
         if (boxB.valid && (bottom > boxB.y1 || boxB.y0 > top))
             continue;
@@ -185,7 +194,7 @@ void CrossLines(const std::vector<CPntStr>& a, bool aSorted, const Box& boxA,
             if (std::min(b[j].y, b[j + 1].y) > top || bottom > std::max(b[j].y, b[j + 1].y))
                 continue;
             // Kept unless the same point as the last crossing kept, as UniquePnts does.
-            if (CalSegmentCross(a[i], a[i + 1], b[j], b[j + 1], c) &&
+            if (CalSegmentCross(a0, a1, b[j], b[j + 1], c) &&
                 (out.empty() ||
                  !(std::fabs(out.back().x - c.x) < 0.0001 && std::fabs(out.back().y - c.y) < 0.0001)))
                 out.push_back(c);
@@ -346,77 +355,91 @@ void CMySlide::MakeSlicePoints(std::vector<CSurfPntInfo>& pnts, bool circle) con
     const std::vector<CPntStr>& water = m_WaterData.PntList;
     const bool withWater = WaterTakesPart(water);
 
+    // P: the given points as a line, made when first needed.
     thread_local std::vector<CPntStr> P, X, cross;
-    P.clear();
+    bool madeP = false;
+    auto plainP = [&pnts, &madeP]() -> const std::vector<CPntStr>& {
+        if (!madeP) {
+            P.clear();
+            for (const CSurfPntInfo& p : pnts)
+                P.push_back(p.Pnt);
+            madeP = true;
+        }
+        return P;
+    };
     X.clear();
-    for (const CSurfPntInfo& p : pnts)
-        P.push_back(p.Pnt);
-    const bool sortedP = SortedByX(P);
-    const Box boxP = BoxOf(P);
-
+    const bool sortedP = SortedByX(pnts);
+    const Box boxP = BoxOf(pnts);
     for (const auto& [key, soil] : m_SoilData.SoilMap) {
-        CrossLines(P, sortedP, boxP, soil.PntList, cross);
+        CrossLines(pnts, sortedP, boxP, soil.PntList, cross, plainP);
         X.insert(X.end(), cross.begin(), cross.end());
     }
     if (withWater) {
-        CrossLines(P, sortedP, boxP, water, cross);
+        CrossLines(pnts, sortedP, boxP, water, cross, plainP);
         X.insert(X.end(), cross.begin(), cross.end());
     }
 
-    thread_local std::vector<CSurfPntInfo> a, b;
-    a.clear();
-    bool sortedA = true;
+    bool sorted = true;  // whether the list is sorted by x
     if (circle && X.empty() && sortedP) {
         // No crossing: the arc's own points, in order already, each unless it is the same point as
-        // the last one kept (UniquePnts).
-        for (const CPntStr& p : P)
-            if (a.empty() ||
-                !(std::fabs(a.back().Pnt.x - p.x) < 0.0001 && std::fabs(a.back().Pnt.y - p.y) < 0.0001))
-                a.emplace_back(static_cast<int>(a.size()), p);
-    } else if (!circle) {
-        X.insert(X.end(), P.begin(), P.end());
-        SortPntsByX(X);
-        UniquePnts(X);
+        // the last one kept (UniquePnts), numbered afresh in place.
+        size_t k = 0;
+        for (size_t i = 0; i < pnts.size(); ++i) {
+            const CPntStr p = pnts[i].Pnt;
+            if (k > 0 && std::fabs(pnts[k - 1].Pnt.x - p.x) < 0.0001 &&
+                std::fabs(pnts[k - 1].Pnt.y - p.y) < 0.0001)
+                continue;
+            pnts[k].index = static_cast<int>(k);
+            pnts[k].Pnt = p;
+            ++k;
+        }
+        pnts.resize(k);
     } else {
-        SortPntsByX(X);
-        UniquePnts(X);
-        const double h = P.size() >= 2 ? 0.2 * std::fabs(P[1].x - P[0].x) : 0.0;
-        const size_t nCross = X.size();
-        for (size_t i = 0; i < P.size(); ++i) {
-            // The arc's entry and exit always stay: they bound the sliding mass.
-            bool keep = i == 0 || i + 1 == P.size();
-            if (!keep) {
-                keep = true;
-                for (size_t k = 0; k < nCross; ++k) {
-                    if (std::fabs(X[k].x - P[i].x) < h) {
-                        keep = false;
-                        break;
+        const std::vector<CPntStr>& Q = plainP();
+        if (!circle) {
+            X.insert(X.end(), Q.begin(), Q.end());
+            SortPntsByX(X);
+            UniquePnts(X);
+        } else {
+            SortPntsByX(X);
+            UniquePnts(X);
+            const double h = Q.size() >= 2 ? 0.2 * std::fabs(Q[1].x - Q[0].x) : 0.0;
+            const size_t nCross = X.size();
+            for (size_t i = 0; i < Q.size(); ++i) {
+                // The arc's entry and exit always stay: they bound the sliding mass.
+                bool keep = i == 0 || i + 1 == Q.size();
+                if (!keep) {
+                    keep = true;
+                    for (size_t k = 0; k < nCross; ++k) {
+                        if (std::fabs(X[k].x - Q[i].x) < h) {
+                            keep = false;
+                            break;
+                        }
                     }
                 }
+                if (keep)
+                    X.push_back(Q[i]);
             }
-            if (keep)
-                X.push_back(P[i]);
+            SortPntsByX(X);
+            UniquePnts(X);
         }
-        SortPntsByX(X);
-        UniquePnts(X);
-    }
-
-    if (a.empty()) {
+        pnts.clear();
         for (size_t i = 0; i < X.size(); ++i)
-            a.emplace_back(static_cast<int>(i), X[i]);
-        sortedA = SortedByX(a);
+            pnts.emplace_back(static_cast<int>(i), X[i]);
+        sorted = SortedByX(pnts);
     }
 
     // The merge leaves its output alone for a line or list under two points, so such a
     // line must not swap in what the scratch list held before.
-    auto mergeUnder = [&sortedA](const std::vector<CPntStr>& line) {
-        if (line.size() < 2 || a.size() < 2)
+    thread_local std::vector<CSurfPntInfo> b;
+    auto mergeUnder = [&pnts, &sorted](const std::vector<CPntStr>& line) {
+        if (line.size() < 2 || pnts.size() < 2)
             return;
-        const bool plain = !sortedA || !SortedByX(line);
-        if (MergeUnderLine(line, a, sortedA, b))
-            std::swap(a, b);
+        const bool plain = !sorted || !SortedByX(line);
+        if (MergeUnderLine(line, pnts, sorted, b))
+            pnts.swap(b);
         if (plain)
-            sortedA = SortedByX(a);
+            sorted = SortedByX(pnts);
     };
     mergeUnder(m_GroundData.PntList);
     for (const auto& [key, soil] : m_SoilData.SoilMap)
@@ -424,11 +447,10 @@ void CMySlide::MakeSlicePoints(std::vector<CSurfPntInfo>& pnts, bool circle) con
     if (withWater)
         mergeUnder(water);
 
-    if (!a.empty()) {
-        a.front().Pnt.y -= 0.00001;
-        a.back().Pnt.y -= 0.00001;
+    if (!pnts.empty()) {
+        pnts.front().Pnt.y -= 0.00001;
+        pnts.back().Pnt.y -= 0.00001;
     }
-    pnts.swap(a);
 }
 
 int CMySlide::CalSliceWeight(const std::vector<CSurfPntInfo>& pnts, std::vector<CSliceInfo>& slices,
