@@ -46,11 +46,14 @@ CPntStr ClientToWorld(const CConvert& c, int px, int py)
     return CPntStr(px * c.blc + c.StartX, (c.ScreenH - py) * c.blc + c.StartY);
 }
 
+// A step that would pass a bound stops at it; a scale already beyond the bound (a fit of a
+// very large or very small model) stays where it is rather than jumping the other way.
 void ZoomInAt(CConvert& c, int px, int py)
 {
+    const double old = c.blc;
     c.blc *= 0.75;
     if (c.blc < kMinBlc) {
-        c.blc = kMinBlc;
+        c.blc = std::min(kMinBlc, old);
         return;
     }
     c.StartX += px * c.blc / 3.0;
@@ -59,9 +62,10 @@ void ZoomInAt(CConvert& c, int px, int py)
 
 void ZoomOutAt(CConvert& c, int px, int py)
 {
+    const double old = c.blc;
     c.blc /= 0.75;
     if (c.blc > kMaxBlc) {
-        c.blc = kMaxBlc;
+        c.blc = std::max(kMaxBlc, old);
         return;
     }
     c.StartX -= px * c.blc * 0.25;
@@ -203,6 +207,7 @@ void CMorvastView::StopWorker() { m_Calc.OnAnalyseStop(); }
 void CMorvastView::Invalidate()
 {
     m_bInvalid = true;
+    m_Transient.clear();
     update();
 }
 
@@ -234,17 +239,7 @@ void CMorvastView::SetCoordinateText(const std::string& text)
 
 void CMorvastView::DrawOnWindow(const std::function<void(CDrawContext&)>& draw)
 {
-    if (m_Surface.size() != size()) {
-        m_Surface = RenderModel();
-        m_bInvalid = false;
-    }
-    if (m_Surface.isNull())
-        return;
-    {
-        QPainter painter(&m_Surface);
-        CQtDrawContext dc(painter);
-        draw(dc);
-    }
+    m_Transient.push_back(draw);
     update();
 }
 
@@ -303,8 +298,19 @@ void CMorvastView::paintEvent(QPaintEvent*)
         m_Surface = RenderModel();
         m_bInvalid = false;
     }
+    // The hover label and the progress bar go over the copy of the model's image that is
+    // shown, never into the image itself, and only this once: the next repaint shows the
+    // model alone again.
+    m_Window = m_Surface;
+    if (!m_Transient.empty()) {
+        QPainter over(&m_Window);
+        CQtDrawContext dc(over);
+        for (const auto& draw : m_Transient)
+            draw(dc);
+        m_Transient.clear();
+    }
     QPainter painter(this);
-    painter.drawImage(0, 0, m_Surface);
+    painter.drawImage(0, 0, m_Window);
 }
 
 void CMorvastView::resizeEvent(QResizeEvent* event)
@@ -340,6 +346,10 @@ void CMorvastView::OnOutputMessage()
 {
     if (!GetDocument())
         return;
+    // The worker's last message follows the end of its run: the finished state is painted
+    // at once, without the running text.
+    if (CalcStatus() != CALC_RUNNING)
+        Invalidate();
     // The pane shows the active project: a run in a background tab is shown again when its
     // tab is activated.
     if (CMainFrame* f = CMainFrame::Get(); f && f->GetActiveView() && f->GetActiveView() != this)
@@ -942,6 +952,9 @@ void CMorvastView::OnSetCheck()
         s.AppendMessage(">>处于可计算分析状态");
     } else {
         s.AppendMessage(GetErrorText(static_cast<int32_t>(code)));
+        // A failed check may have rebuilt part of the working geometry: whatever state the
+        // model had (a project opened checked), nothing is calculated on it.
+        SetState(STATE_SKETCH);
     }
     m_Notifier.PostOutputMessage();
     {
@@ -949,6 +962,7 @@ void CMorvastView::OnSetCheck()
         s.m_ResultData.CalculateStatus = CALC_NOT_RUN;
     }
     FitToWindow();
+    RebuildInfoTree();  // the check fills the effective loads and anchors
 }
 
 void CMorvastView::OnAnalyseCalc()

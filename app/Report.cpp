@@ -486,7 +486,9 @@ struct ResultCopy {
 std::string ResultText(const CMySlide& slide, const ResultCopy& r)
 {
     const CSetting& s = slide.m_Setting;
-    if (s.CalPurpose == CSetting::PURPOSE_FS && s.SurfaceType == CSetting::SURFACE_CIRCLE) {
+    if (!CResultData::HasResult(r.nMinFs)) {
+        // A failed run (a broken line's too, which keeps its default record) has no result.
+    } else if (s.CalPurpose == CSetting::PURPOSE_FS && s.SurfaceType == CSetting::SURFACE_CIRCLE) {
         if (const CScanResultInfo* c = r.Critical()) {
             const CPntStr& origin = slide.m_Convert.Origin;
             return StrFormat("计算结果:稳定系数Fs=%.3f, 圆心C(%.3f, %.3f), 半径R=%.3f。", c->Fs,

@@ -679,6 +679,20 @@ TEST_F(ReportTest, ResultRowForEveryTargetAndMissingResults)
              s.m_ResultData.ScanResultList.clear();
          },
          "计算结果:错误！"},
+        {"failed broken line: its default record",
+         [](CMySlide& s) {
+             s.m_Setting.SurfaceType = 1;
+             s.m_ResultData.nMinFs = -2;
+             s.m_ResultData.ScanResultList = {CScanResultInfo()};
+         },
+         "计算结果:错误！"},
+        {"failed residual force: the rows the method left",
+         [](CMySlide& s) {
+             s.m_Setting.CalPurpose = 1;
+             s.m_Setting.SurfaceType = 1;
+             s.m_ResultData.nMinFs = -2;
+         },
+         "计算结果:错误！"},
         {"residual force without rows",
          [](CMySlide& s) {
              s.m_Setting.CalPurpose = 1;
