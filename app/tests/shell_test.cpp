@@ -10,6 +10,10 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
+#include <QStyle>
+#include <QTabBar>
+#include <QTest>
 #include <QThreadPool>
 #include <QUrl>
 
@@ -375,6 +379,35 @@ TEST_F(Shell, PreviewButtonTogglesThePreview)
     EXPECT_TRUE(Frame().OnCommand(ID_FILE_PRINT_PREVIEW));
     EXPECT_FALSE(child->IsPreviewShown());
     EXPECT_FALSE(Frame().QueryCommandState(ID_FILE_PRINT_PREVIEW).m_bChecked);
+}
+
+// Every document tab carries a close button drawn as on the active tab, and each closes
+// its own tab.
+TEST_F(Shell, EveryDocumentTabHasACloseButton)
+{
+    ASSERT_TRUE(Start());
+    Frame().OnCommand(ID_FILE_NEW);
+    Frame().OnCommand(ID_FILE_NEW);
+    QCoreApplication::processEvents();
+    QTabBar* tabs = Frame().MdiArea()->findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 3);
+    const auto side = static_cast<QTabBar::ButtonPosition>(
+        tabs->style()->styleHint(QStyle::SH_TabBar_CloseButtonPosition, nullptr, tabs));
+    auto button = [&](int i) { return tabs->tabButton(i, side); };
+    ASSERT_NE(button(tabs->currentIndex()), nullptr);
+    const QImage active = button(tabs->currentIndex())->grab().toImage();
+    for (int i = 0; i < tabs->count(); ++i) {
+        ASSERT_NE(button(i), nullptr) << i;
+        EXPECT_TRUE(button(i)->isVisible()) << i;
+        EXPECT_EQ(button(i)->grab().toImage(), active) << i;  // not dimmed
+    }
+    ASSERT_NE(tabs->currentIndex(), 0);
+    QPointer<CChildFrame> first = Children()[0];
+    QTest::mouseClick(button(0), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(Children().size(), 2u);
 }
 
 TEST_F(Shell, PopupMenusAreRegisteredByName)
