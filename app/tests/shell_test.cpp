@@ -5,6 +5,9 @@
 #include <thread>
 
 #include <QDate>
+#include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -127,6 +130,21 @@ TEST_F(Shell, OleFailureEndsStartUpWithItsMessage)
     const auto shown = TestPrompts().Messages();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], "OLE 初始化失败。请确保 OLE 库是正确的版本。");
+}
+
+// Qt's own buttons and dialogs speak Chinese once the program has started.
+TEST_F(Shell, QtsOwnButtonsAreInChinese)
+{
+    ASSERT_TRUE(Start());
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Yes |
+                         QDialogButtonBox::No);
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text().toStdString(), "取消");
+    EXPECT_EQ(box.button(QDialogButtonBox::Ok)->text().toStdString(), "确定");
+    QMessageBox question(QMessageBox::Question, QStringLiteral("Veltrin"), QStringLiteral("?"),
+                         QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(
+        question.button(QMessageBox::No)->text().remove(QLatin1Char('&')).toStdString().rfind("否", 0),
+        0u);
 }
 
 TEST_F(Shell, NewAlwaysMakesAProjectDocument)
