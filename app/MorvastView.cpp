@@ -7,11 +7,13 @@
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QFontInfo>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPrinter>
+#include <QRegion>
 #include <QResizeEvent>
 #include <QWheelEvent>
 
@@ -264,16 +266,61 @@ void CMorvastView::OnInitialUpdate()
     Invalidate();
 }
 
-void CMorvastView::OnPrint(QPainter& painter, QPrinter& printer)
+void CMorvastView::OnPrint(QPainter& painter, QPrinter&)
 {
-    if (!GetDocument())
+    CMySlide* s = GetSlide();
+    if (!s)
         return;
-    const QImage image = RenderModel();
-    if (image.isNull())
-        return;
+    // The window's drawing, scaled into the page with its proportions kept, drawn through
+    // the drawing context in the page's own pixels: lines and text at the printer's
+    // resolution, texts as large against the drawing as on screen. The screen's mapping and
+    // its list of drawn centres come back afterwards.
     const QRect page = painter.viewport();
-    QSize target = image.size().scaled(page.size(), Qt::KeepAspectRatio);
-    painter.drawImage(QRect(page.topLeft(), target), image);
+    const CConvert screen = s->m_Convert;
+    const std::vector<CHitPntInfo> hits = s->m_ResultData.HitPntList;
+    const int w = std::max(screen.ScreenW, 1), h = std::max(screen.ScreenH, 1);
+    const double k =
+        std::min(static_cast<double>(page.width()) / w, static_cast<double>(page.height()) / h);
+    if (!(k > 0.0) || !std::isfinite(screen.blc) || screen.blc <= 0.0)
+        return;
+    const int textPx = std::max(QFontInfo(font()).pixelSize(), 1);
+    auto draw = [&](int fontPx) {
+        QFont f = font();
+        f.setPixelSize(std::max(fontPx, 1));
+        painter.setFont(f);
+        CQtDrawContext dc(painter);
+        s->Draw(dc);
+    };
+    auto scaled = [k](const QRect& r) {
+        return QRect(static_cast<int>(r.x() * k), static_cast<int>(r.y() * k),
+                     static_cast<int>(std::ceil(r.width() * k)),
+                     static_cast<int>(std::ceil(r.height() * k)));
+    };
+    // The result map's colour legend stands at fixed window pixels; on a finer page it is
+    // drawn from the window's own mapping, scaled, so that its labels keep their spacing.
+    const QRect legend(0, 0, 110, 365);
+    const bool legendScaled = s->m_nState == STATE_QUERY && k > 1.0;
+
+    CConvert& c = s->m_Convert;
+    c.blc = screen.blc / k;
+    c.ScreenW = page.width();
+    c.ScreenH = static_cast<int>(std::lround(h * k));
+    painter.save();
+    QRegion clip(scaled(QRect(0, 0, w, h)));
+    if (legendScaled)
+        clip -= scaled(legend);
+    painter.setClipRegion(clip);
+    draw(static_cast<int>(std::lround(textPx * k)));
+    painter.restore();
+    s->m_Convert = screen;
+    if (legendScaled) {
+        painter.save();
+        painter.scale(k, k);
+        painter.setClipRect(legend);
+        draw(textPx);
+        painter.restore();
+    }
+    s->m_ResultData.HitPntList = hits;
 }
 
 // --- Painting ------------------------------------------------------------------------------

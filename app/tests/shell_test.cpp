@@ -14,9 +14,11 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QPrinterInfo>
 #include <QStyle>
 #include <QTabBar>
 #include <QTest>
+#include <QToolBar>
 #include <QThreadPool>
 #include <QUrl>
 
@@ -394,6 +396,11 @@ TEST_F(Shell, PreviewButtonTogglesThePreview)
     EXPECT_TRUE(Frame().OnCommand(ID_FILE_PRINT_PREVIEW));
     EXPECT_TRUE(child->IsPreviewShown());
     EXPECT_TRUE(Frame().QueryCommandState(ID_FILE_PRINT_PREVIEW).m_bChecked);
+    // The usual preview window: a toolbar with its zoom, page and print buttons.
+    ASSERT_NE(child->PreviewWindow(), nullptr);
+    QToolBar* toolbar = child->PreviewWindow()->findChild<QToolBar*>();
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_GE(toolbar->actions().size(), 10);
     EXPECT_TRUE(Frame().OnCommand(ID_FILE_PRINT_PREVIEW));
     EXPECT_FALSE(child->IsPreviewShown());
     EXPECT_FALSE(Frame().QueryCommandState(ID_FILE_PRINT_PREVIEW).m_bChecked);
@@ -426,6 +433,18 @@ TEST_F(Shell, EveryDocumentTabHasACloseButton)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull());
     EXPECT_EQ(Children().size(), 2u);
+}
+
+// A quick print with no printer installed says so instead of doing nothing.
+TEST_F(Shell, QuickPrintWithoutAPrinterReportsIt)
+{
+    if (!QPrinterInfo::availablePrinters().isEmpty())
+        GTEST_SKIP() << "a printer is installed here";
+    ASSERT_TRUE(Start());
+    Frame().OnCommand(ID_FILE_NEW);
+    ASSERT_TRUE(Frame().QueryCommandState(ID_FILE_PRINT_DIRECT).m_bEnabled);
+    EXPECT_TRUE(Frame().OnCommand(ID_FILE_PRINT_DIRECT));
+    EXPECT_EQ(TestPrompts().Messages(), std::vector<std::string>{"未安装打印机，无法打印。"});
 }
 
 TEST_F(Shell, PopupMenusAreRegisteredByName)

@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPrinter>
+#include <QProcess>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -1256,6 +1257,52 @@ TEST_F(ViewTest, PrintDrawsTheModelScaledIntoThePage)
     EXPECT_EQ(inkedBottom, 0);
     CCmdUI ui(ID_FILE_PRINT);
     EXPECT_FALSE(view->OnUpdateCmdUI(ui));  // printing belongs to the child frame
+}
+
+// Printing draws through the drawing context in the printer's own pixels: a PDF printed
+// from the query state holds the drawing's texts as text and no picture, and the screen's
+// mapping is as it was.
+TEST_F(ViewTest, PrintingToAPdfFileDrawsVectorsAndText)
+{
+    Calculated([](CMySlide& s) {
+        examples::BuildHomogeneousSlope(s);
+        examples::SetCentreGrid(s, 4, 4, 1.0);
+    });
+    view->OnCmdMsg(ID_QUERY_STATUS);
+    view->repaint();
+    const CResultData& rd = slide().m_ResultData;
+    ASSERT_GE(rd.nMinFs, 0);
+    const QString fs = QString::fromStdString(
+        StrFormat("%.3f", rd.ScanResultList[static_cast<std::size_t>(rd.nMinFs)].Fs));
+    const CConvert screen = slide().m_Convert;
+    const std::size_t hits = rd.HitPntList.size();
+    ASSERT_GT(hits, 0u);
+    const CPntStr firstHit = rd.HitPntList[0].Pnt;
+
+    const QString path = QDir::tempPath() + QStringLiteral("/view_test_print.pdf");
+    QFile::remove(path);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    ASSERT_TRUE(view->PrintTo(printer));
+    EXPECT_DOUBLE_EQ(slide().m_Convert.blc, screen.blc);
+    EXPECT_EQ(slide().m_Convert.ScreenW, screen.ScreenW);
+    EXPECT_EQ(slide().m_Convert.ScreenH, screen.ScreenH);
+    ASSERT_EQ(rd.HitPntList.size(), hits);  // the hover still finds the screen's centres
+    EXPECT_EQ(rd.HitPntList[0].Pnt, firstHit);
+
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), path, QStringLiteral("-")});
+    ASSERT_TRUE(pdftotext.waitForFinished(30000)) << "pdftotext (poppler-utils) is needed";
+    ASSERT_EQ(pdftotext.exitCode(), 0);
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(fs)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("边坡稳定系数"))) << text.toStdString();
+    QFile pdf(path);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(pdf.readAll().contains("/Subtype /Image"));  // no bitmap of the screen
+    pdf.close();
+    QFile::remove(path);
 }
 
 // The real main frame: the status bar, the log of the output pane and the tree.
