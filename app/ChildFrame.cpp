@@ -48,7 +48,11 @@ bool CView::PrintTo(QPrinter& printer)
         return false;
     }
     OnPrint(painter, printer);
-    return painter.end();
+    if (!painter.end()) {
+        Prompts().AppMessageBox(kMsgPrintFailed);
+        return false;
+    }
+    return true;
 }
 
 CChildFrame::CChildFrame(std::unique_ptr<CDocument> doc, unsigned templateId, QWidget* parent)
