@@ -778,9 +778,7 @@ TEST_F(ViewTest, AFailedBrokenLineRunShowsAndReportsNoResult)
     const QByteArray bytes = file.readAll();
     file.close();
     std::remove(path.c_str());
-    ASSERT_GT(bytes.size(), 2);
-    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2),
-                                            (bytes.size() - 2) / 2);
+    const QString text = QString::fromUtf8(bytes);
     EXPECT_TRUE(text.contains(QStringLiteral(">计算结果:错误！<")));
     EXPECT_FALSE(text.contains(QStringLiteral("稳定系数Fs=-1.000")));
 }
