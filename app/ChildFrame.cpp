@@ -2,11 +2,11 @@
 
 #include <filesystem>
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QPainter>
-#include <QAction>
-#include <QCoreApplication>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>

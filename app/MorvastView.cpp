@@ -296,8 +296,9 @@ void CMorvastView::OnPrint(QPainter& painter, QPrinter&)
                      static_cast<int>(std::ceil(r.width() * k)),
                      static_cast<int>(std::ceil(r.height() * k)));
     };
-    // The result map's colour legend stands at fixed window pixels; on a finer page it is
-    // drawn from the window's own mapping, scaled, so that its labels keep their spacing.
+    // The result map's colour legend stands at fixed window pixels (boxes and labels within
+    // 110 by 365 at the top left); on a finer page that corner is drawn from the window's own
+    // mapping, scaled, so that the labels keep their spacing.
     const QRect legend(0, 0, 110, 365);
     const bool legendScaled = s->m_nState == STATE_QUERY && k > 1.0;
 
