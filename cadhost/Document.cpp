@@ -56,7 +56,8 @@ bool DocManager::Activate(Document* doc)
 
 bool DocManager::Close(Document* doc)
 {
-    if (!IsOpen(doc))
+    // Whoever holds the lock still works on the document and on what hangs on it.
+    if (!IsOpen(doc) || doc->m_LockCount > 0)
         return false;
     Notify([doc](DocManagerReactor* r) { r->DocumentToBeDestroyed(doc); });
     auto it =
@@ -73,10 +74,14 @@ bool DocManager::Close(Document* doc)
     return true;
 }
 
-void DocManager::CloseAll()
+bool DocManager::CloseAll()
 {
-    while (!m_Docs.empty())
-        Close(m_Docs.back().get());
+    // Last opened first; a reactor may have closed one meanwhile.
+    const std::vector<Document*> docs = Documents();
+    for (auto it = docs.rbegin(); it != docs.rend(); ++it)
+        if (IsOpen(*it))
+            Close(*it);
+    return m_Docs.empty();
 }
 
 LockStatus DocManager::LockDocument(Document* doc, LockMode mode)

@@ -61,6 +61,28 @@ TEST(DocManager, LocksNestAndUnbalancedUnlockIsRefused)
     EXPECT_EQ(docs.LockDocument(nullptr, LockMode::Write), LockStatus::NoDocument);
 }
 
+TEST(DocManager, ALockedDocumentStaysOpenUntilItsLockIsReleased)
+{
+    DocManager docs;
+    Recorder rec;
+    docs.AddReactor(&rec);
+    Document* a = docs.Create("a");
+    Document* b = docs.Create("b");
+    {
+        DocLock lock(docs, b, LockMode::Read);
+        rec.events.clear();
+        EXPECT_FALSE(docs.Close(b));
+        EXPECT_FALSE(docs.CloseAll());  // a closes, b stays
+        EXPECT_FALSE(docs.IsOpen(a));
+        ASSERT_TRUE(docs.IsOpen(b));
+        EXPECT_EQ(docs.Active(), b);
+        EXPECT_EQ(rec.events, std::vector<std::string>{"destroyed a"});  // nobody heard of b
+    }
+    EXPECT_TRUE(docs.CloseAll());
+    EXPECT_EQ(docs.Count(), 0);
+    docs.RemoveReactor(&rec);
+}
+
 TEST(DocDataManager, OneRecordPerDocumentMadeOnFirstUseAndFreedWithTheDocument)
 {
     DocManager docs;
