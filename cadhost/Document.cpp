@@ -88,9 +88,12 @@ LockStatus DocManager::LockDocument(Document* doc, LockMode mode)
 {
     if (!IsOpen(doc))
         return LockStatus::NoDocument;
+    const LockMode before = doc->Lock();
     if (doc->m_LockCount == 0 || static_cast<int>(mode) > static_cast<int>(doc->m_Mode))
         doc->m_Mode = mode;
     ++doc->m_LockCount;
+    if (doc->Lock() != before)
+        Notify([doc](DocManagerReactor* r) { r->DocumentLockModeChanged(doc); });
     return LockStatus::Ok;
 }
 
@@ -100,8 +103,10 @@ LockStatus DocManager::UnlockDocument(Document* doc)
         return LockStatus::NoDocument;
     if (doc->m_LockCount == 0)
         return LockStatus::NotLocked;
-    if (--doc->m_LockCount == 0)
+    if (--doc->m_LockCount == 0) {
         doc->m_Mode = LockMode::None;
+        Notify([doc](DocManagerReactor* r) { r->DocumentLockModeChanged(doc); });
+    }
     return LockStatus::Ok;
 }
 

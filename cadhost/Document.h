@@ -46,6 +46,8 @@ public:
     virtual void DocumentCreated(Document* doc) {}
     virtual void DocumentActivated(Document* doc) {}
     virtual void DocumentToBeDestroyed(Document* doc) {}
+    // The document's lock mode changed (a first lock, a raised mode, the last lock released).
+    virtual void DocumentLockModeChanged(Document* doc) {}
 };
 
 // Status of the lock calls.

@@ -122,8 +122,12 @@ void CQuilletApp::WireServices()
 
 int CQuilletApp::On_kInitAppMsg(cadhost::Host* host)
 {
-    if (m_Host)
-        return 1;  // loaded already
+    if (m_Host) {
+        // Loaded again: like every load it adds its menu items.
+        AddPaletteMenuItem();
+        AddHomePageMenuItem();
+        return 1;
+    }
     m_Host = host;
     cadhost::DocManager* docs = host ? &host->Docs() : nullptr;
     if (host) {

@@ -93,10 +93,13 @@ TEST_F(QuilletAppTest, ItemsGoAfterASeparatorInAnExistingPopupAndAgainOnASecondL
     Load();
     app.On_kUnloadAppMsg();
     Load();
+    Load();  // while loaded
     EXPECT_EQ(MenuLines(),
-              (std::vector<std::string>{"其他|other ", "-", "&Veltrin|vtn ", "-",
-                                        "边坡主页|_browser http://home.example/ ", "-", "&Veltrin|vtn ",
-                                        "-", "边坡主页|_browser http://home.example/ "}));
+              (std::vector<std::string>{
+                  "其他|other ", "-", "&Veltrin|vtn ", "-", "边坡主页|_browser http://home.example/ ",
+                  "-", "&Veltrin|vtn ", "-", "边坡主页|_browser http://home.example/ ", "-",
+                  "&Veltrin|vtn ", "-", "边坡主页|_browser http://home.example/ "}));
+    EXPECT_EQ(host.Commands().Commands().size(), 1u);
     EXPECT_FALSE(host.Menus().OnMenuBar(other));  // an existing popup is not moved
 }
 
@@ -310,6 +313,11 @@ TEST(PluginObject, LoadsRegistersAndUnloadsThroughTheHostsLoader)
     EXPECT_EQ(c->Group, kCommandGroup);
     ASSERT_NE(host.Menus().FindPopup(kMenuPopupName), nullptr);
     EXPECT_EQ(host.Menus().FindPopup(kMenuPopupName)->Items.size(), 3u);
+    // Loaded again while loaded: a second separator and a second pair of items.
+    ASSERT_TRUE(loader.Load(QUILLET_PLUGIN_FILE, error)) << error;
+    EXPECT_EQ(host.Menus().FindPopup(kMenuPopupName)->Items.size(), 7u);
+    EXPECT_EQ(host.Menus().FindPopup(kMenuPopupName)->Items[4].Label, kPaletteMenuLabel);
+    EXPECT_EQ(host.Menus().Count(), 1);
     loader.UnloadAll();
     EXPECT_EQ(host.Commands().Find("vtn"), nullptr);
 }
