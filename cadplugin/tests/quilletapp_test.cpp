@@ -251,6 +251,26 @@ TEST_F(QuilletAppTest, SettingsApplyReachesTheActiveDrawingAndTheRegistry)
     EXPECT_EQ(temp.Dword("SoilNum"), 12u);
 }
 
+TEST_F(QuilletAppTest, SettingsPageFollowsTheActiveDrawing)
+{
+    cadhost::Document* a = host.Docs().Create("A");
+    cadhost::Document* b = host.Docs().Create("B");
+    host.Docs().Activate(a);
+    Load();
+    app.DocData(a)->PntLoadNum = 3;
+    app.DocData(b)->PntLoadNum = 8;
+    host.Commands().Run("vtn");
+    CSetDlg* settings = app.Palette()->ChildDlg()->SettingsPage();
+    EXPECT_EQ(settings->Edit(1)->text(), "3");
+    host.Docs().Activate(b);
+    EXPECT_EQ(settings->Edit(1)->text(), "8");
+    ASSERT_TRUE(settings->OnApply());
+    EXPECT_EQ(app.DocData(b)->PntLoadNum, 8);
+    EXPECT_EQ(app.DocData(a)->PntLoadNum, 3);
+    host.Docs().Close(b);  // A is active again
+    EXPECT_EQ(settings->Edit(1)->text(), "3");
+}
+
 class QuilletAppInput : public QuilletAppTest
 {
 protected:
