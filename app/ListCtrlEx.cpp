@@ -660,8 +660,11 @@ bool CListCtrlEx::CellFromPoint(const QPoint& pt, int& row, int& column) const
     return false;
 }
 
-void CListCtrlEx::OnEndCellEdit(int row, int column, const std::optional<std::string>& text)
+void CListCtrlEx::OnEndCellEdit(int row, int column, const std::optional<std::string>& typed)
 {
+    std::optional<std::string> text = typed;
+    if (text && text->empty() && m_bEmptyKeepsCell)
+        text.reset();
     if (text && row >= 0 && row < rowCount() && column >= 0 && column < columnCount()) {
         std::string value = *text;
         const std::string filter =

@@ -192,6 +192,8 @@ public:
     std::array<unsigned char, kMaxColumns> m_abEditable;  // all 1
     bool m_bReadOnly = true;
     int m_nColorColumn = -1;  // column shown as a swatch and edited with the colour dialog
+    // An edit ended with an empty text leaves the cell as it was (instead of "0.000").
+    bool m_bEmptyKeepsCell = false;
 
     // Open the in-place editor over a cell; null when the cell cannot be edited.
     CListCellEdit* EditSubItem(int row, int column);
