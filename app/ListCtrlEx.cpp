@@ -398,8 +398,31 @@ void CListCellEdit::MoveTo(int row, int column)
     list->EditSubItem(row, column);
 }
 
+void CListCellEdit::MoveByTab(bool back)
+{
+    CListCtrlEx* list = m_pListCtrl;
+    int row = m_nRow, column = m_nColumn;
+    if (list->NextTabCell(back, row, column)) {
+        MoveTo(row, column);
+    } else {
+        list->setFocus(Qt::TabFocusReason);
+        FinishEdit();
+    }
+}
+
 bool CListCellEdit::event(QEvent* e)
 {
+    // Tab ends the edit and goes on to the next cell, instead of leaving the grid.
+    if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        const bool tab = k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab;
+        if (tab && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            e->accept();
+            if (!m_bEnded)
+                MoveByTab(k->key() == Qt::Key_Backtab || (k->modifiers() & Qt::ShiftModifier));
+            return true;
+        }
+    }
     // Enter, Delete, Escape, Up, Down and every Ctrl key are the editor's, not the dialog's.
     if (e->type() == QEvent::ShortcutOverride) {
         auto* k = static_cast<QKeyEvent*>(e);
@@ -594,6 +617,22 @@ void CListCtrlEx::EditorGone(CListCellEdit* editor)
 bool CListCtrlEx::IsColumnEditable(int column) const
 {
     return column >= 0 && column < kMaxColumns && m_abEditable[static_cast<std::size_t>(column)] != 0;
+}
+
+bool CListCtrlEx::NextTabCell(bool back, int& row, int& column) const
+{
+    const int step = back ? -1 : 1;
+    int c = column + step;
+    for (int r = row; r >= 0 && r < rowCount(); r += step, c = back ? columnCount() - 1 : 1) {
+        for (; c >= 1 && c < columnCount(); c += step) {
+            if (c != m_nColorColumn && IsColumnEditable(c)) {
+                row = r;
+                column = c;
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 CListCellEdit* CListCtrlEx::EditSubItem(int row, int column)

@@ -146,6 +146,8 @@ private:
 
     // End this edit and open the editor on another cell of the same list.
     void MoveTo(int row, int column);
+    // Tab and Shift+Tab: on to the next (previous) editable cell, row after row.
+    void MoveByTab(bool back);
 };
 
 // Tip over a cell too narrow for its text: shows the whole text over the cell. It never takes
@@ -201,6 +203,9 @@ public:
     // Cell under a point of the viewport; false when there is none.
     bool CellFromPoint(const QPoint& pt, int& row, int& column) const;
     bool IsColumnEditable(int column) const;
+    // The cell after (back: before) `row`, `column` that Tab opens: an editable column other
+    // than column 0 and the colour column, on this row or the next ones. False when none.
+    bool NextTabCell(bool back, int& row, int& column) const;
     // End of an edit: `text` is the editor's text, nullopt when the edit was cancelled.
     void OnEndCellEdit(int row, int column, const std::optional<std::string>& text);
     CTitleTip& TitleTip() { return m_TitleTip; }

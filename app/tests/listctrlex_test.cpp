@@ -238,6 +238,48 @@ TEST_F(GridTest, EnterAndArrowsMoveBetweenEditableCells)
     }
 }
 
+TEST_F(GridTest, TabCommitsAndMovesToTheNextEditableCell)
+{
+    struct Case {
+        int row, column;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int toRow, toColumn;  // -1: the edit ended and the list has the focus
+    };
+    const Case cases[] = {
+        {0, 1, Qt::Key_Tab, {}, 0, 2},
+        {0, 2, Qt::Key_Tab, {}, 0, 4},  // over the column that is not editable
+        {0, 4, Qt::Key_Tab, {}, 1, 1},  // on to the next row
+        {2, 4, Qt::Key_Tab, {}, -1, -1},
+        {1, 1, Qt::Key_Backtab, Qt::ShiftModifier, 0, 4},
+        {1, 4, Qt::Key_Tab, Qt::ShiftModifier, 1, 2},
+        {0, 1, Qt::Key_Backtab, Qt::ShiftModifier, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.row << "," << c.column << " key " << c.key);
+        m_Ends.clear();
+        CListCellEdit* first = m_pList->EditSubItem(c.row, c.column);
+        ASSERT_NE(first, nullptr);
+        QTest::keyClicks(first, "5");
+        QTest::keyClick(first, c.key, c.mods);
+        FlushDeletes();
+        EXPECT_EQ(m_Ends, (std::vector<std::pair<int, int>>{{c.row, c.column}}));
+        EXPECT_EQ(m_pList->GetItemText(c.row, c.column), c.column == 4 ? "5" : "5.000");
+        if (c.toRow < 0) {
+            EXPECT_EQ(Editor(), nullptr);
+            EXPECT_TRUE(m_pList->hasFocus());
+        } else {
+            ASSERT_NE(Editor(), nullptr);
+            EXPECT_EQ(Editor()->Row(), c.toRow);
+            EXPECT_EQ(Editor()->Column(), c.toColumn);
+            EXPECT_TRUE(Editor()->hasFocus());
+        }
+        EXPECT_TRUE(m_Window->isVisible());
+        m_pList->setFocus();
+        FlushDeletes();
+    }
+}
+
 TEST_F(GridTest, ArrowsDoNotEnterTheColourColumn)
 {
     m_pList->m_nColorColumn = 3;
