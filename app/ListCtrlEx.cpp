@@ -26,6 +26,8 @@ namespace {
 
 constexpr int kDataRole = Qt::UserRole + 1;  // the row's item data, on the item of column 0
 constexpr COLORREF kStripeColor = RGB(210, 234, 244);
+constexpr int kCaptionTop = 6;     // pixels above a header caption
+constexpr int kCaptionBottom = 3;  // below it: the button frame and a pixel of air
 
 QString ToQ(const std::string& s)
 {
@@ -106,6 +108,7 @@ void CHeaderCtrlEx::SetScaled(bool on)
 void CHeaderCtrlEx::SetOwnerDraw(bool on)
 {
     m_bOwnerDraw = on;
+    updateGeometry();
     viewport()->update();
 }
 
@@ -118,11 +121,28 @@ int CHeaderCtrlEx::StandardHeight() const
     return std::max(size.height(), fontMetrics().height());
 }
 
+QFont CHeaderCtrlEx::CaptionFont() const
+{
+    return m_bOwnerDraw ? QFontDatabase::systemFont(QFontDatabase::GeneralFont) : font();
+}
+
+int CHeaderCtrlEx::CaptionHeight() const
+{
+    int lines = 1;
+    for (int i = 0; model() && i < count(); ++i) {
+        const QString text = model()->headerData(i, orientation(), Qt::DisplayRole).toString();
+        lines = std::max(lines, static_cast<int>(text.count(QLatin1Char('\n'))) + 1);
+    }
+    const QFontMetrics fm(CaptionFont());
+    return kCaptionTop + (lines - 1) * fm.lineSpacing() + fm.height() + kCaptionBottom;
+}
+
 QSize CHeaderCtrlEx::sizeHint() const
 {
     QSize size = QHeaderView::sizeHint();
+    // The ratio makes the header taller than usual; the font in use may need more still.
     if (m_bScaled)
-        size.setHeight(std::max(0, PixelTrunc(StandardHeight() * m_dHeightRatio)));
+        size.setHeight(std::max(PixelTrunc(StandardHeight() * m_dHeightRatio), CaptionHeight()));
     return size;
 }
 
@@ -136,10 +156,10 @@ void CHeaderCtrlEx::paintSection(QPainter* painter, const QRect& rect, int logic
         model() ? model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString().left(256)
                 : QString();
     painter->save();
-    painter->setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+    painter->setFont(CaptionFont());
     qDrawWinButton(painter, rect, palette(), false);
     QRect textRect = rect;
-    textRect.setTop(textRect.top() + 6);
+    textRect.setTop(textRect.top() + kCaptionTop);
     painter->setPen(palette().color(QPalette::ButtonText));
     painter->drawText(textRect, Qt::AlignHCenter | Qt::AlignTop, text);
     painter->restore();
@@ -351,6 +371,14 @@ void CListCtrl::AutoSizeColumns()
     }
     setUpdatesEnabled(true);
     viewport()->update();
+}
+
+int CListCtrl::WidthForAllColumns() const
+{
+    int width = 2 * frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    for (int c = 0; c < columnCount(); ++c)
+        width += columnWidth(c);
+    return width;
 }
 
 // ---------------------------------------------------------------------------------------------

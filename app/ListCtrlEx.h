@@ -40,6 +40,11 @@ public:
     bool IsOwnerDraw() const { return m_bOwnerDraw; }
     // Height of a single-line caption as the style lays it out.
     int StandardHeight() const;
+    // Height that shows every line of the tallest caption: the text starts 6 pixels down and
+    // keeps clear of the frame at the bottom.
+    int CaptionHeight() const;
+    // The font the captions are drawn in.
+    QFont CaptionFont() const;
 
     QSize sizeHint() const override;
 
@@ -95,6 +100,9 @@ public:
     void SetHeaderHeight(double ratio);
     // Widen every column to its contents, never narrower than it is, within 10 to 140 pixels.
     void AutoSizeColumns();
+    // Width of the list that shows all of its columns side by side, with room for a vertical
+    // scroll bar.
+    int WidthForAllColumns() const;
 
     // Drawing rules of the rows: stripes, or a colour column painted from the rows' item data.
     virtual bool IsStriped() const { return true; }

@@ -102,6 +102,8 @@ void CRecordGridDlg::InitGrid()
     connect(m_ListCtrl, &CListCtrl::itemStateChanged, this, [this](int row) { OnItemChangedList(row); });
     FillList();
     m_ListCtrl->AutoSizeColumns();
+    // The dialog is made wide enough for every column, the colour column at the end included.
+    m_ListCtrl->setMinimumWidth(m_ListCtrl->WidthForAllColumns());
 }
 
 void CRecordGridDlg::MakeButtons(const char* deleteText)

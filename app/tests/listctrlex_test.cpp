@@ -576,28 +576,36 @@ TEST_F(GridTest, RowsAreStripedUnlessAColourColumnIsShown)
     EXPECT_NE(PixelAt(*m_pList, 0, 4, {30, 0}), QColor(210, 234, 244));
 }
 
-TEST(HeaderCtrlEx, HeightIsTheStandardHeightTimesTheRatio)
+TEST(HeaderCtrlEx, HeightIsTheStandardHeightTimesTheRatioButFitsEveryLine)
 {
     EnsureApp();
     CListCtrlEx grid;
-    grid.InsertColumn(0, "滑块\n编号", LVCFMT_CENTER, 40);
+    grid.InsertColumn(0, "编号", LVCFMT_CENTER, 40);
     const int standard = grid.HeaderCtrl().StandardHeight();
     grid.SetHeaderHeight(1.8);
     EXPECT_TRUE(grid.HeaderCtrl().IsOwnerDraw());
     EXPECT_EQ(grid.HeaderCtrl().sizeHint().height(), static_cast<int>(standard * 1.8));
+    grid.SetHeaderHeight(4.0);
+    EXPECT_EQ(grid.HeaderCtrl().sizeHint().height(), static_cast<int>(standard * 4.0));
+
+    // More lines than the ratio leaves room for: the font's line height decides.
+    grid.InsertColumn(1, "滑块\n编号\n(m)", LVCFMT_CENTER, 40);
+    grid.SetHeaderHeight(1.0);
+    const QFontMetrics fm(grid.HeaderCtrl().CaptionFont());
+    EXPECT_GE(grid.HeaderCtrl().sizeHint().height(), 6 + 2 * fm.lineSpacing() + fm.height());
 
     CListCtrlMLine table;  // the result tables are tall from the start
     table.InsertColumn(0, "Ab\nCd", LVCFMT_CENTER, 40);
     EXPECT_FALSE(table.HeaderCtrl().IsOwnerDraw());
-    EXPECT_EQ(table.HeaderCtrl().sizeHint().height(),
+    EXPECT_GE(table.HeaderCtrl().sizeHint().height(),
               static_cast<int>(table.HeaderCtrl().StandardHeight() * 2.0));
     table.SetHeaderHeight(1.8);
-    EXPECT_EQ(table.HeaderCtrl().sizeHint().height(),
-              static_cast<int>(table.HeaderCtrl().StandardHeight() * 1.8));
+    const int tableHeight = table.HeaderCtrl().sizeHint().height();
+    EXPECT_GE(tableHeight, static_cast<int>(table.HeaderCtrl().StandardHeight() * 1.8));
     table.resize(300, 200);
     table.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&table));
-    EXPECT_EQ(table.HeaderCtrl().height(), static_cast<int>(table.HeaderCtrl().StandardHeight() * 1.8));
+    EXPECT_EQ(table.HeaderCtrl().height(), tableHeight);
 
     // Owner-drawn: a button face with the caption starting 6 pixels down, second line below the first.
     const QImage img = table.HeaderCtrl().grab().toImage();

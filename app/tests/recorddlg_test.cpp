@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -14,6 +17,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,6 +53,8 @@ void DoubleClick(QWidget* w, QPoint pos)
 
 class RecordDlgTest : public griddlgtest::PromptedTest
 {};
+
+std::map<int, CAnchorInfo> OneAnchorForLayout() { return {{0, CAnchorInfo()}}; }
 
 std::map<int, CPntLoadInfo> ThreeLoads()
 {
@@ -102,6 +108,52 @@ TEST_F(RecordDlgTest, PointLoadGridLayoutAndFill)
     EXPECT_EQ(Column(grid, 3), (std::vector<std::string>{"90.000", "90.000", "90.000"}));
     EXPECT_EQ(Column(grid, 4), (std::vector<std::string>{"", "", ""}));
     EXPECT_EQ(grid.GetItemData(2), 0x102032u);
+}
+
+// Last row of ink of a header caption, drawn as the header draws it but with room to spare.
+int CaptionInkBottom(const CHeaderCtrlEx& header, int section)
+{
+    const QString text = header.model()->headerData(section, Qt::Horizontal).toString();
+    QImage img(header.sectionSize(section), 400, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        p.setFont(header.CaptionFont());
+        p.setPen(Qt::black);
+        p.drawText(QRect(0, 6, img.width(), img.height() - 6), Qt::AlignHCenter | Qt::AlignTop, text);
+    }
+    int last = -1;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixelColor(x, y) != Qt::white)
+                last = y;
+    return last;
+}
+
+TEST_F(RecordDlgTest, TwoLineHeadersShowBothLinesAndEveryColumnFits)
+{
+    std::vector<std::unique_ptr<CRecordGridDlg>> dialogs;
+    dialogs.push_back(std::make_unique<CPntloadDlg>(ThreeLoads()));
+    dialogs.push_back(
+        std::make_unique<CDistLoadDlg>(std::map<int, CDistLoadInfo>{{0, CDistLoadInfo()}}));
+    dialogs.push_back(std::make_unique<CAnchorDlg>(OneAnchorForLayout(), 1.0));
+    dialogs.push_back(
+        std::make_unique<CSoilInfoDlg>(std::map<int, CSoilInfo>{{0, CSoilInfo()}}, true, true));
+    for (auto& dlg : dialogs) {
+        SCOPED_TRACE(dlg->windowTitle().toStdString());
+        dlg->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+        CListCtrlEx& grid = *dlg->m_ListCtrl;
+        CHeaderCtrlEx& header = grid.HeaderCtrl();
+        for (int c = 0; c < grid.GetColumnCount(); ++c) {
+            // The second line ends above the frame at the bottom.
+            EXPECT_LT(CaptionInkBottom(header, c), header.height() - 2) << "column " << c;
+        }
+        // The last column, the colour column of the load dialogs included, is wholly in view.
+        const int last = grid.GetColumnCount() - 1;
+        EXPECT_LE(grid.columnViewportPosition(last) + grid.columnWidth(last), grid.viewport()->width());
+        EXPECT_EQ(grid.horizontalScrollBar()->maximum(), 0);
+    }
 }
 
 TEST_F(RecordDlgTest, DistributedLoadRules)
