@@ -1032,7 +1032,7 @@ void CMorvastView::OnQueryDataOut()
     CMySlide& s = *GetSlide();
     if (CalcStatus() != CALC_FINISHED)
         return;
-    ::OnQueryDataOut(s, Prompts());
+    ::OnQueryDataOut(s, Prompts(), GetDocument()->GetPathName());
 }
 
 void CMorvastView::OnQueryDrawOut()
