@@ -997,8 +997,8 @@ TEST_F(ReportFileTest, ExportStartsBesideTheProjectAndAsksBeforeReplacingTheName
     prompts.QueueButton(IDYES);
     EXPECT_TRUE(OnQueryDataOut(slide, prompts, project));
     const std::vector<std::uint8_t> bytes = Read(file);
-    ASSERT_GE(bytes.size(), 2u);
-    EXPECT_EQ(bytes[0], 0xFF);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + std::min<std::size_t>(bytes.size(), 5)),
+              "<?xml");
     EXPECT_EQ(Entries(), (std::vector<std::string>{"out.xls"}));
 
     // Another project's report starts beside that project, not where the last one went; a
