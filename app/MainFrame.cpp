@@ -33,6 +33,7 @@
 #include "app/MorvastView.h"
 #include "app/Resource.h"
 #include "model/MorvastDoc.h"
+#include "platform/FilePath.h"
 #include "platform/Prompts.h"
 #include "platform/Text.h"
 
@@ -936,6 +937,9 @@ bool CMainFrame::DoSave(CChildFrame* frame, bool saveAs)
         if (dot != std::string::npos && dot > 0)
             name.resize(dot);
         options.initialName = name + kProjectFileExt;
+        // In the project file's own folder; a new project starts where the last file went.
+        if (!path.empty())
+            options.initialDir = DirName(path);
         options.defaultExt = "vlt";
         options.filter = std::string(kProjectFileType) + "|*.vlt||";
         if (!Prompts().SaveFileDialog(options, path) || path.empty())

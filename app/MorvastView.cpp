@@ -933,7 +933,9 @@ void CMorvastView::OnDataSurface()
     case CSetting::GET_CENTRE_RADIUS:
         sd.CircleCentre1 = copy.CircleCentre1;
         sd.CircleRadius = copy.CircleRadius;
-        sd.Circledata = 1;
+        // The dialog marks the circle as given by centre and radius once either is changed;
+        // a pasted arc that was left alone stays an arc.
+        sd.Circledata = copy.Circledata;
         break;
     case CSetting::GET_CENTRE_RANGE:
         sd.ScanData = copy.ScanData;
@@ -1092,7 +1094,7 @@ void CMorvastView::OnQueryDataOut()
     CMySlide& s = *GetSlide();
     if (CalcStatus() != CALC_FINISHED)
         return;
-    ::OnQueryDataOut(s, Prompts());
+    ::OnQueryDataOut(s, Prompts(), GetDocument()->GetPathName());
 }
 
 void CMorvastView::OnQueryDrawOut()

@@ -787,7 +787,7 @@ bool ExportReport(const CMySlide& slide, const std::string& path)
     return ExportReport(slide, path, Prompts(), static_cast<std::int64_t>(std::time(nullptr)));
 }
 
-bool OnQueryDataOut(const CMySlide& slide, CPrompts& prompts)
+bool OnQueryDataOut(const CMySlide& slide, CPrompts& prompts, const std::string& projectPath)
 {
     {
         std::lock_guard<std::mutex> lock(slide.m_ResultLock);
@@ -798,6 +798,8 @@ bool OnQueryDataOut(const CMySlide& slide, CPrompts& prompts)
     options.initialName = "*.xls";
     options.defaultExt = "xls";
     options.filter = "导出结果文件(*.xls)|*.xls||";
+    if (!projectPath.empty())
+        options.initialDir = DirName(projectPath);  // beside the project file
     std::string path;
     if (!prompts.SaveFileDialog(options, path) || path.empty())
         return false;

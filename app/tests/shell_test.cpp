@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include <QDate>
@@ -345,6 +346,50 @@ TEST_F(Shell, SavingANewProjectAsksForItsName)
     Frame().OnCommand(ID_FILE_SAVE);
     EXPECT_FALSE(doc->IsModified());
     EXPECT_TRUE(TestPrompts().ShownPrompts().empty());
+}
+
+TEST_F(Shell, SaveAsStartsBesideTheProjectAndANewProjectWhereTheLastFileWent)
+{
+    ASSERT_TRUE(Start());
+    const std::string folder = TempPath("projects"), other = TempPath("elsewhere");
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(other);
+    std::ofstream(folder + "/first.vlt") << "old";
+    Frame().OnCommand(ID_FILE_NEW);
+    CChildFrame* first = Frame().GetActiveChild();
+    auto* doc = dynamic_cast<CMorvastDoc*>(first->GetDocument());
+    doc->SetModifiedFlag();
+    // Typed without its extension over an existing project: asked, and replaced on Yes.
+    TestPrompts().Clear();
+    TestPrompts().QueueSaveFile(folder + "/first");
+    TestPrompts().QueueButton(IDYES);
+    Frame().OnCommand(ID_FILE_SAVE);
+    EXPECT_EQ(TestPrompts().Messages(), (std::vector<std::string>{"first.vlt 已存在。\n要替换它吗？"}));
+    EXPECT_EQ(doc->GetPathName(), folder + "/first.vlt");
+    EXPECT_FALSE(doc->IsModified());
+
+    // A new project starts where the last file went; it goes elsewhere.
+    Frame().OnCommand(ID_FILE_NEW);
+    CChildFrame* second = Frame().GetActiveChild();
+    ASSERT_NE(second, first);
+    second->GetDocument()->SetModifiedFlag();
+    TestPrompts().Clear();
+    TestPrompts().QueueSaveFile(other + "/second.vlt");
+    Frame().OnCommand(ID_FILE_SAVE);
+    auto shown = TestPrompts().ShownPrompts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].file.initialDir, folder);
+
+    // Save As of the first project: in its own folder, not where the last file went.
+    Frame().ActivateChild(first);
+    ASSERT_EQ(Frame().GetActiveChild(), first);
+    TestPrompts().Clear();
+    TestPrompts().QueueSaveFile(std::nullopt);
+    Frame().OnCommand(ID_FILE_SAVE_AS);
+    shown = TestPrompts().ShownPrompts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].file.initialDir, folder);
+    EXPECT_EQ(shown[0].file.initialName, "first.vlt");
 }
 
 TEST_F(Shell, ClosingAModifiedProjectAsks)

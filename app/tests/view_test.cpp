@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -29,6 +30,9 @@
 #include "app/MorvastApp.h"
 #include "app/MorvastView.h"
 #include "app/Resource.h"
+#include "app/SearchDlg.h"
+#include "app/ListCtrlEx.h"
+#include "app/tests/dlgtest.h"
 #include "examples/ExampleModels.h"
 #include "model/ClipData.h"
 #include "model/MorvastDoc.h"
@@ -676,10 +680,45 @@ TEST_F(ViewTest, SearchDialogWritesBackOnlyTheModesParameters)
     dialogs.search = [](int, CSurfaceData& s) {
         s.CircleCentre1 = CPntStr(30, 50);
         s.CircleRadius = 33.0;
+        s.Circledata = 1;  // as the dialog marks a changed circle
     };
     view->OnCmdMsg(ID_DATA_SURFACE);
     EXPECT_EQ(sd.Circledata, 1);
     EXPECT_DOUBLE_EQ(sd.CircleRadius, 33.0);
+}
+
+TEST_F(ViewTest, APastedArcConfirmedUnchangedInTheSearchDialogStaysAnArc)
+{
+    examples::BuildHomogeneousSlope(slide());
+    slide().m_Setting.GetSurface = CSetting::GET_CENTRE_RADIUS;
+    CSurfaceData& sd = slide().m_SurfaceData;
+    sd.Circledata = 2;
+    sd.CircleCentre1 = CPntStr(30, 50);
+    sd.CircleRadius = 35.0;
+    sd.ArcStart1 = CPntStr(10, 20);
+    sd.ArcEnd1 = CPntStr(45, 30);
+    const char* radius = nullptr;  // typed into the radius cell; null: nothing typed
+    dialogs.search = [&radius](int mode, CSurfaceData& s) {
+        dlgtest::WhileModal<CSearchDlg>([&] { EXPECT_EQ(DoSearchDialog(nullptr, mode, s), IDOK); },
+                                        [&](CSearchDlg& d) {
+                                            if (radius) {
+                                                CListCellEdit* ed = d.m_pList->EditSubItem(2, 1);
+                                                ASSERT_NE(ed, nullptr);
+                                                ed->selectAll();
+                                                QTest::keyClicks(ed, radius);
+                                                QTest::keyClick(ed, Qt::Key_Return);
+                                            }
+                                            QTest::mouseClick(d.m_pOk, Qt::LeftButton);
+                                        });
+    };
+    view->OnCmdMsg(ID_DATA_SURFACE);
+    EXPECT_EQ(sd.Circledata, 2);
+    EXPECT_DOUBLE_EQ(sd.CircleRadius, 35.0);
+
+    radius = "36";
+    view->OnCmdMsg(ID_DATA_SURFACE);
+    EXPECT_EQ(sd.Circledata, 1);
+    EXPECT_DOUBLE_EQ(sd.CircleRadius, 36.0);
 }
 
 TEST_F(ViewTest, CheckMovesToCheckedOrLogsTheErrorAndAlwaysResetsTheStatus)
