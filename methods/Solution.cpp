@@ -496,14 +496,16 @@ std::uint32_t CSolution::BishopCalculate(std::vector<CSliceInfo> SliceList, std:
     double F = T == 0 ? 1000.0 : R / T;
     const double lastT = T;
 
-    // The rows take Msita and R of the last iteration evaluated; the iterations before it only need
-    // the sums, so the rows are written once, when the iteration ends.
+    // The rows take Msita, R and dFs of the last iteration evaluated; the iterations before it only
+    // need the sums, so the rows are written once, when the iteration ends.
     auto writeRows = [&] {
         double Rr = 0;
         for (std::size_t i = 0; i < n; ++i) {
-            rows[i].Msita = ms[i];
+            CResultListInfo& r = rows[i];
+            r.Msita = ms[i];
             Rr = i == 0 ? aa[i] : aa[i] + Rr;
-            rows[i].R = Rr;
+            r.R = Rr;
+            r.dFs = r.T == 0 ? 1000.0 : Rr / r.T;
         }
     };
     double Fprev = F;
@@ -546,13 +548,13 @@ std::uint32_t CSolution::BishopCalculate(std::vector<CSliceInfo> SliceList, std:
         // A comparison with an undefined value passes here; an undefined factor is still a failure.
         if (!(std::fabs(F - Fs) > 0.0001)) {
             writeRows();
-            return LeaveBishop(rows, n, std::isfinite(Fs) ? kOk : kFail);
+            return std::isfinite(Fs) ? kOk : kFail;
         }
         Fprev = F;
         F = F - (F - Fs) / (1 - g);
         if (iter == 100) {
             writeRows();
-            return LeaveBishop(rows, n, kFail);
+            return kFail;
         }
     }
 }
