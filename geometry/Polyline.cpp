@@ -166,10 +166,12 @@ bool CPolylineWalker::YAt(double x, double& y)
     size_t k = m_k;
     while (k < n && line[k].x < left)
         ++k;
+    m_nVisits += k - m_k + 1;
     m_k = k;
     // The first vertex at x, as the full scan finds it.
     const double right = x + 0.001;
     for (size_t i = k; i < n && line[i].x <= right; ++i) {
+        ++m_nVisits;
         if (std::fabs(x - line[i].x) <= 0.0001) {
             y = line[i].y;
             return true;
@@ -179,6 +181,7 @@ bool CPolylineWalker::YAt(double x, double& y)
     size_t j = k;
     while (j < n && line[j].x < x)
         ++j;
+    m_nVisits += j - k;
     if (j == 0 || j == n)
         return false;
     const CPntStr& p = line[j - 1];

@@ -33,12 +33,15 @@ class CPolylineWalker
 public:
     explicit CPolylineWalker(const std::vector<CPntStr>& line);
     bool YAt(double x, double& y);
+    // Vertices looked at on the sorted line's path so far.
+    std::size_t Visits() const { return m_nVisits; }
 
 private:
     const std::vector<CPntStr>* m_line;
     bool m_sorted;
     std::size_t m_k = 0;  // first vertex not far left of the last x
     double m_lastX;
+    std::size_t m_nVisits = 0;
 };
 
 // Sets the y of every slip point that lies on the line's x-range.
