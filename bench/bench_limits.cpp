@@ -18,14 +18,6 @@
 
 namespace {
 
-class NullNotifier : public CNotifier
-{
-public:
-    void PostOutputMessage() override {}
-    void PostProgress(int, int) override {}
-    void InvalidateView() override {}
-};
-
 // A ground line of n points over `layers` lines of n points each, wavy and never crossing,
 // with a water line of n points: the size the model payload allows.
 void BuildLongLines(CMySlide& s, int layers, int n)
@@ -101,7 +93,8 @@ std::unique_ptr<CMySlide> MakeRun(Run r)
     return s;
 }
 
-// Stops (VELTRIN_STOPS, 1000 by default) at a random moment within the first 50 ms of a run.
+// Stops (VELTRIN_STOPS, 1000 by default) at random moments of a run: uniformly within the
+// time a whole run takes (at most 5 s).
 void BM_StopLatency(benchmark::State& state, Run r)
 {
     auto s = MakeRun(r);
@@ -111,10 +104,18 @@ void BM_StopLatency(benchmark::State& state, Run r)
     }
     const char* env = std::getenv("VELTRIN_STOPS");
     const int stops = env ? std::max(1, std::atoi(env)) : 1000;
-    NullNotifier notifier;
+    CRecordingNotifier notifier;
     CRunController view(s.get(), notifier);
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    view.OnAnalyseCalc();
+    while (view.IsRunning() && Clock::now() - start < std::chrono::seconds(5))
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    const auto runUs =
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+    view.OnAnalyseStop();
     std::mt19937 rng(16);
-    std::uniform_int_distribution<int> delayUs(0, 50000);
+    std::uniform_int_distribution<long long> delayUs(0, std::max<long long>(1, runUs));
     std::vector<double> ms;
     int running = 0;
     for (auto _ : state) {
@@ -126,6 +127,7 @@ void BM_StopLatency(benchmark::State& state, Run r)
             view.OnAnalyseStop();  // signals the stop and waits until the worker has ended
             const auto t1 = std::chrono::steady_clock::now();
             ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+            notifier.Clear();
         }
     }
     std::sort(ms.begin(), ms.end());
@@ -134,6 +136,7 @@ void BM_StopLatency(benchmark::State& state, Run r)
     state.counters["max_ms"] = ms.back();
     state.counters["p99_ms"] = ms[ms.size() * 99 / 100];
     state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["run_ms"] = static_cast<double>(runUs) / 1000.0;
 }
 BENCHMARK_CAPTURE(BM_StopLatency, largest_example, Run::LargestExample)
     ->Iterations(1)

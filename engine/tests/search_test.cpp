@@ -282,6 +282,21 @@ int RunCentre(const CMySlide& s, CPntStr centre, CSearchStop* stop, CScanResultI
     return s.SearchByCentre(cand, rows, points, anchors, stop);
 }
 
+// The spiked slope and the plain one, both checked.
+class SpikedAndPlain : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        BuildSpikedSlope(spiked);
+        ASSERT_EQ(examples::CheckModel(spiked), 101u);
+        examples::BuildHomogeneousSlope(plain);
+        ASSERT_EQ(examples::CheckModel(plain), 101u);
+    }
+    CMySlide spiked;
+    CMySlide plain;
+};
+
 }  // namespace
 
 // A search told to stop does no further trial circle: the radius loop and the rise loop
@@ -319,15 +334,8 @@ TEST_F(CheckedSlope, SearchesStopWithinOneTrialCircle)
 // Radii that cannot meet the ground below the centre are not tried: a ground vertex a
 // billion metres up, a centre ten million metres above the slope and one below the whole
 // ground line each leave only the radii of the slope itself, or none.
-TEST(SearchByCentre, RadiiAreBoundByTheGroundBelowTheCentre)
+TEST_F(SpikedAndPlain, RadiiAreBoundByTheGroundBelowTheCentre)
 {
-    CMySlide spiked;
-    BuildSpikedSlope(spiked);
-    ASSERT_EQ(examples::CheckModel(spiked), 101u);
-    CMySlide plain;
-    examples::BuildHomogeneousSlope(plain);
-    ASSERT_EQ(examples::CheckModel(plain), 101u);
-
     struct Case {
         const CMySlide* model;
         CPntStr centre;
@@ -359,14 +367,8 @@ TEST(SearchByCentre, RadiiAreBoundByTheGroundBelowTheCentre)
 // The bound passes over only circles that give nothing: the spiked slope's best circle is
 // the one a plain radius loop finds among the radii below 300 m, and a centre 20 km up
 // (beyond the first radius of 10 km) gets the plain loop's circle over all its radii.
-TEST(SearchByCentre, BoundKeepsTheBestCircle)
+TEST_F(SpikedAndPlain, BoundKeepsTheBestCircle)
 {
-    CMySlide spiked;
-    BuildSpikedSlope(spiked);
-    ASSERT_EQ(examples::CheckModel(spiked), 101u);
-    CMySlide plain;
-    examples::BuildHomogeneousSlope(plain);
-    ASSERT_EQ(examples::CheckModel(plain), 101u);
     const struct {
         const CMySlide* model;
         CPntStr centre;

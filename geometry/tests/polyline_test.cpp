@@ -20,6 +20,19 @@ Line RandomLine(std::mt19937& rng, int n, bool sorted)
     return l;
 }
 
+// Crossings of every segment of A with every segment of B, in order, without duplicates.
+Line AllCrossings(const Line& a, const Line& b)
+{
+    Line out;
+    CPntStr c;
+    for (size_t i = 0; i + 1 < a.size(); ++i)
+        for (size_t j = 0; j + 1 < b.size(); ++j)
+            if (CalSegmentCross(a[i], a[i + 1], b[j], b[j + 1], c))
+                out.push_back(c);
+    UniquePnts(out);
+    return out;
+}
+
 bool Contains(const Line& l, const CPntStr& p, double tol)
 {
     return std::any_of(l.begin(), l.end(), [&](const CPntStr& q) {
@@ -279,13 +292,7 @@ TEST(CalPolylineCross, RandomLinesMatchEveryPairOfSegments)
         Line b = RandomLine(rng, 2 + t % 11, t % 2 == 0);
         if (t % 5 == 0)
             b[b.size() / 2].x = b[b.size() / 2 - 1].x;  // a vertical piece
-        Line want;
-        CPntStr c;
-        for (size_t i = 0; i + 1 < a.size(); ++i)
-            for (size_t j = 0; j + 1 < b.size(); ++j)
-                if (CalSegmentCross(a[i], a[i + 1], b[j], b[j + 1], c))
-                    want.push_back(c);
-        UniquePnts(want);
+        const Line want = AllCrossings(a, b);
         Line got;
         CalPolylineCross(a, b, got);
         ASSERT_TRUE(PntsNear(got, want, 0)) << t;
@@ -670,13 +677,7 @@ TEST(InsertPolylineCross, SortedLinesGiveThePlainRulesList)
         for (CPntStr& p : b)
             p.y *= 2.0;
         Line want = a0;
-        Line cross;
-        CPntStr c;
-        for (size_t i = 0; i + 1 < b.size(); ++i)
-            for (size_t j = 0; j + 1 < a0.size(); ++j)
-                if (CalSegmentCross(b[i], b[i + 1], a0[j], a0[j + 1], c))
-                    cross.push_back(c);
-        UniquePnts(cross);
+        const Line cross = AllCrossings(b, a0);
         want.insert(want.end(), cross.begin(), cross.end());
         std::stable_sort(want.begin(), want.end(),
                          [](const CPntStr& p, const CPntStr& q) { return p.x < q.x; });
@@ -697,13 +698,7 @@ TEST(SortedLines, CrossingsAndMergesMatchThePlainRules)
         Line b = ClusteredLine(rng, 2 + t % 21);
         for (CPntStr& p : b)
             p.y = p.y * 1.5 + (t % 3) - 1.0;
-        Line want;
-        CPntStr c;
-        for (size_t i = 0; i + 1 < a.size(); ++i)
-            for (size_t j = 0; j + 1 < b.size(); ++j)
-                if (CalSegmentCross(a[i], a[i + 1], b[j], b[j + 1], c))
-                    want.push_back(c);
-        UniquePnts(want);
+        const Line want = AllCrossings(a, b);
         Line got;
         CalPolylineCross(a, b, got);
         ASSERT_TRUE(PntsNear(got, want, 0)) << t;
