@@ -145,7 +145,7 @@ int CMySlide::SearchByCentre(CScanResultInfo& candidate, std::vector<CResultList
     if (bounded) {
         // Radii short of the ground are passed over in the loop's own steps, or, when there
         // are very many of them (a centre far from the model), in one stride.
-        for (long k = 0; r < nearest && r < dmax && k < (1L << 20); ++k) {
+        for (long k = 0; r < nearest && r < dmax && k < (1L << 16); ++k) {
             if (r + step == r)
                 return result;
             r += step;
