@@ -65,8 +65,8 @@ BENCHMARK(BM_CheckData)
 enum class Run { LargestExample, SpikedGround, FarCentres, FarCentreGrid };
 
 // The largest example (two layers, water, loads and an anchor; 121 centres), and the files
-// of the hostile cases: a ground vertex a billion metres up, a centre range ten kilometres
-// to a million metres away, 121 such centres.
+// of the hostile cases: a ground vertex a billion metres up, a centre range twenty
+// kilometres to a million metres away, and 121 centres one to two million metres away.
 std::unique_ptr<CMySlide> MakeRun(Run r)
 {
     auto s = std::make_unique<CMySlide>();
@@ -85,7 +85,7 @@ std::unique_ptr<CMySlide> MakeRun(Run r)
         break;
     case Run::FarCentreGrid:
         examples::SetCentreGrid(*s, 10, 10, 0.1);
-        sd.ScanCentreRange1 = {CPntStr(-2e4, 2e4), CPntStr(2e4, 3e4)};
+        sd.ScanCentreRange1 = {CPntStr(-1e6, 1e6), CPntStr(1e6, 2e6)};
         break;
     }
     if (examples::CheckModel(*s) != 101)
