@@ -117,6 +117,17 @@ void CViewNotifier::InvalidateView()
     QCoreApplication::postEvent(m_pView, new CViewMessageEvent(CViewMessageEvent::InvalidateType()));
 }
 
+QEvent::Type CViewMessageEvent::CalcEndedType()
+{
+    static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+void CViewNotifier::PostCalcEnded()
+{
+    QCoreApplication::postEvent(m_pView, new CViewMessageEvent(CViewMessageEvent::CalcEndedType()));
+}
+
 // ---------------------------------------------------------------------------------------
 // Tool cursors
 
@@ -174,7 +185,7 @@ CMorvastView::CMorvastView(CMorvastDoc* doc, QWidget* parent)
 CMorvastView::~CMorvastView()
 {
     // No worker outlives its view: it is stopped before anything of the view goes.
-    StopWorker();
+    m_Calc.OnAnalyseStop();
 }
 
 CMorvastDoc* CMorvastView::GetDocument() const
@@ -204,7 +215,23 @@ void CMorvastView::SetState(int state)
     s->m_Convert.status = state;
 }
 
-void CMorvastView::StopWorker() { m_Calc.OnAnalyseStop(); }
+void CMorvastView::StopWorker()
+{
+    m_Calc.OnAnalyseStop();
+    UpdateToolCursor();
+}
+
+void CMorvastView::OnAnalyseStop()
+{
+    m_Calc.RequestStop();
+    UpdateToolCursor();
+}
+
+void CMorvastView::OnCalcEnded()
+{
+    m_Calc.OnCalcEnded();
+    UpdateToolCursor();
+}
 
 void CMorvastView::Invalidate()
 {
@@ -387,6 +414,10 @@ bool CMorvastView::event(QEvent* event)
         Invalidate();
         return true;
     }
+    if (type == CViewMessageEvent::CalcEndedType()) {
+        OnCalcEnded();
+        return true;
+    }
     return CView::event(event);
 }
 
@@ -442,7 +473,10 @@ void CMorvastView::OnToolCommand(int tool)
     UpdateToolCursor();
 }
 
-void CMorvastView::UpdateToolCursor() { setCursor(ToolCursor(m_nTool)); }
+void CMorvastView::UpdateToolCursor()
+{
+    setCursor(m_Calc.IsStopping() ? QCursor(Qt::BusyCursor) : ToolCursor(m_nTool));
+}
 
 // --- Mouse ---------------------------------------------------------------------------------
 
@@ -803,7 +837,7 @@ bool CMorvastView::OnCmdMsg(unsigned id)
     case ID_SET_SKETCH: OnSetSketch(); break;
     case ID_SET_CHECK: OnSetCheck(); break;
     case ID_ANALYSE_CALC: OnAnalyseCalc(); break;
-    case ID_ANALYSE_STOP: StopWorker(); break;
+    case ID_ANALYSE_STOP: OnAnalyseStop(); break;
     case ID_QUERY_STATUS: OnQueryStatus(); break;
     case ID_QUERY_LIST: OnQueryList(); break;
     case ID_QUERY_POINT: OnQueryPoint(); break;

@@ -53,6 +53,7 @@ public:
     static QEvent::Type OutputType();      // WM_OUTPUT_MESSAGE
     static QEvent::Type ProgressType();    // WM_CALC_PROGRESS
     static QEvent::Type InvalidateType();  // the window needs painting again
+    static QEvent::Type CalcEndedType();   // the worker has ended
     CViewMessageEvent(QEvent::Type type, int done = 0, int total = 0)
         : QEvent(type), m_nDone(done), m_nTotal(total)
     {
@@ -70,6 +71,7 @@ public:
     void PostOutputMessage() override;
     void PostProgress(int done, int total) override;
     void InvalidateView() override;
+    void PostCalcEnded() override;
 
 private:
     QWidget* m_pView;
@@ -103,6 +105,11 @@ public:
     void OnCalcProgress(int done, int total);
     // Ends a running worker: signals the stop event and waits for the thread.
     void StopWorker();
+    // The stop command: signals the stop event without waiting. Until the worker's end
+    // message arrives the view shows the stopping state (busy cursor, stop disabled).
+    void OnAnalyseStop();
+    // The worker's end message: the thread is joined and the stopping state ends.
+    void OnCalcEnded();
     // Asks for a full repaint of the model (the transient drawings go).
     void Invalidate();
 

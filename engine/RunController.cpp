@@ -197,8 +197,10 @@ void CSearchRun::Body(int i, bool byCentre)
     std::vector<CSurfPntInfo> points;
     std::vector<CAnchorResultInfo> anchors;
     CScanResultInfo& cand = rd.ScanResultList[static_cast<std::size_t>(i)];
-    const int code = byCentre ? m_Slide.SearchByCentre(cand, rows, points, anchors)
-                              : m_Slide.SearchByArcEnds(cand, rows, points, anchors);
+    // The stop ends the candidate's search after its current trial circle.
+    CSearchStop stop{[this] { return m_View.StopEvent().IsSet(); }};
+    const int code = byCentre ? m_Slide.SearchByCentre(cand, rows, points, anchors, &stop)
+                              : m_Slide.SearchByArcEnds(cand, rows, points, anchors, &stop);
     const double fs = cand.Fs;
     const bool usable = code == 101 && UsableFs(fs);
     std::vector<CThreePntInfo> three;
@@ -220,6 +222,9 @@ void CSearchRun::Body(int i, bool byCentre)
         rd.Result.swap(text);
         SafePost([&] { nt.InvalidateView(); });
     }
+    // A candidate cut short keeps the best circle it found but is not counted as done.
+    if (stop.stopped)
+        throw CalcStopped{m_nDone};
     ++m_nDone;
     ++m_nSince;
     if (m_nSince >= m_dStep) {
@@ -516,6 +521,7 @@ bool CRunController::OnAnalyseCalc()
                 type == CSetting::SURFACE_CIRCLE ? CircleCalcThread(this) : PolylineCalcThread(this);
             m_nExitCode.store(code);
             m_bRunning.store(false);
+            SafePost([this] { m_Notifier.PostCalcEnded(); });
         });
     } catch (...) {
         m_bRunning.store(false);
@@ -547,6 +553,21 @@ void CRunController::OnAnalyseStop()
         m_pSlide->m_ResultData.CalculateStatus = CALC_NOT_RUN;
 }
 
+void CRunController::RequestStop()
+{
+    if (m_bRunning.load()) {
+        m_hStopEvent.Set();
+        return;
+    }
+    OnAnalyseStop();
+}
+
+void CRunController::OnCalcEnded()
+{
+    if (m_pCalcThread.joinable() && !m_bRunning.load())
+        m_pCalcThread.join();
+}
+
 void CRunController::WaitForWorker() { EndThread(); }
 
 bool CRunController::OnUpdateAnalyseCalc() const
@@ -567,5 +588,6 @@ bool CRunController::OnUpdateAnalyseStop() const
         running = m_pSlide->m_ResultData.CalculateStatus == CALC_RUNNING;
     }
     // Without a worker the stop command stays available to clear a running status in any state.
-    return running && (m_pSlide->m_nState == STATE_CHECKED || !IsRunning());
+    // A stop already asked for shows as the command disabled until the worker has ended.
+    return running && !IsStopping() && (m_pSlide->m_nState == STATE_CHECKED || !IsRunning());
 }

@@ -217,11 +217,12 @@ protected:
         auto log = slide().CopyMessages();
         return log.empty() ? std::string() : log.back();
     }
-    // Processes events until the worker has ended; false after the time limit.
+    // Processes events until the worker has ended and a stop has finished (its end message
+    // handled); false after the time limit.
     bool WaitForCalc(int seconds = 120)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (view->Calc().IsRunning()) {
+        while (view->Calc().IsRunning() || view->cursor().shape() == Qt::BusyCursor) {
             if (std::chrono::steady_clock::now() > end)
                 return false;
             QCoreApplication::processEvents();
@@ -982,7 +983,8 @@ TEST_F(ViewTest, SecondCalculateWhileRunningIsRefusedAndClosingTheViewStopsTheWo
             n += line.find("用户中断") != std::string::npos;
         return n;
     };
-    view->OnCmdMsg(ID_ANALYSE_STOP);  // returns once the worker has ended
+    view->OnCmdMsg(ID_ANALYSE_STOP);  // returns at once; the worker's end message finishes it
+    ASSERT_TRUE(WaitForCalc());
     EXPECT_FALSE(view->Calc().IsRunning());
     EXPECT_EQ(slide().m_ResultData.CalculateStatus, CALC_FINISHED);
     EXPECT_EQ(interruptions(), 1);
@@ -993,6 +995,37 @@ TEST_F(ViewTest, SecondCalculateWhileRunningIsRefusedAndClosingTheViewStopsTheWo
     view.reset();  // closing the view stops and ends the worker first
     EXPECT_EQ(slide().m_ResultData.CalculateStatus, CALC_FINISHED);
     EXPECT_EQ(interruptions(), 2);
+}
+
+// The stop command never waits for the worker: while the worker cannot end (it waits for
+// the result lock, held here) the command returns and the view shows the stopping state,
+// a busy cursor and the command disabled, until the worker's end message arrives.
+TEST_F(ViewTest, TheStopCommandShowsTheStoppingStateUntilTheWorkerHasEnded)
+{
+    CheckedModel([](CMySlide& s) {
+        examples::BuildHomogeneousSlope(s);
+        examples::SetCentreGrid(s, 120, 120, 0.2);
+    });
+    view->OnCmdMsg(ID_ANALYSE_CALC);
+    ASSERT_TRUE(view->Calc().IsRunning());
+    ASSERT_TRUE(Enabled(ID_ANALYSE_STOP));
+    {
+        // The command itself, past its update rule (which takes the lock).
+        std::lock_guard<std::mutex> hold(slide().m_ResultLock);
+        view->OnAnalyseStop();
+        EXPECT_TRUE(view->Calc().IsRunning());
+        EXPECT_EQ(view->cursor().shape(), Qt::BusyCursor);
+    }
+    EXPECT_FALSE(Enabled(ID_ANALYSE_STOP));
+    ASSERT_TRUE(WaitForCalc());
+    EXPECT_EQ(view->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(slide().m_ResultData.CalculateStatus, CALC_FINISHED);
+    EXPECT_TRUE(Enabled(ID_ANALYSE_CALC));
+    EXPECT_FALSE(Enabled(ID_ANALYSE_STOP));
+    int interruptions = 0;
+    for (const std::string& line : slide().CopyMessages())
+        interruptions += line.find("用户中断") != std::string::npos;
+    EXPECT_EQ(interruptions, 1);
 }
 
 TEST_F(ViewTest, AViewWithoutADocumentDoesNothing)

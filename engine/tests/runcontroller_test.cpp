@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <regex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <tbb/global_control.h>
@@ -291,6 +294,41 @@ TEST_F(RunTest, ClosingTheViewStopsItsWorker)
     }
     EXPECT_EQ(s.m_ResultData.CalculateStatus, CALC_FINISHED);
     EXPECT_TRUE(Matches(RunLines(s).at(0), R"(>>计算到\d+\.\d%，用户中断!)"));
+}
+
+// The stop command returns at once, even while the worker cannot end (here it waits for
+// the result lock, which the test holds); the worker then ends after its current trial
+// circle, although each centre of this grid has some ten million radii to try (hours of
+// work), and posts its end message, on which the thread is joined.
+TEST_F(RunTest, StopReturnsAtOnceAndTheWorkerEndsWithinOneCircle)
+{
+    examples::BuildHomogeneousSlope(s);
+    examples::SetCentreGrid(s, 2, 2, 0.01);
+    s.m_SurfaceData.ScanCentreRange1 = {CPntStr(20, 1000), CPntStr(40, 1020)};
+    s.m_GroundData.PntList1 = {{-1e5, 10}, {20, 10}, {40, 30}, {1e5, 30}};
+    s.m_SoilData.SoilMap[0].PntList1 = {{-1e5, 0}, {1e5, 0}};
+    Check();
+    ASSERT_TRUE(view.OnAnalyseCalc());
+    // Time for the loop's bodies to get well into their first centres (not a time limit:
+    // the test asserts nothing about how long anything takes).
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    {
+        std::lock_guard<std::mutex> hold(s.m_ResultLock);
+        view.RequestStop();
+        EXPECT_TRUE(view.IsRunning());
+        EXPECT_TRUE(view.IsStopping());
+    }
+    EXPECT_FALSE(view.OnUpdateAnalyseStop());  // shown as stopping until the end message
+    while (notifier.Count(Kind::CalcEnded) == 0)
+        std::this_thread::yield();
+    EXPECT_FALSE(view.IsRunning());
+    EXPECT_FALSE(view.IsStopping());
+    view.OnCalcEnded();
+    EXPECT_EQ(s.m_ResultData.CalculateStatus, CALC_FINISHED);
+    EXPECT_TRUE(Matches(RunLines(s).at(0), R"(>>计算到\d+\.\d%，用户中断!)"));
+    EXPECT_TRUE(view.OnUpdateAnalyseCalc());
+    EXPECT_FALSE(view.OnUpdateAnalyseStop());
+    EXPECT_EQ(notifier.Count(Kind::CalcEnded), 1u);
 }
 
 TEST_F(RunTest, ProgressIsLimitedOnLongSearches)
