@@ -79,13 +79,15 @@ private:
     double m_px = 0.0, m_py = 0.0, m_slope = 0.0;
 };
 
-// GetPolylineY, from the segment kept where it serves.
+// GetPolylineY: from the segment kept where it serves, else from the walker along the line.
 class LineWalker
 {
 public:
-    explicit LineWalker(const std::vector<CPntStr>* line = nullptr) : m_line(line), m_cache(line) {}
+    explicit LineWalker(const std::vector<CPntStr>& line) : m_line(&line), m_cache(&line), m_walker(line)
+    {
+    }
 
-    bool YAt(double x, double& y) { return m_cache.Inside(x, y) || GetPolylineY(*m_line, x, y); }
+    bool YAt(double x, double& y) { return m_cache.Inside(x, y) || m_walker.YAt(x, y); }
 
     // Water line: continued horizontally beyond its ends.
     double WaterYAt(double x)
@@ -98,8 +100,9 @@ public:
     }
 
 private:
-    const std::vector<CPntStr>* m_line = nullptr;
+    const std::vector<CPntStr>* m_line;
     SegmentCache m_cache;
+    CPolylineWalker m_walker;
 };
 
 bool SortedByX(const std::vector<CPntStr>& line)
@@ -465,9 +468,9 @@ int CMySlide::CalSliceWeight(const std::vector<CSurfPntInfo>& pnts, std::vector<
     thread_local std::vector<Level> levels;
     lines.clear();
     for (const auto& [key, soil] : soils)
-        lines.push_back({key, &soil, LineWalker(&soil.PntList)});
-    LineWalker groundAt(&ground);
-    LineWalker waterAt(withWater ? &water : nullptr);
+        lines.push_back({key, &soil, LineWalker(soil.PntList)});
+    LineWalker groundAt(ground);
+    LineWalker waterAt(water);  // asked only when the water line takes part
     // Room for every layer, the base and the ground; filled afresh for each slice.
     levels.resize(lines.size() + 2);
     Level* const lv = levels.data();
