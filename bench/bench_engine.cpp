@@ -305,13 +305,18 @@ void BM_Ratio(benchmark::State& state, Model m)
 BENCHMARK_CAPTURE(BM_Ratio, homogeneous, Model::Homogeneous)->Arg(10)->Arg(50)->UseManualTime();
 BENCHMARK_CAPTURE(BM_Ratio, layered_wet, Model::LayeredWet)->Arg(10)->Arg(50)->UseManualTime();
 
-// A whole run through the controller on the given number of threads (0: as many as the pool has,
-// without a limit set).
-double TimedRun(CMySlide& s, int threads)
+// The number of threads the pool may use, for as long as it lives (0: no limit, all of them).
+std::optional<tbb::global_control> Limit(int threads)
 {
     std::optional<tbb::global_control> limit;
     if (threads > 0)
         limit.emplace(tbb::global_control::max_allowed_parallelism, static_cast<size_t>(threads));
+    return limit;
+}
+
+// A whole run through the controller, from the calculate command to the worker's end.
+double TimedRun(CMySlide& s)
+{
     NullNotifier notifier;
     CRunController view(&s, notifier);
     const auto t0 = Clock::now();
@@ -344,8 +349,9 @@ void GridSearch(benchmark::State& state, Model m)
     }
     CMySlide& s = *b.model;
     const int threads = static_cast<int>(state.range(1));
+    const auto limit = Limit(threads);
     for (auto _ : state)
-        state.SetIterationTime(TimedRun(s, threads));
+        state.SetIterationTime(TimedRun(s));
     SearchCounters(state, s, b.circles,
                    threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency()));
 }
@@ -357,33 +363,6 @@ void GridArgs(benchmark::internal::Benchmark* b)
 }
 BENCHMARK(BM_GridSearch)->Apply(GridArgs);
 BENCHMARK(BM_GridSearchLayeredWet)->Apply(GridArgs);
-
-// The speed-up of 8 threads over 1 on the default grid, the two runs in turn within every iteration.
-void GridScaling(benchmark::State& state, Model m)
-{
-    const int n = static_cast<int>(state.range(0));
-    const Bench& b = GetBench(m, n);
-    if (!b.model) {
-        state.SkipWithError("model check failed");
-        return;
-    }
-    CMySlide& s = *b.model;
-    double t1 = 0, t8 = 0;
-    for (auto _ : state) {
-        t1 += TimedRun(s, 1);
-        const double t = TimedRun(s, 8);
-        t8 += t;
-        state.SetIterationTime(t);
-    }
-    state.counters["one_ms"] = t1 / static_cast<double>(state.iterations()) * 1e3;
-    state.counters["eight_ms"] = t8 / static_cast<double>(state.iterations()) * 1e3;
-    state.counters["speedup"] = t1 / t8;
-    state.counters["per_thread"] = t1 / t8 / 8;
-}
-void BM_GridScaling(benchmark::State& state) { GridScaling(state, Model::Homogeneous); }
-void BM_GridScalingLayeredWet(benchmark::State& state) { GridScaling(state, Model::LayeredWet); }
-BENCHMARK(BM_GridScaling)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(BM_GridScalingLayeredWet)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The fixed cost of a run: a grid of four centres whose radius step leaves no circle to try, so that
 // the time is the worker, the search loop and the bookkeeping around them.
@@ -397,8 +376,9 @@ void BM_RunFixedCost(benchmark::State& state)
     examples::SetCentreGrid(*s, 1, 1, 1000.0);
     examples::CheckModel(*s);
     const int threads = static_cast<int>(state.range(0));
+    const auto limit = Limit(threads);
     for (auto _ : state)
-        state.SetIterationTime(TimedRun(*s, threads));
+        state.SetIterationTime(TimedRun(*s));
     state.counters["threads"] = threads;
 }
 BENCHMARK(BM_RunFixedCost)->Arg(1)->Arg(8)->Arg(0)->Unit(benchmark::kMicrosecond)->UseManualTime();
@@ -415,8 +395,9 @@ void BM_EntryExitSearch(benchmark::State& state)
     examples::SetEntryExit(*s, 0.5, 0.5);
     examples::CheckModel(*s);
     const int threads = static_cast<int>(state.range(1));
+    const auto limit = Limit(threads);
     for (auto _ : state)
-        state.SetIterationTime(TimedRun(*s, threads));
+        state.SetIterationTime(TimedRun(*s));
     state.counters["threads"] = threads;
     state.counters["candidates"] = static_cast<double>(s->m_ResultData.ScanResultList.size());
 }
