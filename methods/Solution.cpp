@@ -120,11 +120,12 @@ private:
 // Row terms of both circle methods that do not depend on the trial factor: s and 1 / s, the Swedish
 // dR, dT, Bishop's dR (cohesion on the width) and numerator, tan(fi) * alf and dAlf. The effective-stress
 // form takes the uplift U / s off the vertical forces; for total stress it is 0, which leaves V as it is.
-// Quotients by s are products with 1 / s.
+// Quotients by s are products with 1 / s. U comes in as the merged u and goes out as the pore-water
+// force u B s of the row.
 template <bool Effective>
 KESVEL_WIDE void CircleTerms(std::size_t n, const double* __restrict alf, const double* __restrict t,
                              const double* __restrict V, const double* __restrict Qh,
-                             const double* __restrict U, const double* __restrict B,
+                             double* __restrict U, const double* __restrict B,
                              const double* __restrict c, const double* __restrict MPh,
                              const double* __restrict MQh, const double* __restrict Fr,
                              double* __restrict sv, double* __restrict isv, double* __restrict dRF,
@@ -134,6 +135,7 @@ KESVEL_WIDE void CircleTerms(std::size_t n, const double* __restrict alf, const 
     for (std::size_t i = 0; i < n; ++i) {
         const double s = std::sqrt(alf[i] * alf[i] + 1);
         const double is = 1 / s;
+        U[i] = U[i] * B[i] * s;  // the merged u on the way in
         const double Us = Effective ? U[i] * is : 0.0;
         const double N = (V[i] - Us) * is - alf[i] * Qh[i] * is;
         sv[i] = s;
@@ -328,7 +330,9 @@ std::uint32_t MergeSlices(std::vector<CSliceInfo>& SliceList, std::uint32_t Dire
             q.Ph = -q.Ph;
             q.MPh = -q.MPh;
         }
-        q.U = q.U * q.B * std::sqrt(q.alf * q.alf + 1);
+        // With columns, the pore-water force comes from the row terms (CircleTerms).
+        if (!col)
+            q.U = q.U * q.B * std::sqrt(q.alf * q.alf + 1);
         // The lever ratios of a slice without that horizontal force are 0.
         q.kQ = q.Qh == 0 ? 0.0 : q.MQh / q.Qh;
         q.kP = q.Ph == 0 ? 0.0 : q.MPh / q.Ph;
@@ -424,11 +428,14 @@ std::uint32_t CSolution::FelleniusCalculate(std::vector<CSliceInfo> SliceList, s
         return rc;
     CResultListInfo* const rows = ResultList.data();
     const std::size_t n = ResultList.size();
+    CircleTerms(n, AnalysisMethod == 1, col);
+    const double* const Uv = col[Columns::U];
+    for (std::size_t i = 0; i < n; ++i)
+        rows[i].U = Uv[i];
     if (AnalysisMethod > 1) {
         rows[0].dL = rows[0].B * std::sqrt(rows[0].alf * rows[0].alf + 1);
         return kFail;
     }
-    CircleTerms(n, AnalysisMethod == 1, col);
     const double* const sv = col[Columns::S];
     const double* const dR = col[Columns::DRF];
     const double* const dT = col[Columns::DT];
@@ -458,6 +465,7 @@ std::uint32_t CSolution::BishopCalculate(std::vector<CSliceInfo> SliceList, std:
     CResultListInfo* const rows = ResultList.data();
     const std::size_t n = ResultList.size();
     CircleTerms(n, AnalysisMethod == 1, col);
+    const double* const Uv = col[Columns::U];
     const double* const sv = col[Columns::S];
     const double* const isv = col[Columns::IS];
     const double* const tav = col[Columns::TAlf];
@@ -474,6 +482,8 @@ std::uint32_t CSolution::BishopCalculate(std::vector<CSliceInfo> SliceList, std:
         // The Swedish start fails on its first row and leaves F = 0; the first iteration then stops
         // at the stress method of the first row.
         BishopTerms(1, 0.0, sv, isv, tav, num, ms, kv, aa);
+        for (std::size_t i = 0; i < n; ++i)
+            rows[i].U = Uv[i];
         rows[0].dL = rows[0].B * sv[0];
         rows[0].Msita = ms[0];
         return kFail;
@@ -487,6 +497,7 @@ std::uint32_t CSolution::BishopCalculate(std::vector<CSliceInfo> SliceList, std:
         CResultListInfo& r = rows[i];
         R = i == 0 ? dRF[i] + r.AnchorFr : dRF[i] + r.AnchorFr + R;
         T = RunningT(i == 0, dT[i], T, r.AnchorFt);
+        r.U = Uv[i];
         r.dL = r.B * sv[i];
         r.dR = dRB[i];
         r.dT = dT[i];
