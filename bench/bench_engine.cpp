@@ -364,6 +364,42 @@ void GridArgs(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_GridSearch)->Apply(GridArgs);
 BENCHMARK(BM_GridSearchLayeredWet)->Apply(GridArgs);
 
+// The speed-up of 8 threads over 1 on the default grid, measured in turn within every iteration so
+// that the machine's load weighs on both alike. After each change of the limit one run wakes the pool
+// (not timed); the next two are timed.
+void GridScaling(benchmark::State& state, Model m)
+{
+    const int n = static_cast<int>(state.range(0));
+    const Bench& b = GetBench(m, n);
+    if (!b.model) {
+        state.SkipWithError("model check failed");
+        return;
+    }
+    CMySlide& s = *b.model;
+    double t1 = 0, t8 = 0;
+    for (auto _ : state) {
+        {
+            const auto limit = Limit(1);
+            TimedRun(s);
+            t1 += TimedRun(s) + TimedRun(s);
+        }
+        const auto limit = Limit(8);
+        TimedRun(s);
+        const double t = TimedRun(s) + TimedRun(s);
+        t8 += t;
+        state.SetIterationTime(t / 2);
+    }
+    const double it = static_cast<double>(state.iterations());
+    state.counters["one_ms"] = t1 / 2 / it * 1e3;
+    state.counters["eight_ms"] = t8 / 2 / it * 1e3;
+    state.counters["speedup"] = t1 / t8;
+    state.counters["per_thread"] = t1 / t8 / 8;
+}
+void BM_GridScaling(benchmark::State& state) { GridScaling(state, Model::Homogeneous); }
+void BM_GridScalingLayeredWet(benchmark::State& state) { GridScaling(state, Model::LayeredWet); }
+BENCHMARK(BM_GridScaling)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_GridScalingLayeredWet)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseManualTime();
+
 // The fixed cost of a run: a grid of four centres whose radius step leaves no circle to try, so that
 // the time is the worker, the search loop and the bookkeeping around them.
 void BM_RunFixedCost(benchmark::State& state)
