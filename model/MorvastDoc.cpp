@@ -13,6 +13,7 @@
 
 #include "model/RegDefaults.h"
 #include "platform/FilePath.h"
+#include "platform/Log.h"
 #include "platform/Prompts.h"
 #include "platform/Sqlite.h"
 #include "platform/Text.h"
@@ -143,6 +144,18 @@ bool CMorvastDoc::OpenProjectFile(const std::string& path)
             db.Close();
             Report(kMsgBadFormat);
             return false;
+        }
+        // The program writes numbers into version, status and savetime.
+        for (int col = 2; col <= 4; ++col) {
+            const int type = header.ColumnType(col);
+            if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) {
+                LogLine(StrFormat("project file refused: table Morvast, column %s holds no number",
+                                  header.ColumnName(col).c_str()));
+                header.Finalize();
+                db.Close();
+                Report(kMsgBadFormat);
+                return false;
+            }
         }
         const std::int64_t version = header.ColumnInt64(2);
         if (version < 0 || version > kProjectFileVersion) {

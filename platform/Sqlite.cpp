@@ -359,3 +359,44 @@ std::string CSqliteStmt::ColumnBlob(int col) const
     const int n = sqlite3_column_bytes(m_Stmt, col);
     return p ? std::string(static_cast<const char*>(p), static_cast<std::size_t>(n)) : std::string();
 }
+
+std::string CSqliteStmt::ColumnName(int col) const
+{
+    const char* name = m_Stmt ? sqlite3_column_name(m_Stmt, col) : nullptr;
+    return name ? name : std::string();
+}
+
+namespace {
+
+// Integer, real or numeric affinity of a declared column type (SQLite's rules); a column
+// without a declared type, or one of text or blob affinity, is not numeric.
+bool NumericDeclType(const char* decl)
+{
+    if (decl == nullptr || *decl == 0)
+        return false;
+    std::string t(decl);
+    for (char& c : t)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    if (t.find("INT") != std::string::npos)
+        return true;
+    if (t.find("CHAR") != std::string::npos || t.find("CLOB") != std::string::npos ||
+        t.find("TEXT") != std::string::npos || t.find("BLOB") != std::string::npos)
+        return false;
+    return true;
+}
+
+}  // namespace
+
+int CSqliteStmt::FindNonNumber(bool allowNull) const
+{
+    const int n = ColumnCount();
+    for (int col = 0; col < n; ++col) {
+        const int type = sqlite3_column_type(m_Stmt, col);
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT || (allowNull && type == SQLITE_NULL))
+            continue;
+        if (NumericDeclType(sqlite3_column_decltype(m_Stmt, col)))
+            return col;
+    }
+    return -1;
+}

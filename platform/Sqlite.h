@@ -113,6 +113,10 @@ public:
     double ColumnDouble(int col) const;
     std::string ColumnText(int col) const;  // UTF-8; NULL gives ""
     std::string ColumnBlob(int col) const;  // raw bytes
+    std::string ColumnName(int col) const;
+    // The first column of the current row that is declared integer or real but holds text, a
+    // blob or (unless allowNull) NULL; -1 when every such column holds a number.
+    int FindNonNumber(bool allowNull) const;
 
     // True once any prepare, bind, step or reset has failed since the last Prepare.
     bool Failed() const { return m_Failed; }

@@ -20,6 +20,7 @@
 
 #include "model/MorvastDoc.h"
 #include "model/RegDefaults.h"
+#include "platform/Log.h"
 #include "platform/Prompts.h"
 #include "platform/Sqlite.h"
 #include "platform/Text.h"
@@ -244,6 +245,74 @@ TEST_F(DocTest, SavedProjectReopensWithEverything)
     const auto tables = Dump(first);
     EXPECT_EQ(tables.size(), 20u);
     EXPECT_EQ(Dump(second), tables);
+}
+
+// The program writes numbers into its numeric columns: text, a blob or (outside the tables
+// that store a value that is not a number as NULL) NULL there marks a file it did not write.
+TEST_F(DocTest, ANonNumberInANumericColumnRefusesTheFile)
+{
+    CMorvastDoc a(&store);
+    FillRichModel(a.m_Slide);
+    const std::string good = Path("slope.vlt");
+    ASSERT_TRUE(a.OnSaveDocument(good));
+
+    struct Case {
+        const char* update;
+        const char* table;
+        const char* column;
+        const char* row;
+    };
+    const Case cases[] = {
+        {"update SoilList set c='abc' where id=1;", "SoilList", "c", "id 1"},
+        {"update Setting set CCalMethod='abc';", "Setting", "CCalMethod", "id 1"},
+        {"update SoilPntList set y=NULL where id=2;", "SoilPntList", "y", "id 2"},
+        {"update GroundPntList set x=x'00' where id=3;", "GroundPntList", "x", "id 3"},
+        {"update DistLoadList set Load1='20kPa';", "DistLoadList", "Load1", "id 1"},
+        {"update SurfSetting set RadiusStep=NULL;", "SurfSetting", "RadiusStep", "id 1"},
+        {"update SurfPntList set y='?' where id=1;", "SurfPntList", "y", "id 1"},
+        {"update AnchorList set anchor_id='one';", "AnchorList", "anchor_id", "id 1"},
+        {"update ResultList set W='abc';", "ResultList", "W", "id 0"},
+        {"update Morvast set status='abc';", "Morvast", "status", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.update);
+        const std::string bad = Path("bad.vlt");
+        fs::copy_file(good, bad, fs::copy_options::overwrite_existing);
+        {
+            CSqliteDb db;
+            ASSERT_TRUE(db.Open(bad, false));
+            ASSERT_TRUE(db.Exec(c.update));
+            ASSERT_EQ(db.Changes(), 1);
+        }
+        std::vector<std::string> log;
+        SetLogSink([&log](const std::string& line) { log.push_back(line); });
+        prompts.Clear();
+        CMorvastDoc doc(&store);
+        EXPECT_FALSE(doc.OnOpenDocument(bad));
+        SetLogSink(nullptr);
+        EXPECT_EQ(prompts.Messages(), std::vector<std::string>{kBadFormat});
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_NE(log[0].find(std::string("table ") + c.table), std::string::npos) << log[0];
+        EXPECT_NE(log[0].find(std::string("column ") + c.column), std::string::npos) << log[0];
+        EXPECT_NE(log[0].find(c.row), std::string::npos) << log[0];
+    }
+
+    // NULL is what the program stores for a result or a drawn value that is not a number.
+    for (const char* update : {"update ResultList set W=NULL;", "update ScanResultList set Fs=NULL;",
+                               "update Convert set StartX=NULL;", "update PolygonList set p1x=NULL;"}) {
+        SCOPED_TRACE(update);
+        const std::string nulls = Path("nulls.vlt");
+        fs::copy_file(good, nulls, fs::copy_options::overwrite_existing);
+        {
+            CSqliteDb db;
+            ASSERT_TRUE(db.Open(nulls, false));
+            ASSERT_TRUE(db.Exec(update));
+        }
+        prompts.Clear();
+        CMorvastDoc doc(&store);
+        EXPECT_TRUE(doc.OnOpenDocument(nulls));
+        EXPECT_TRUE(prompts.Messages().empty());
+    }
 }
 
 TEST_F(DocTest, HeaderRowHoldsVersionStateAndSaveTime)
