@@ -56,15 +56,28 @@ bool TargetWritable(const std::string& path)
     return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(dir.c_str(), W_OK) == 0;
 }
 
-// Creates an empty file beside the target that no one else uses.
-bool CreateTempBeside(const std::string& target, std::string& temp)
+// The temporary file of one save: its descriptor holds it (so that no other save removes
+// it as left over) until the save has ended.
+class CTempHold
 {
-    const int fd = OpenTempBeside(target, temp);
-    if (fd < 0)
-        return false;
-    close(fd);
-    return true;
-}
+public:
+    CTempHold() = default;
+    ~CTempHold()
+    {
+        if (m_Fd >= 0)
+            close(m_Fd);
+    }
+    CTempHold(const CTempHold&) = delete;
+    CTempHold& operator=(const CTempHold&) = delete;
+    bool Create(const std::string& target, std::string& temp)
+    {
+        m_Fd = OpenTempBeside(target, temp);
+        return m_Fd >= 0;
+    }
+
+private:
+    int m_Fd = -1;
+};
 
 void RemoveTemp(const std::string& temp)
 {
@@ -207,10 +220,11 @@ bool CMorvastDoc::OnSaveDocument(const std::string& path)
 bool CMorvastDoc::SaveProjectFile(const std::string& path)
 {
     std::string temp;
+    CTempHold hold;
     try {
         const std::string target = ResolveTarget(path);
         const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
-        bool ok = CreateTempBeside(target, temp) && WriteDatabase(temp, now);
+        bool ok = hold.Create(target, temp) && WriteDatabase(temp, now);
         if (ok) {
             // The new file keeps the old one's permissions.
             struct stat st;

@@ -4,6 +4,10 @@
 
 #include <sqlite3.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -560,6 +564,55 @@ TEST_F(DocTest, SavingThroughALinkReplacesItsTarget)
     CMorvastDoc back(&store);
     ASSERT_TRUE(back.OnOpenDocument(real));
     EXPECT_EQ(back.m_Slide.m_Setting.PrjName, "经由链接");
+}
+
+// A save killed part-way leaves its temporary file; the next save of that file removes such
+// files that no running save holds (a second process holds one with flock, as a save does).
+TEST_F(DocTest, TheNextSaveRemovesTemporaryFilesThatNoSaveHolds)
+{
+    const std::string file = Path("slope.vlt");
+    CMorvastDoc doc(&store);
+    ASSERT_TRUE(doc.OnSaveDocument(file));
+    auto put = [&](const char* name) { std::ofstream(Path(name)) << "partial"; };
+    put(".slope.vlt.0badc0de.tmp");  // left by a killed save
+    put(".slope.vlt.0badc0de.tmp-journal");
+    put(".slope.vlt.12345678.tmp");  // held by a running save
+    put(".other.vlt.0badc0de.tmp");  // another file's
+    put(".slope.vlt.backup.tmp");    // not of the pattern
+    put("slope.vlt.0badc0de.tmp");
+
+    const std::string held = Path(".slope.vlt.12345678.tmp");
+    pid_t holder = 0;
+    // One process that opens the file, locks it and keeps it open.
+    const char* argv[] = {"sh", "-c", "exec 9<\"$0\" && flock -n 9 && exec sleep 60", held.c_str(),
+                          nullptr};
+    ASSERT_EQ(posix_spawnp(&holder, "sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    // Wait until the second process holds its file.
+    for (int i = 0; i < 1000; ++i) {
+        const int fd = open(held.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const bool taken = flock(fd, LOCK_EX | LOCK_NB) != 0;
+        close(fd);
+        if (taken)
+            break;
+        usleep(10000);
+    }
+
+    ASSERT_TRUE(doc.OnSaveDocument(file));
+    const std::vector<std::string> kept = {".other.vlt.0badc0de.tmp", ".slope.vlt.12345678.tmp",
+                                           ".slope.vlt.backup.tmp", "slope.vlt",
+                                           "slope.vlt.0badc0de.tmp"};
+    EXPECT_EQ(Files(), kept);
+
+    // Once that save has ended without cleaning up, its file goes with the next save.
+    kill(holder, SIGKILL);
+    int status = 0;
+    waitpid(holder, &status, 0);
+    ASSERT_TRUE(doc.OnSaveDocument(file));
+    EXPECT_EQ(Files(), (std::vector<std::string>{".other.vlt.0badc0de.tmp", ".slope.vlt.backup.tmp",
+                                                 "slope.vlt", "slope.vlt.0badc0de.tmp"}));
+    CMorvastDoc back(&store);
+    EXPECT_TRUE(back.OnOpenDocument(file));
 }
 
 }  // namespace
