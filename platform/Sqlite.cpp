@@ -1,6 +1,7 @@
 #include "platform/Sqlite.h"
 
 #include <climits>
+#include <cstdio>
 #include <utility>
 
 CSqliteDb::~CSqliteDb() { Close(); }
@@ -44,10 +45,27 @@ bool CSqliteDb::Open(const std::string& path, bool create)
     return true;
 }
 
-bool CSqliteDb::OpenReadOnly(const std::string& path)
+bool CSqliteDb::OpenReadOnly(const std::string& path, bool immutable)
 {
     Close();
-    const int rc = sqlite3_open_v2(path.c_str(), &m_Db, SQLITE_OPEN_READONLY, nullptr);
+    std::string name = path;
+    int flags = SQLITE_OPEN_READONLY;
+    if (immutable) {
+        // A file URI: the characters that end or escape a path in it are escaped.
+        name = "file:";
+        for (const char c : path) {
+            if (c == '?' || c == '#' || c == '%') {
+                char esc[4];
+                std::snprintf(esc, sizeof esc, "%%%02X", static_cast<unsigned char>(c));
+                name += esc;
+            } else {
+                name += c;
+            }
+        }
+        name += "?immutable=1";
+        flags |= SQLITE_OPEN_URI;
+    }
+    const int rc = sqlite3_open_v2(name.c_str(), &m_Db, flags, nullptr);
     if (rc != SQLITE_OK) {
         SetError(rc, m_Db ? sqlite3_errmsg(m_Db) : nullptr);
         Close();

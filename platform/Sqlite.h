@@ -21,8 +21,10 @@ public:
     // Opens (creating when `create`) the file; ":memory:" gives an in-memory database.
     // Closes whatever was open before. Returns true on success.
     bool Open(const std::string& path, bool create = true);
-    // Opens an existing file only for reading.
-    bool OpenReadOnly(const std::string& path);
+    // Opens an existing file only for reading. `immutable` reads a file that no one can
+    // change (one in a read-only place) without the locks and the WAL index that a reader
+    // would otherwise need to create beside it.
+    bool OpenReadOnly(const std::string& path, bool immutable = false);
     void Close();
     bool IsOpen() const { return m_Db != nullptr; }
     sqlite3* Handle() const { return m_Db; }
