@@ -6,9 +6,11 @@
 
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <memory>
 #include <vector>
 
 #include "model/RegDefaults.h"
@@ -32,7 +34,61 @@ constexpr const char* kCreateHeader =
 constexpr const char* kSelectHeader =
     "select id,author,version,status,savetime,savetime2 from Morvast limit 1;";
 
+constexpr const char* kMsgWorkMismatch =
+    ">>文件中的计算数据与原始数据的检查结果不符，已转为草图状态，请重新检查";
+
+CMorvastDoc::CheckFn g_OpenCheck = nullptr;
+
 void Report(const std::string& text) { Prompts().AppMessageBox(text); }
+
+// Equal within the last digits that a changed order of the same operations may move.
+bool SameReal(double a, double b)
+{
+    if (a == b || (std::isnan(a) && std::isnan(b)))
+        return true;
+    const double scale = std::fmax(1.0, std::fmax(std::fabs(a), std::fabs(b)));
+    return std::fabs(a - b) <= 1e-9 * scale;
+}
+
+// Every row of every table of two databases, compared value by value.
+bool SameTables(CSqliteDb& a, CSqliteDb& b)
+{
+    auto tables = [](CSqliteDb& db) {
+        std::vector<std::string> names;
+        CSqliteStmt st(db, "select name from sqlite_master where type='table' order by name;");
+        while (st.StepRow())
+            names.push_back(st.ColumnText(0));
+        return names;
+    };
+    const std::vector<std::string> names = tables(a);
+    if (names != tables(b))
+        return false;
+    for (const std::string& name : names) {
+        const std::string sql = "select * from \"" + name + "\" order by rowid;";
+        CSqliteStmt ra(a, sql), rb(b, sql);
+        for (;;) {
+            const bool rowA = ra.StepRow(), rowB = rb.StepRow();
+            if (ra.Failed() || rb.Failed() || rowA != rowB)
+                return false;
+            if (!rowA)
+                break;
+            for (int col = 0; col < ra.ColumnCount(); ++col) {
+                const int ta = ra.ColumnType(col), tb = rb.ColumnType(col);
+                const bool numA = ta == SQLITE_INTEGER || ta == SQLITE_FLOAT;
+                const bool numB = tb == SQLITE_INTEGER || tb == SQLITE_FLOAT;
+                if (numA && numB) {
+                    if (ta == SQLITE_INTEGER && tb == SQLITE_INTEGER
+                            ? ra.ColumnInt64(col) != rb.ColumnInt64(col)
+                            : !SameReal(ra.ColumnDouble(col), rb.ColumnDouble(col)))
+                        return false;
+                } else if (ta != tb || ra.ColumnBlob(col) != rb.ColumnBlob(col)) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
 
 // An existing regular file must open for writing; a new one needs a writable folder.
 bool TargetWritable(const std::string& path)
@@ -193,6 +249,12 @@ bool CMorvastDoc::OpenProjectFile(const std::string& path)
         if ((status == STATE_CHECKED || status == STATE_QUERY) &&
             m_Slide.m_GroundData.PntList.size() >= 2)
             state = static_cast<int>(status);
+        // Calculations read only working data: those that a check of the raw data would not
+        // give are never calculated from. The stored data and results stay as they were read.
+        if (state != STATE_SKETCH && g_OpenCheck && !WorkingDataMatchCheck()) {
+            state = STATE_SKETCH;
+            m_Slide.AppendMessage(kMsgWorkMismatch);
+        }
         m_Slide.m_nState = state;
         m_Slide.m_Convert.status = state;
         m_tSaveTime = saveTime;
@@ -202,6 +264,32 @@ bool CMorvastDoc::OpenProjectFile(const std::string& path)
         Report(StrFormat(kMsgCannotOpen, path.c_str()));
         return false;
     }
+}
+
+void CMorvastDoc::SetOpenCheck(CheckFn check) { g_OpenCheck = check; }
+
+bool CMorvastDoc::WorkingDataMatchCheck()
+{
+    if (!g_OpenCheck)
+        return true;
+    // The check runs on a copy: the model keeps what the file holds.
+    auto fresh = std::make_unique<CMySlide>();
+    CMySlide& f = *fresh;
+    f.m_Convert = m_Slide.m_Convert;
+    f.m_Setting = m_Slide.m_Setting;
+    f.m_GroundData = m_Slide.m_GroundData;
+    f.m_SoilData = m_Slide.m_SoilData;
+    f.m_AnchorData = m_Slide.m_AnchorData;
+    f.m_WaterData = m_Slide.m_WaterData;
+    f.m_DistLoadData = m_Slide.m_DistLoadData;
+    f.m_PntLoadData = m_Slide.m_PntLoadData;
+    f.m_SurfaceData = m_Slide.m_SurfaceData;
+    f.m_PolygonData = m_Slide.m_PolygonData;
+    if (g_OpenCheck(f) != 101)
+        return false;
+    CSqliteDb stored, checked;
+    return stored.Open(":memory:") && checked.Open(":memory:") && m_Slide.SaveDataToDb(stored) &&
+           f.SaveDataToDb(checked) && SameTables(stored, checked);
 }
 
 bool CMorvastDoc::OnSaveDocument(const std::string& path)
