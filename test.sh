@@ -38,3 +38,6 @@ if [ -d engine/tests ]; then
   cmake --build build-tsan -j "$JOBS"
   (cd build-tsan && TSAN_OPTIONS="halt_on_error=1" ctest --output-on-failure -j "$JOBS" -L tsan --no-tests=error --timeout 900)
 fi
+
+# Every reader of outside input under libFuzzer and AddressSanitizer, a few seconds each.
+JOBS="$JOBS" fuzz/run.sh 5
