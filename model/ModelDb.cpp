@@ -3,17 +3,12 @@
 #include "model/MySlide.h"
 #include "platform/Sqlite.h"
 
-bool CMySlide::SaveDataToDb(CSqliteDb& db)
-{
-    return m_Setting.SaveToDb(db) && m_GroundData.SaveToDb(db) && m_SoilData.SaveToDb(db) &&
-           m_WaterData.SaveToDb(db) && m_SurfaceData.SaveToDb(db) && m_PntLoadData.SaveToDb(db) &&
-           m_DistLoadData.SaveToDb(db) && m_AnchorData.SaveToDb(db) && m_PolygonData.SaveToDb(db) &&
-           m_Convert.SaveToDb(db);
-}
-
 bool CMySlide::SaveToDb(CSqliteDb& db)
 {
-    if (!SaveDataToDb(db))
+    if (!m_Setting.SaveToDb(db) || !m_GroundData.SaveToDb(db) || !m_SoilData.SaveToDb(db) ||
+        !m_WaterData.SaveToDb(db) || !m_SurfaceData.SaveToDb(db) || !m_PntLoadData.SaveToDb(db) ||
+        !m_DistLoadData.SaveToDb(db) || !m_AnchorData.SaveToDb(db) || !m_PolygonData.SaveToDb(db) ||
+        !m_Convert.SaveToDb(db))
         return false;
     // A running calculation writes the results under the lock.
     std::lock_guard<std::mutex> lock(m_ResultLock);

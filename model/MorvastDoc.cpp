@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <exception>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "model/RegDefaults.h"
+#include "model/SameData.h"
 #include "platform/FilePath.h"
 #include "platform/Log.h"
 #include "platform/Prompts.h"
@@ -40,55 +40,6 @@ constexpr const char* kMsgWorkMismatch =
 CMorvastDoc::CheckFn g_OpenCheck = nullptr;
 
 void Report(const std::string& text) { Prompts().AppMessageBox(text); }
-
-// Equal within the last digits that a changed order of the same operations may move.
-bool SameReal(double a, double b)
-{
-    if (a == b || (std::isnan(a) && std::isnan(b)))
-        return true;
-    const double scale = std::fmax(1.0, std::fmax(std::fabs(a), std::fabs(b)));
-    return std::fabs(a - b) <= 1e-9 * scale;
-}
-
-// Every row of every table of two databases, compared value by value.
-bool SameTables(CSqliteDb& a, CSqliteDb& b)
-{
-    auto tables = [](CSqliteDb& db) {
-        std::vector<std::string> names;
-        CSqliteStmt st(db, "select name from sqlite_master where type='table' order by name;");
-        while (st.StepRow())
-            names.push_back(st.ColumnText(0));
-        return names;
-    };
-    const std::vector<std::string> names = tables(a);
-    if (names != tables(b))
-        return false;
-    for (const std::string& name : names) {
-        const std::string sql = "select * from \"" + name + "\" order by rowid;";
-        CSqliteStmt ra(a, sql), rb(b, sql);
-        for (;;) {
-            const bool rowA = ra.StepRow(), rowB = rb.StepRow();
-            if (ra.Failed() || rb.Failed() || rowA != rowB)
-                return false;
-            if (!rowA)
-                break;
-            for (int col = 0; col < ra.ColumnCount(); ++col) {
-                const int ta = ra.ColumnType(col), tb = rb.ColumnType(col);
-                const bool numA = ta == SQLITE_INTEGER || ta == SQLITE_FLOAT;
-                const bool numB = tb == SQLITE_INTEGER || tb == SQLITE_FLOAT;
-                if (numA && numB) {
-                    if (ta == SQLITE_INTEGER && tb == SQLITE_INTEGER
-                            ? ra.ColumnInt64(col) != rb.ColumnInt64(col)
-                            : !SameReal(ra.ColumnDouble(col), rb.ColumnDouble(col)))
-                        return false;
-                } else if (ta != tb || ra.ColumnBlob(col) != rb.ColumnBlob(col)) {
-                    return false;
-                }
-            }
-        }
-    }
-    return true;
-}
 
 // An existing regular file must open for writing; a new one needs a writable folder.
 bool TargetWritable(const std::string& path)
@@ -285,11 +236,7 @@ bool CMorvastDoc::WorkingDataMatchCheck()
     f.m_PntLoadData = m_Slide.m_PntLoadData;
     f.m_SurfaceData = m_Slide.m_SurfaceData;
     f.m_PolygonData = m_Slide.m_PolygonData;
-    if (g_OpenCheck(f) != 101)
-        return false;
-    CSqliteDb stored, checked;
-    return stored.Open(":memory:") && checked.Open(":memory:") && m_Slide.SaveDataToDb(stored) &&
-           f.SaveDataToDb(checked) && SameTables(stored, checked);
+    return g_OpenCheck(f) == 101 && SameModelData(m_Slide, f);
 }
 
 bool CMorvastDoc::OnSaveDocument(const std::string& path)

@@ -45,8 +45,6 @@ public:
 
     // Project file: every class in table order.
     bool SaveToDb(CSqliteDb& db);
-    // The same without the results.
-    bool SaveDataToDb(CSqliteDb& db);
     bool LoadFromDb(CSqliteDb& db);
 
     // Clipboard payloads.

@@ -44,7 +44,13 @@ std::string ResolveTarget(const std::string& path)
 namespace {
 
 // ".<name>." + 8 hex digits + ".tmp": the temporary files beside a target.
-std::string TempStem(const std::string& target) { return "." + BaseName(target) + "."; }
+std::string TempStem(const std::string& target)
+{
+    std::string stem(1, '.');
+    stem += BaseName(target);
+    stem += '.';
+    return stem;
+}
 
 bool IsTempName(const std::string& name, const std::string& stem)
 {
