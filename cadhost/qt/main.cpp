@@ -24,12 +24,7 @@ int main(int argc, char** argv)
             files << args[i];
     }
     window.show();
-    if (files.isEmpty())
-        window.NewDrawing();
-    for (const QString& f : files)
-        window.OpenDrawing(f);
-    window.LoadPlugins(productKey);
-    window.Ed().PostCommandPrompt();
+    window.Start(productKey, files);
     const int rc = app.exec();
     SetPrompts(nullptr);
     return rc;
