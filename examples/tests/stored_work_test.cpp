@@ -76,6 +76,9 @@ protected:
         EXPECT_TRUE(examples::WriteExample(Example(name), path));
         CMorvastDoc doc(&registry);
         EXPECT_TRUE(doc.OnOpenDocument(path));
+        // Out of the query state, as the view's query command leaves it, to calculate anew.
+        doc.m_Slide.m_nState = STATE_CHECKED;
+        doc.m_Slide.m_Convert.status = STATE_CHECKED;
         fs_[name] = Calculate(doc.m_Slide);
         doc.m_Slide.m_nState = STATE_QUERY;
         doc.m_Slide.m_Convert.status = STATE_QUERY;
@@ -106,7 +109,7 @@ TEST_F(StoredWork, FilesThatTheProgramWroteOpenInTheirState)
         ASSERT_TRUE(examples::WriteExample(example, checked));
         CMorvastDoc a(&registry);
         ASSERT_TRUE(a.OnOpenDocument(checked));
-        EXPECT_EQ(a.m_Slide.m_nState, STATE_CHECKED);
+        EXPECT_EQ(a.m_Slide.m_nState, example.calculated ? STATE_QUERY : STATE_CHECKED);
         EXPECT_EQ(a.m_Slide.m_vecMessage.size(), 1u);
 
         const std::string queried = Calculated(example.file);
