@@ -120,6 +120,33 @@ void BM_OpenManyLayers(benchmark::State& state)
 }
 BENCHMARK(BM_OpenManyLayers)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// 300 distributed loads of 100 km on a ground line as long: rebuilding their drawing, then
+// opening the project saved with it.
+void BM_LongDistLoads(benchmark::State& state)
+{
+    const std::string path = Folder() + "/loads.vlt";
+    std::size_t drawn = 0;
+    for (auto _ : state) {
+        CMorvastDoc doc(&Env().registry);
+        CMySlide& s = doc.m_Slide;
+        s.m_GroundData.PntList1 = {{-50000, 0}, {50000, 0}};
+        for (int k = 0; k < 300; ++k) {
+            CDistLoadInfo d;
+            d.X1 = -50000.0;
+            d.X2 = 50000.0;
+            s.m_DistLoadData.LoadList1[k] = d;
+        }
+        s.m_DistLoadData.Rebuild(s.m_GroundData.PntList1, DATA_KIND_RAW);
+        drawn = s.m_DistLoadData.MidArrowList1.size() + s.m_DistLoadData.SideArrowList1.size();
+        doc.OnSaveDocument(path);
+        CMorvastDoc back(&Env().registry);
+        benchmark::DoNotOptimize(back.OnOpenDocument(path));
+    }
+    state.counters["drawn"] = static_cast<double>(drawn);
+    Report(state, static_cast<double>(fs::file_size(path)));
+}
+BENCHMARK(BM_LongDistLoads)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // Opening (and, saved checked, comparing with a fresh check) a project at the payload's caps.
 void BM_OpenAtCaps(benchmark::State& state)
 {
