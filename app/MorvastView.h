@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <QEvent>
 #include <QImage>
@@ -52,6 +53,7 @@ public:
     static QEvent::Type OutputType();      // WM_OUTPUT_MESSAGE
     static QEvent::Type ProgressType();    // WM_CALC_PROGRESS
     static QEvent::Type InvalidateType();  // the window needs painting again
+    static QEvent::Type CalcEndedType();   // the worker has ended
     CViewMessageEvent(QEvent::Type type, int done = 0, int total = 0)
         : QEvent(type), m_nDone(done), m_nTotal(total)
     {
@@ -69,6 +71,7 @@ public:
     void PostOutputMessage() override;
     void PostProgress(int done, int total) override;
     void InvalidateView() override;
+    void PostCalcEnded() override;
 
 private:
     QWidget* m_pView;
@@ -102,13 +105,20 @@ public:
     void OnCalcProgress(int done, int total);
     // Ends a running worker: signals the stop event and waits for the thread.
     void StopWorker();
+    // The stop command: signals the stop event without waiting. Until the worker's end
+    // message arrives the view shows the stopping state (busy cursor, stop disabled).
+    void OnAnalyseStop();
+    // The worker's end message: the thread is joined and the stopping state ends.
+    void OnCalcEnded();
     // Asks for a full repaint of the model (the transient drawings go).
     void Invalidate();
 
     // Paints the model into an image of the view's size (white background).
     QImage RenderModel() const;
-    // What the window shows now: the last painted model and the transient drawings on it.
+    // The off-screen image of the model, as last painted.
     const QImage& Surface() const { return m_Surface; }
+    // What the last paint put on the window: that image with the transient drawings over it.
+    const QImage& Window() const { return m_Window; }
     bool IsInvalid() const { return m_bInvalid; }
 
     CRunController& Calc() { return m_Calc; }
@@ -140,7 +150,7 @@ protected:
     virtual void RefreshOutputPane();
     virtual void ShowOutputPane();
     virtual void SetCoordinateText(const std::string& text);
-    // Draws straight onto the window, over the last painted model, until the next repaint.
+    // Draws onto the window, over the painted model, at the next paint only.
     virtual void DrawOnWindow(const std::function<void(CDrawContext&)>& draw);
 
     void paintEvent(QPaintEvent* event) override;
@@ -177,6 +187,9 @@ private:
     void OnToolCommand(int tool);
 
     QImage m_Surface;
+    QImage m_Window;
+    // Drawings for the next paint only (the hover label, the progress bar).
+    std::vector<std::function<void(CDrawContext&)>> m_Transient;
     bool m_bInvalid = true;
     // The worker's messages; the controller below owns the worker thread (m_pCalcThread)
     // and the stop event (m_hStopEvent) and ends a running worker when it goes.

@@ -133,6 +133,7 @@ void FailRun(CMySlide& s, CNotifier& nt, const std::string& line) noexcept
         s.m_ResultData.CalculateStatus = CALC_FINISHED;
         try {
             s.m_vecMessage.push_back(line);
+            s.m_ResultData.Result = line;
         } catch (...) {
         }
     }
@@ -196,8 +197,10 @@ void CSearchRun::Body(int i, bool byCentre)
     std::vector<CSurfPntInfo> points;
     std::vector<CAnchorResultInfo> anchors;
     CScanResultInfo& cand = rd.ScanResultList[static_cast<std::size_t>(i)];
-    const int code = byCentre ? m_Slide.SearchByCentre(cand, rows, points, anchors)
-                              : m_Slide.SearchByArcEnds(cand, rows, points, anchors);
+    // The stop ends the candidate's search after its current trial circle.
+    CSearchStop stop{[this] { return m_View.StopEvent().IsSet(); }};
+    const int code = byCentre ? m_Slide.SearchByCentre(cand, rows, points, anchors, &stop)
+                              : m_Slide.SearchByArcEnds(cand, rows, points, anchors, &stop);
     const double fs = cand.Fs;
     const bool usable = code == 101 && UsableFs(fs);
     std::vector<CThreePntInfo> three;
@@ -219,6 +222,9 @@ void CSearchRun::Body(int i, bool byCentre)
         rd.Result.swap(text);
         SafePost([&] { nt.InvalidateView(); });
     }
+    // A candidate cut short keeps the best circle it found but is not counted as done.
+    if (stop.stopped)
+        throw CalcStopped{m_nDone};
     ++m_nDone;
     ++m_nSince;
     if (m_nSince >= m_dStep) {
@@ -263,6 +269,8 @@ void CSearchRun::Run()
                 ? EndFsText(rd.ScanResultList.at(static_cast<std::size_t>(rd.nMinFs)).Fs, t0, t1)
                 : std::string(">>计算失败！");
         m_Slide.m_vecMessage.push_back(text);
+        // The running text gives way to the closing line, which is what a saved run shows.
+        rd.Result = text;
         m_Slide.CalThreePnt(rd.ThreePntList);
     }
     nt.PostOutputMessage();
@@ -513,6 +521,7 @@ bool CRunController::OnAnalyseCalc()
                 type == CSetting::SURFACE_CIRCLE ? CircleCalcThread(this) : PolylineCalcThread(this);
             m_nExitCode.store(code);
             m_bRunning.store(false);
+            SafePost([this] { m_Notifier.PostCalcEnded(); });
         });
     } catch (...) {
         m_bRunning.store(false);
@@ -544,6 +553,21 @@ void CRunController::OnAnalyseStop()
         m_pSlide->m_ResultData.CalculateStatus = CALC_NOT_RUN;
 }
 
+void CRunController::RequestStop()
+{
+    if (m_bRunning.load()) {
+        m_hStopEvent.Set();
+        return;
+    }
+    OnAnalyseStop();
+}
+
+void CRunController::OnCalcEnded()
+{
+    if (m_pCalcThread.joinable() && !m_bRunning.load())
+        m_pCalcThread.join();
+}
+
 void CRunController::WaitForWorker() { EndThread(); }
 
 bool CRunController::OnUpdateAnalyseCalc() const
@@ -564,5 +588,6 @@ bool CRunController::OnUpdateAnalyseStop() const
         running = m_pSlide->m_ResultData.CalculateStatus == CALC_RUNNING;
     }
     // Without a worker the stop command stays available to clear a running status in any state.
-    return running && (m_pSlide->m_nState == STATE_CHECKED || !IsRunning());
+    // A stop already asked for shows as the command disabled until the worker has ended.
+    return running && !IsStopping() && (m_pSlide->m_nState == STATE_CHECKED || !IsRunning());
 }

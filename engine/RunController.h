@@ -25,6 +25,13 @@ public:
     bool OnAnalyseCalc();
     // Signals the stop event and waits until the worker has ended.
     void OnAnalyseStop();
+    // Signals the stop event and returns at once; the worker ends after its current trial
+    // circle and then posts PostCalcEnded. Without a running worker, as OnAnalyseStop.
+    void RequestStop();
+    // A stop has been asked for and the worker has not ended yet.
+    bool IsStopping() const { return m_bRunning.load() && m_hStopEvent.IsSet(); }
+    // On the end message: joins a worker that has ended (never waits for a running one).
+    void OnCalcEnded();
     bool OnUpdateAnalyseCalc() const;
     bool OnUpdateAnalyseStop() const;
 

@@ -49,6 +49,15 @@ bool KeepTrial(int code, CScanResultInfo& trial, TrialLists& t, double& best, CS
     return true;
 }
 
+// True when the search is told to stop before its next trial circle.
+bool StopNow(CSearchStop* stop)
+{
+    if (stop == nullptr || !stop->poll || !stop->poll())
+        return false;
+    stop->stopped = true;
+    return true;
+}
+
 }  // namespace
 
 int CMySlide::BuildSearchList(std::vector<CScanResultInfo>& list) const
@@ -105,8 +114,8 @@ int CMySlide::BuildSearchList(std::vector<CScanResultInfo>& list) const
 }
 
 int CMySlide::SearchByCentre(CScanResultInfo& candidate, std::vector<CResultListInfo>& rows,
-                             std::vector<CSurfPntInfo>& points,
-                             std::vector<CAnchorResultInfo>& anchors) const
+                             std::vector<CSurfPntInfo>& points, std::vector<CAnchorResultInfo>& anchors,
+                             CSearchStop* stop) const
 {
     const std::vector<CPntStr>& ground = m_GroundData.PntList;
     const CPntStr centre = candidate.CircleCentre;
@@ -129,8 +138,27 @@ int CMySlide::SearchByCentre(CScanResultInfo& candidate, std::vector<CResultList
     int result = 112;
     if (!(step > 0.0) || !std::isfinite(step))
         return result;
+    // Only radii in this range can meet the ground below the centre; the others give no arc.
+    double nearest = 0.0, farthest = 0.0;
+    const bool bounded = CalCircleCrossReach(ground, centre.x, centre.y, nearest, farthest);
+    double r = dmin + step;
+    if (bounded) {
+        // Radii short of the ground are passed over in the loop's own steps, or, when there
+        // are very many of them (a centre far from the model), in one stride.
+        for (long k = 0; r < nearest && r < dmax && k < (1L << 16); ++k) {
+            if (r + step == r)
+                return result;
+            r += step;
+        }
+        if (r < nearest && r < dmax)
+            r += std::floor((nearest - r) / step) * step;
+    }
     TrialLists t;
-    for (double r = dmin + step; r < dmax; r += step) {
+    for (; r < dmax; r += step) {
+        if (bounded && r > farthest)
+            break;  // this circle and every larger one pass below the whole ground line
+        if (StopNow(stop))
+            break;
         CScanResultInfo trial = MakeCandidate(candidate.index, centre, r, CPntStr(), CPntStr());
         t.anchors.clear();
         const int code = CalCircle(trial, t.rows, t.points, t.anchors, false);
@@ -143,8 +171,8 @@ int CMySlide::SearchByCentre(CScanResultInfo& candidate, std::vector<CResultList
 }
 
 int CMySlide::SearchByArcEnds(CScanResultInfo& candidate, std::vector<CResultListInfo>& rows,
-                              std::vector<CSurfPntInfo>& points,
-                              std::vector<CAnchorResultInfo>& anchors) const
+                              std::vector<CSurfPntInfo>& points, std::vector<CAnchorResultInfo>& anchors,
+                              CSearchStop* stop) const
 {
     const CPntStr a = candidate.ArcStartPnt;
     const CPntStr b = candidate.ArcEndPnt;
@@ -157,6 +185,8 @@ int CMySlide::SearchByArcEnds(CScanResultInfo& candidate, std::vector<CResultLis
         return result;
     TrialLists t;
     for (double h = step; h < len / 2.0; h += step) {
+        if (StopNow(stop))
+            break;
         const CPntStr p = CalCircleCentreByChord(a, b, h);
         double R = 0.0;
         CPntStr centre;

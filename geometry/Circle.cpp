@@ -81,6 +81,55 @@ int CalSegmentCircleCross(const CPntStr& p1, const CPntStr& p2, double xc, doubl
     return n;
 }
 
+bool CalCircleCrossReach(const std::vector<CPntStr>& line, double xc, double yc, double& nearest,
+                         double& farthest)
+{
+    if (!std::isfinite(xc) || !std::isfinite(yc))
+        return false;
+    const CPntStr c(xc, yc);
+    double lo = HUGE_VAL, hi = -1.0;
+    for (size_t i = 0; i + 1 < line.size(); ++i) {
+        // The segment as CalSegmentCircleCross takes it: ordered by x, a vertical one tilted,
+        // and its crossings taken up to 0.000001 beyond either end on the segment's line.
+        CPntStr l = line[i].x <= line[i + 1].x ? line[i] : line[i + 1];
+        CPntStr r = line[i].x <= line[i + 1].x ? line[i + 1] : line[i];
+        if (std::fabs(l.x - r.x) < 0.0001)
+            r.x = l.x + 0.001;
+        const double k = (r.y - l.y) / (r.x - l.x);
+        const CPntStr a(l.x - 0.000001, l.y - k * 0.000001);
+        const CPntStr b(r.x + 0.000001, r.y + k * 0.000001);
+        if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y))
+            return false;
+        // Nearest point of the piece, by projection.
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        const double len2 = dx * dx + dy * dy;
+        const double t =
+            len2 > 0.0 ? std::clamp(((xc - a.x) * dx + (yc - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+        lo = std::min(lo, CalPntDist(c, CPntStr(a.x + t * dx, a.y + t * dy)));
+        // Only crossings below the centre count; the height test allows for rounding.
+        const double below = yc + 1e-9 * (1.0 + std::fabs(yc) + std::fabs(a.y) + std::fabs(b.y));
+        const bool aBelow = a.y < below, bBelow = b.y < below;
+        if (!aBelow && !bBelow)
+            continue;
+        // Farthest point below the centre: an end below it, or where the line passes the
+        // centre's height, which lies between the ends in x.
+        double far = std::max(aBelow ? CalPntDist(c, a) : 0.0, bBelow ? CalPntDist(c, b) : 0.0);
+        far = std::max(far, std::max(std::fabs(a.x - xc), std::fabs(b.x - xc)));
+        hi = std::max(hi, far);
+    }
+    if (hi < 0.0) {
+        // Nothing below the centre: no circle about it meets the line.
+        nearest = HUGE_VAL;
+        farthest = -1.0;
+        return true;
+    }
+    // Room for the rounding of the crossings' quadratic and of the sums above.
+    const double margin = 0.001 + 1e-9 * (std::fabs(xc) + std::fabs(yc) + hi);
+    nearest = std::max(0.0, lo - margin);
+    farthest = hi + margin;
+    return true;
+}
+
 void CalPolylineCircleCross(const std::vector<CPntStr>& line, double xc, double yc, double R,
                             std::vector<CPntStr>& cross)
 {

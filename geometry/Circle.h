@@ -17,6 +17,13 @@ double CalPntToSegmentDist(const CPntStr& p, const CPntStr& a, const CPntStr& b)
 int CalSegmentCircleCross(const CPntStr& p1, const CPntStr& p2, double xc, double yc, double R,
                           CPntStr (&cross)[2]);
 
+// The radii at which a circle about (xc, yc) can meet the line in CalSegmentCircleCross's
+// sense: every crossing it finds lies in [nearest, farthest], rounding included. With no
+// part of the line below the centre the range is empty (farthest < 0). False, with nothing
+// written, when a value is not finite.
+bool CalCircleCrossReach(const std::vector<CPntStr>& line, double xc, double yc, double& nearest,
+                         double& farthest);
+
 // Appends the crossings of the line with the lower half circle, then removes duplicates
 // from the whole list.
 void CalPolylineCircleCross(const std::vector<CPntStr>& line, double xc, double yc, double R,

@@ -146,6 +146,53 @@ bool GetPolylineY(const std::vector<CPntStr>& line, double x, double& y)
     return false;
 }
 
+CPolylineWalker::CPolylineWalker(const std::vector<CPntStr>& line)
+    : m_line(&line), m_sorted(IsSortedByX(line)), m_lastX(-HUGE_VAL)
+{
+}
+
+bool CPolylineWalker::YAt(double x, double& y)
+{
+    const std::vector<CPntStr>& line = *m_line;
+    const size_t n = line.size();
+    if (!m_sorted || n < 2)
+        return GetPolylineY(line, x, y);
+    // Back to the start when x goes back (or is not a number: then nothing is found).
+    if (!(x >= m_lastX))
+        m_k = 0;
+    m_lastX = x;
+    // Vertices this far left of x can neither match it nor end a segment holding it.
+    const double left = x - 0.001;
+    size_t k = m_k;
+    while (k < n && line[k].x < left)
+        ++k;
+    m_nVisits += k - m_k + 1;
+    m_k = k;
+    // The first vertex at x, as the full scan finds it.
+    const double right = x + 0.001;
+    for (size_t i = k; i < n && line[i].x <= right; ++i) {
+        ++m_nVisits;
+        if (std::fabs(x - line[i].x) <= 0.0001) {
+            y = line[i].y;
+            return true;
+        }
+    }
+    // Only the segment whose ends bracket x can hold it strictly inside.
+    size_t j = k;
+    while (j < n && line[j].x < x)
+        ++j;
+    m_nVisits += j - k;
+    if (j == 0 || j == n)
+        return false;
+    const CPntStr& p = line[j - 1];
+    const CPntStr& q = line[j];
+    if (x - p.x > 0.0001 && q.x - x > 0.0001) {
+        y = p.y + (q.y - p.y) / (q.x - p.x) * (x - p.x);
+        return true;
+    }
+    return false;
+}
+
 void SetSurfPntsY(std::vector<CSurfPntInfo>& pnts, const std::vector<CPntStr>& line)
 {
     const size_t n = line.size();
@@ -215,6 +262,25 @@ void CalPolylineCross(const std::vector<CPntStr>& a, const std::vector<CPntStr>&
     bool bSorted = true;
     for (size_t j = 0; bSorted && j + 1 < b.size(); ++j)
         bSorted = b[j].x <= b[j + 1].x;
+    if (bSorted && IsSortedByX(a)) {
+        // A's segments come in x order, so the range of B's segments that can meet each one
+        // only moves right: two moving indices give the searches' ranges below.
+        const size_t m = b.size();
+        size_t from = 1;  // first vertex after B's first not left of the segment
+        size_t to = 0;    // first vertex before B's last right of the segment
+        for (size_t i = 0; i + 1 < a.size(); ++i) {
+            const double lo = a[i].x, hi = a[i + 1].x;
+            while (from < m && b[from].x < lo)
+                ++from;
+            while (to + 1 < m && !(hi < b[to].x))
+                ++to;
+            for (size_t j = from - 1; j < to; ++j)
+                if (CalSegmentCross(a[i], a[i + 1], b[j], b[j + 1], c))
+                    out.push_back(c);
+        }
+        UniquePnts(out);
+        return;
+    }
     for (size_t i = 0; i + 1 < a.size(); ++i) {
         size_t j = 0, jEnd = b.size() - 1;
         if (bSorted) {
@@ -245,8 +311,20 @@ void InsertPolylineCross(std::vector<CPntStr>& a, const std::vector<CPntStr>& b)
         return;
     std::vector<CPntStr> c;
     CalPolylineCross(b, a, c);
-    a.insert(a.end(), c.begin(), c.end());
-    SortPntsByX(a);
+    if (c.empty() && IsSortedByX(a)) {
+        UniquePnts(a);
+        return;
+    }
+    if (IsSortedByX(a) && IsSortedByX(c)) {
+        // The stable sort of A followed by C, as one merge: on equal x A's points come first.
+        std::vector<CPntStr> m(a.size() + c.size());
+        std::merge(a.begin(), a.end(), c.begin(), c.end(), m.begin(),
+                   [](const CPntStr& p, const CPntStr& q) { return p.x < q.x; });
+        a = std::move(m);
+    } else {
+        a.insert(a.end(), c.begin(), c.end());
+        SortPntsByX(a);
+    }
     UniquePnts(a);
 }
 
@@ -257,6 +335,44 @@ inline CPntStr PntUnder(const CPntStr&, const CPntStr& p) { return p; }
 inline CSurfPntInfo PntUnder(const CSurfPntInfo& left, const CPntStr& p)
 {
     return CSurfPntInfo(left.index, p);
+}
+
+// MergeAboveImpl for A and B both sorted by x: the points added under A's vertices come
+// in x order too, so a moving index finds each vertex's segment and one merge pass stands
+// in for the stable sort and UniquePnts: the same list.
+template <class T>
+void MergeSortedAbove(const std::vector<CPntStr>& a, const std::vector<T>& b, std::vector<T>& out)
+{
+    out.clear();
+    out.reserve(b.size() + a.size());
+    // Each point goes in unless it is the same point as the last one kept.
+    auto put = [&out](const T& p) {
+        if (out.empty() || !IsSamePnt(PntOf(out.back()), PntOf(p)))
+            out.push_back(p);
+    };
+    const size_t n = b.size();
+    size_t k = 0;     // first point of B not left of the vertex
+    size_t next = 0;  // points of B taken so far
+    for (const CPntStr& v : a) {
+        const double x = v.x;
+        while (k < n && PntOf(b[k]).x < x)
+            ++k;
+        if (k == 0 || k == n)
+            continue;
+        const CPntStr& p = PntOf(b[k - 1]);
+        const CPntStr& q = PntOf(b[k]);
+        if (!(p.x + 0.00001 < x && x < q.x - 0.00001))
+            continue;
+        const double y = p.y + (q.y - p.y) / (q.x - p.x) * (x - p.x);
+        if (!(v.y > y - 0.0001))
+            continue;
+        // After every point of B at the same x: the added points follow B's own.
+        while (next < n && !(x < PntOf(b[next]).x))
+            put(b[next++]);
+        put(PntUnder(b[k - 1], CPntStr(x, y)));
+    }
+    while (next < n)
+        put(b[next++]);
 }
 
 template <class T>
@@ -270,9 +386,13 @@ void MergeAboveImpl(const std::vector<CPntStr>& a, const std::vector<T>& b, std:
         out = std::move(res);
         return;
     }
+    const bool sorted = IsSortedByX(b);
+    if (sorted && IsSortedByX(a)) {
+        MergeSortedAbove(a, b, out);
+        return;
+    }
     // Built in out itself, so that a caller reusing out allocates nothing.
     out.assign(b.begin(), b.end());
-    const bool sorted = IsSortedByX(b);
     for (const CPntStr& p : a) {
         double yB = 0.0;
         const long j = FindStrictSegment(b, sorted, p.x, yB);
@@ -397,10 +517,11 @@ void KeepLongestRunBelow(std::vector<CPntStr>& a, const std::vector<CPntStr>& b)
 {
     std::vector<CPntStr> t;
     CalPolylineCross(b, a, t);
+    CPolylineWalker onB(b);
     if (t.empty()) {
         for (const CPntStr& p : a) {
             double yB = 0.0;
-            if (GetPolylineY(b, p.x, yB) && p.y - yB > 0.00001) {
+            if (onB.YAt(p.x, yB) && p.y - yB > 0.00001) {
                 a.clear();
                 return;
             }
@@ -414,7 +535,7 @@ void KeepLongestRunBelow(std::vector<CPntStr>& a, const std::vector<CPntStr>& b)
     size_t rs = 0, bs = 0, be = 0;
     for (size_t i = 0; i + 1 < t.size(); ++i) {
         double yB = 0.0;
-        if (!GetPolylineY(b, (t[i].x + t[i + 1].x) / 2, yB))
+        if (!onB.YAt((t[i].x + t[i + 1].x) / 2, yB))
             continue;
         if (yB > (t[i].y + t[i + 1].y) / 2) {
             if (acc < 0.001)

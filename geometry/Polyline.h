@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "geometry/Records.h"
@@ -22,6 +23,26 @@ void SortPntsByX(std::vector<CSurfPntInfo>& pnts);
 
 // y of the line at x; y is written only when found.
 bool GetPolylineY(const std::vector<CPntStr>& line, double x, double& y);
+
+// GetPolylineY on one line for many x values, with the same result for any order of calls.
+// On a line sorted by x a moving index skips the vertices left of x, so x values that grow
+// cost the vertices passed over once; other lines are searched in full. The line must stay
+// unchanged while the walker is used.
+class CPolylineWalker
+{
+public:
+    explicit CPolylineWalker(const std::vector<CPntStr>& line);
+    bool YAt(double x, double& y);
+    // Vertices looked at on the sorted line's path so far.
+    std::size_t Visits() const { return m_nVisits; }
+
+private:
+    const std::vector<CPntStr>* m_line;
+    bool m_sorted;
+    std::size_t m_k = 0;  // first vertex not far left of the last x
+    double m_lastX;
+    std::size_t m_nVisits = 0;
+};
 
 // Sets the y of every slip point that lies on the line's x-range.
 void SetSurfPntsY(std::vector<CSurfPntInfo>& pnts, const std::vector<CPntStr>& line);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -21,6 +22,13 @@
 class CSqliteDb;
 class CDrawContext;
 class CArchiveReader;
+
+// The stop of a search: asked before every trial circle; `stopped` tells the caller that
+// the search ended early because it answered true.
+struct CSearchStop {
+    std::function<bool()> poll;
+    bool stopped = false;
+};
 
 // The slope model of one project.
 class CMySlide
@@ -60,13 +68,15 @@ public:
     bool BuildPolygonCell(const std::vector<CPntStr>& lower, const std::vector<CPntStr>& upper, int key,
                           double xa, double xb, CPolygonInfo& cell) const;
 
-    // Candidate slip surfaces and search.
+    // Candidate slip surfaces and search. A search given a stop asks it before every trial
+    // circle; told to stop, it ends at once with the best circle found so far.
     int BuildSearchList(std::vector<CScanResultInfo>& list) const;
     int SearchByCentre(CScanResultInfo& candidate, std::vector<CResultListInfo>& rows,
-                       std::vector<CSurfPntInfo>& points, std::vector<CAnchorResultInfo>& anchors) const;
+                       std::vector<CSurfPntInfo>& points, std::vector<CAnchorResultInfo>& anchors,
+                       CSearchStop* stop = nullptr) const;
     int SearchByArcEnds(CScanResultInfo& candidate, std::vector<CResultListInfo>& rows,
-                        std::vector<CSurfPntInfo>& points,
-                        std::vector<CAnchorResultInfo>& anchors) const;
+                        std::vector<CSurfPntInfo>& points, std::vector<CAnchorResultInfo>& anchors,
+                        CSearchStop* stop = nullptr) const;
     int GetArcPoints(std::vector<CSurfPntInfo>& points, bool span, CPntStr centre, double spanX,
                      double R) const;
 

@@ -78,7 +78,11 @@ void CSoilData::GetLayersAtX(double x, std::vector<CSoilLevelInfo>& list) const
         if (GetPolylineY(soil.PntList, x, y))
             list.push_back({y, key});
     }
-    // Equal levels in key order; a level that is not a number sorts last.
+    SortLayerLevels(list);
+}
+
+void SortLayerLevels(std::vector<CSoilLevelInfo>& list)
+{
     std::sort(list.begin(), list.end(), [](const CSoilLevelInfo& a, const CSoilLevelInfo& b) {
         const bool na = std::isnan(a.y);
         const bool nb = std::isnan(b.y);

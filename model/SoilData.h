@@ -39,6 +39,9 @@ struct CSoilLevelInfo {
     int soil_id = 0;
 };
 
+// Sorts levels by y, equal levels by layer key; a level that is not a number sorts last.
+void SortLayerLevels(std::vector<CSoilLevelInfo>& list);
+
 class CSoilData
 {
 public:

@@ -20,6 +20,12 @@ void CRecordingNotifier::InvalidateView()
     m_Events.push_back({Kind::Invalidate, 0, 0});
 }
 
+void CRecordingNotifier::PostCalcEnded()
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Events.push_back({Kind::CalcEnded, 0, 0});
+}
+
 std::vector<CRecordingNotifier::Event> CRecordingNotifier::Events() const
 {
     std::lock_guard<std::mutex> lock(m_Mutex);

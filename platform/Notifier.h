@@ -21,13 +21,15 @@ public:
     virtual void PostProgress(int done, int total) = 0;
     // The view's window needs painting again.
     virtual void InvalidateView() = 0;
+    // The worker has ended (its thread is about to return); the view may now join it.
+    virtual void PostCalcEnded() {}
 };
 
 // Thread-safe recording notifier for tests.
 class CRecordingNotifier : public CNotifier
 {
 public:
-    enum class Kind { OutputMessage, Progress, Invalidate };
+    enum class Kind { OutputMessage, Progress, Invalidate, CalcEnded };
     struct Event {
         Kind kind;
         int done = 0;
@@ -37,6 +39,7 @@ public:
     void PostOutputMessage() override;
     void PostProgress(int done, int total) override;
     void InvalidateView() override;
+    void PostCalcEnded() override;
 
     std::vector<Event> Events() const;
     std::size_t Count(Kind kind) const;

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <set>
 
+#include "geometry/Polyline.h"
 #include "model/MySlide.h"
 
 namespace {
@@ -348,6 +351,71 @@ TEST(BuildPolygons, EmptyLayerLinesLeaveTheStripsOfTheOthers)
     EXPECT_EQ(cells[1].p3, CPntStr(10, 10));
     EXPECT_EQ(cells[3].p1, CPntStr(10, 3));
     EXPECT_EQ(cells[3].p2, CPntStr(20, 2));
+}
+
+// Soil blocks of many wavy lines with vertices of their own, crossing layers, a layer that
+// ends inside the range and vertices closer than the tolerances: cell for cell those of the
+// plain rule, the levels of GetLayersAtX and the heights of GetPolylineY for every strip.
+TEST(BuildPolygons, LongLinesGiveTheCellsOfThePlainRule)
+{
+    CMySlide m;
+    const int n = 300;
+    for (int i = 0; i < n; ++i) {
+        const double x = i * 0.5;
+        m.m_GroundData.PntList.emplace_back(x, 40.0 + 2.0 * std::sin(i * 0.1));
+    }
+    for (int k = 0; k < 6; ++k) {
+        std::vector<CPntStr>& line = m.m_SoilData.SoilMap[k * 3].PntList;  // keys with gaps
+        const int end = k == 4 ? n / 2 : n;                                // one ends midway
+        for (int i = 0; i < end; ++i) {
+            // Offsets of 0.00005 and 0.0003 put vertices within and just beyond the tolerances.
+            const double dx = k == 1 ? 0.00005 : k == 2 ? 0.0003 : 0.07 * k;
+            // Layers 3 and 5 cross each other's lines.
+            line.emplace_back(std::min(i * 0.5 + dx, 149.5),
+                              30.0 - 3.0 * k + 4.0 * std::sin(i * 0.05 + k));
+        }
+    }
+    ASSERT_EQ(m.BuildPolygons(0, 149.5, 0), 101u);
+
+    std::vector<CPntStr> bottom{CPntStr(0, 0), CPntStr(149.5, 0)};
+    MergePntsAboveLine(m.m_GroundData.PntList, bottom, bottom);
+    for (const auto& [key, soil] : m.m_SoilData.SoilMap)
+        MergePntsAboveLine(soil.PntList, bottom, bottom);
+    std::vector<CPolygonInfo> want;
+    const auto& soils = m.m_SoilData.SoilMap;
+    auto cell = [&](const std::vector<CPntStr>& lower, const std::vector<CPntStr>& upper, int key,
+                    double xa, double xb) {
+        CPolygonInfo p;
+        p.p1.x = p.p4.x = xa;
+        p.p2.x = p.p3.x = xb;
+        if (GetPolylineY(lower, xa, p.p1.y) && GetPolylineY(lower, xb, p.p2.y) &&
+            GetPolylineY(upper, xb, p.p3.y) && GetPolylineY(upper, xa, p.p4.y)) {
+            p.color = soils.at(key).color;
+            want.push_back(p);
+        }
+    };
+    for (size_t i = 0; i + 1 < bottom.size(); ++i) {
+        const double xa = bottom[i].x, xb = bottom[i + 1].x;
+        std::vector<CSoilLevelInfo> levels;
+        m.m_SoilData.GetLayersAtX((xa + xb) * 0.5, levels);
+        ASSERT_FALSE(levels.empty());
+        cell(bottom, soils.at(levels[0].soil_id).PntList, levels[0].soil_id, xa, xb);
+        for (size_t k = 1; k < levels.size(); ++k)
+            cell(soils.at(levels[k - 1].soil_id).PntList, soils.at(levels[k].soil_id).PntList,
+                 levels[k - 1].soil_id, xa, xb);
+        const int top = levels.back().soil_id;
+        cell(soils.at(top).PntList, m.m_GroundData.PntList, top, xa, xb);
+    }
+    const auto& got = m.m_PolygonData.PolygonList;
+    ASSERT_GT(want.size(), 6u * 2 * n);
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i].p1, want[i].p1) << i;
+        ASSERT_EQ(got[i].p2, want[i].p2) << i;
+        ASSERT_EQ(got[i].p3, want[i].p3) << i;
+        ASSERT_EQ(got[i].p4, want[i].p4) << i;
+        ASSERT_EQ(got[i].color, want[i].color) << i;
+    }
 }
 
 TEST(CheckData, NonFiniteInputEndsWithACode)

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <regex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <tbb/global_control.h>
@@ -133,11 +136,13 @@ TEST_F(RunTest, GridSearchKeepsTheLeastCandidate)
     EXPECT_EQ(rd.ResultList.back().dFs, crit.Fs);
     EXPECT_EQ(rd.ThreePntList.front().SurfacePnt, crit.ArcStartPnt);
     EXPECT_EQ(rd.ThreePntList.back().SurfacePnt, crit.ArcEndPnt);
-    EXPECT_EQ(rd.Result, StrFormat(">>计算中，稳定系数Fs=%.3f（%d/36）", crit.Fs, best + 1));
 
+    // After the run the status text is its closing line, no longer the running text.
     const auto lines = RunLines(s);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_TRUE(Matches(lines[0], kEndFs)) << lines[0];
+    EXPECT_EQ(rd.Result, lines[0]);
+    EXPECT_NE(lines[0].find(StrFormat("Fs=%.3f。", crit.Fs)), std::string::npos);
     EXPECT_TRUE(Matches(lines[1], R"(>>校核结束，稳定系数Fs=\d+\.\d{3})")) << lines[1];
     EXPECT_NE(rd.CheckResult, "未进行校核计算");
 
@@ -195,6 +200,7 @@ TEST_F(RunTest, StopDuringAGridSearch)
     const auto lines = RunLines(s);
     ASSERT_GE(lines.size(), 2u);
     EXPECT_TRUE(Matches(lines[0], R"(>>计算到\d+\.\d%，用户中断!)")) << lines[0];
+    EXPECT_EQ(rd.Result, lines[1]);  // the closing line, after the interruption line
     if (rd.nMinFs >= 0) {
         EXPECT_TRUE(Matches(lines[1], kEndFs)) << lines[1];
         ASSERT_EQ(lines.size(), 3u);
@@ -290,6 +296,41 @@ TEST_F(RunTest, ClosingTheViewStopsItsWorker)
     EXPECT_TRUE(Matches(RunLines(s).at(0), R"(>>计算到\d+\.\d%，用户中断!)"));
 }
 
+// The stop command returns at once, even while the worker cannot end (here it waits for
+// the result lock, which the test holds); the worker then ends after its current trial
+// circle, although each centre of this grid has some ten million radii to try (hours of
+// work), and posts its end message, on which the thread is joined.
+TEST_F(RunTest, StopReturnsAtOnceAndTheWorkerEndsWithinOneCircle)
+{
+    examples::BuildHomogeneousSlope(s);
+    examples::SetCentreGrid(s, 2, 2, 0.01);
+    s.m_SurfaceData.ScanCentreRange1 = {CPntStr(20, 1000), CPntStr(40, 1020)};
+    s.m_GroundData.PntList1 = {{-1e5, 10}, {20, 10}, {40, 30}, {1e5, 30}};
+    s.m_SoilData.SoilMap[0].PntList1 = {{-1e5, 0}, {1e5, 0}};
+    Check();
+    ASSERT_TRUE(view.OnAnalyseCalc());
+    // Time for the loop's bodies to get well into their first centres (not a time limit:
+    // the test asserts nothing about how long anything takes).
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    {
+        std::lock_guard<std::mutex> hold(s.m_ResultLock);
+        view.RequestStop();
+        EXPECT_TRUE(view.IsRunning());
+        EXPECT_TRUE(view.IsStopping());
+    }
+    EXPECT_FALSE(view.OnUpdateAnalyseStop());  // shown as stopping until the end message
+    while (notifier.Count(Kind::CalcEnded) == 0)
+        std::this_thread::yield();
+    EXPECT_FALSE(view.IsRunning());
+    EXPECT_FALSE(view.IsStopping());
+    view.OnCalcEnded();
+    EXPECT_EQ(s.m_ResultData.CalculateStatus, CALC_FINISHED);
+    EXPECT_TRUE(Matches(RunLines(s).at(0), R"(>>计算到\d+\.\d%，用户中断!)"));
+    EXPECT_TRUE(view.OnUpdateAnalyseCalc());
+    EXPECT_FALSE(view.OnUpdateAnalyseStop());
+    EXPECT_EQ(notifier.Count(Kind::CalcEnded), 1u);
+}
+
 TEST_F(RunTest, ProgressIsLimitedOnLongSearches)
 {
     examples::BuildHomogeneousSlope(s);
@@ -309,9 +350,11 @@ TEST_F(RunTest, NoCandidates)
     examples::SetGivenCircle(s);
     Check();
     s.m_SurfaceData.CalArc = false;
+    s.m_ResultData.Result = ">>计算结束，稳定系数Fs=1.234。耗时0.1秒。";  // of an earlier run
     RunToEnd();
     EXPECT_EQ(view.ExitCode(), -1);
     EXPECT_EQ(RunLines(s), std::vector<std::string>{">>错误：未圆心坐标集合，计算失败！"});
+    EXPECT_EQ(s.m_ResultData.Result, ">>错误：未圆心坐标集合，计算失败！");
     EXPECT_EQ(s.m_ResultData.CalculateStatus, CALC_FINISHED);
     EXPECT_EQ(s.m_ResultData.nMinFs, -2);
     EXPECT_GE(notifier.Count(Kind::OutputMessage), 1u);

@@ -254,3 +254,155 @@ TEST_F(CheckedSlope, ArcEndSearchUsesTheStepOfItsMode)
     s.m_SurfaceData.AutoCircleRadiusStep = 3.0;
     EXPECT_NE(search(base).Fs, m3.Fs);
 }
+
+namespace {
+
+// Counts the trial circles of a search (it asks its stop once before each) and tells it to
+// stop at the given count, or never.
+struct CountingStop {
+    int polls = 0;
+    int stopAt = -1;
+    CSearchStop stop{[this] { return ++polls == stopAt; }};
+};
+
+// The homogeneous slope with one ground vertex raised a billion metres above the crest.
+void BuildSpikedSlope(CMySlide& s)
+{
+    examples::BuildHomogeneousSlope(s);
+    s.m_GroundData.PntList1 = {{0, 10}, {20, 10}, {40, 30}, {45, 1e9}, {50, 30}, {60, 30}};
+}
+
+int RunCentre(const CMySlide& s, CPntStr centre, CSearchStop* stop, CScanResultInfo& cand)
+{
+    cand = CScanResultInfo();
+    cand.CircleCentre = centre;
+    std::vector<CResultListInfo> rows;
+    std::vector<CSurfPntInfo> points;
+    std::vector<CAnchorResultInfo> anchors;
+    return s.SearchByCentre(cand, rows, points, anchors, stop);
+}
+
+// The spiked slope and the plain one, both checked.
+class SpikedAndPlain : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        BuildSpikedSlope(spiked);
+        ASSERT_EQ(examples::CheckModel(spiked), 101u);
+        examples::BuildHomogeneousSlope(plain);
+        ASSERT_EQ(examples::CheckModel(plain), 101u);
+    }
+    CMySlide spiked;
+    CMySlide plain;
+};
+
+}  // namespace
+
+// A search told to stop does no further trial circle: the radius loop and the rise loop
+// each ask once per circle and end at the first yes, keeping the best circle found so far.
+TEST_F(CheckedSlope, SearchesStopWithinOneTrialCircle)
+{
+    CountingStop all;
+    CScanResultInfo full;
+    ASSERT_EQ(RunCentre(s, CPntStr(28, 45), &all.stop, full), 101);
+    ASSERT_GT(all.polls, 20);
+    EXPECT_FALSE(all.stop.stopped);
+
+    CountingStop c;
+    c.stopAt = 11;
+    CScanResultInfo cand;
+    RunCentre(s, CPntStr(28, 45), &c.stop, cand);
+    EXPECT_EQ(c.polls, 11);  // asked no more after the yes
+    EXPECT_TRUE(c.stop.stopped);
+    EXPECT_GE(cand.Fs, full.Fs);
+
+    examples::SetEntryExit(s, 0.5, 0.5);
+    CScanResultInfo arc;
+    arc.ArcStartPnt = CPntStr(44, 30);
+    arc.ArcEndPnt = CPntStr(10, 10);
+    CountingStop a;
+    a.stopAt = 4;
+    std::vector<CResultListInfo> rows;
+    std::vector<CSurfPntInfo> points;
+    std::vector<CAnchorResultInfo> anchors;
+    s.SearchByArcEnds(arc, rows, points, anchors, &a.stop);
+    EXPECT_EQ(a.polls, 4);
+    EXPECT_TRUE(a.stop.stopped);
+}
+
+// Radii that cannot meet the ground below the centre are not tried: a ground vertex a
+// billion metres up, a centre ten million metres above the slope and one below the whole
+// ground line each leave only the radii of the slope itself, or none.
+TEST_F(SpikedAndPlain, RadiiAreBoundByTheGroundBelowTheCentre)
+{
+    struct Case {
+        const CMySlide* model;
+        CPntStr centre;
+        int maxTrials;  // radius step 0.5
+        int code;
+    } cases[] = {
+        {&spiked, CPntStr(28, 45), 500, 101},  // the spike's foot reaches 200 m below its base
+        {&plain, CPntStr(28, 1e7), 200, -1},   // the circles there are all but straight lines
+        {&plain, CPntStr(28, -500), 0, 112},
+    };
+    for (const Case& k : cases) {
+        // Working coordinates: the origin of the spiked model lies a long way up.
+        CPntStr centre = k.centre;
+        centre.x -= k.model->m_Convert.Origin.x;
+        centre.y -= k.model->m_Convert.Origin.y;
+        CountingStop c;
+        c.stopAt = 1000000;  // ends a search that would not end by itself
+        CScanResultInfo cand;
+        const int code = RunCentre(*k.model, centre, &c.stop, cand);
+        if (k.code > 0)
+            EXPECT_EQ(code, k.code) << k.centre.y;
+        EXPECT_LE(c.polls, k.maxTrials) << k.centre.y;
+        if (k.maxTrials > 0)
+            EXPECT_GT(c.polls, 10) << k.centre.y;
+        EXPECT_FALSE(c.stop.stopped) << k.centre.y;
+    }
+}
+
+// The bound passes over only circles that give nothing: the spiked slope's best circle is
+// the one a plain radius loop finds among the radii below 300 m, and a centre 20 km up
+// (beyond the first radius of 10 km) gets the plain loop's circle over all its radii.
+TEST_F(SpikedAndPlain, BoundKeepsTheBestCircle)
+{
+    const struct {
+        const CMySlide* model;
+        CPntStr centre;
+        double rMax;
+    } cases[] = {{&spiked, CPntStr(28, 45), 300.0}, {&plain, CPntStr(28, 20000), 20040.0}};
+    for (const auto& k : cases) {
+        const CMySlide& s = *k.model;
+        const CPntStr centre(k.centre.x - s.m_Convert.Origin.x, k.centre.y - s.m_Convert.Origin.y);
+        CScanResultInfo cand;
+        const int code = RunCentre(s, centre, nullptr, cand);
+
+        double dmin = 10000.0;
+        const auto& g = s.m_GroundData.PntList;
+        for (size_t j = 0; j + 1 < g.size(); ++j)
+            dmin = std::min(dmin, CalPntToSegmentDist(centre, g[j], g[j + 1]));
+        double best = 1000.0, bestR = 0.0;
+        bool any = false;
+        for (double r = dmin + 0.5; r < k.rMax; r += 0.5) {
+            CScanResultInfo t;
+            t.CircleCentre = centre;
+            t.Radius = r;
+            std::vector<CResultListInfo> rr;
+            std::vector<CSurfPntInfo> pp;
+            std::vector<CAnchorResultInfo> aa;
+            if (s.CalCircle(t, rr, pp, aa, false) == 101 && t.Fs > 0) {
+                any = true;
+                if (t.Fs < best) {
+                    best = t.Fs;
+                    bestR = r;
+                }
+            }
+        }
+        EXPECT_EQ(code, any ? 101 : 112) << k.centre.y;
+        EXPECT_EQ(cand.Fs, best < 1000.0 ? best : -1.0) << k.centre.y;
+        EXPECT_EQ(cand.Radius, bestR) << k.centre.y;
+    }
+}

@@ -20,6 +20,19 @@ Line RandomLine(std::mt19937& rng, int n, bool sorted)
     return l;
 }
 
+// Crossings of every segment of A with every segment of B, in order, without duplicates.
+Line AllCrossings(const Line& a, const Line& b)
+{
+    Line out;
+    CPntStr c;
+    for (size_t i = 0; i + 1 < a.size(); ++i)
+        for (size_t j = 0; j + 1 < b.size(); ++j)
+            if (CalSegmentCross(a[i], a[i + 1], b[j], b[j + 1], c))
+                out.push_back(c);
+    UniquePnts(out);
+    return out;
+}
+
 bool Contains(const Line& l, const CPntStr& p, double tol)
 {
     return std::any_of(l.begin(), l.end(), [&](const CPntStr& q) {
@@ -279,13 +292,7 @@ TEST(CalPolylineCross, RandomLinesMatchEveryPairOfSegments)
         Line b = RandomLine(rng, 2 + t % 11, t % 2 == 0);
         if (t % 5 == 0)
             b[b.size() / 2].x = b[b.size() / 2 - 1].x;  // a vertical piece
-        Line want;
-        CPntStr c;
-        for (size_t i = 0; i + 1 < a.size(); ++i)
-            for (size_t j = 0; j + 1 < b.size(); ++j)
-                if (CalSegmentCross(a[i], a[i + 1], b[j], b[j + 1], c))
-                    want.push_back(c);
-        UniquePnts(want);
+        const Line want = AllCrossings(a, b);
         Line got;
         CalPolylineCross(a, b, got);
         ASSERT_TRUE(PntsNear(got, want, 0)) << t;
@@ -590,5 +597,129 @@ TEST(PolylineOps, UndefinedAndHugeInputsReturn)
             MergeSurfPntsAboveLine(a, s, so);
             UniquePnts(so);
         }
+    }
+}
+
+namespace {
+
+// A sorted line whose vertices often lie closer than the tolerances: repeated x, gaps of
+// 0.00002 and 0.00008 (within the vertex match), 0.0005 and 0.002 (around the walker's
+// reach) and whole metres.
+Line ClusteredLine(std::mt19937& rng, int n)
+{
+    const double gaps[] = {0.0, 0.00002, 0.00008, 0.0005, 0.002, 1.0, 1.0, 3.0};
+    std::uniform_int_distribution<int> pick(0, 7);
+    std::uniform_real_distribution<double> u(-5.0, 5.0);
+    Line l;
+    double x = 0.0;
+    for (int i = 0; i < n; ++i) {
+        x += gaps[pick(rng)];
+        l.emplace_back(x, u(rng));
+    }
+    return l;
+}
+
+}  // namespace
+
+// The walker answers exactly as GetPolylineY, for growing x, for x going back, on lines with
+// clustered vertices, on unsorted lines and for x that is not a number.
+TEST(CPolylineWalker, AnswersAsGetPolylineYInAnyOrder)
+{
+    std::mt19937 rng(23);
+    for (int t = 0; t < 300; ++t) {
+        const Line line =
+            t % 10 == 9 ? RandomLine(rng, 2 + t % 20, false) : ClusteredLine(rng, 1 + t % 40);
+        const double end = line.back().x + 1.0;
+        std::vector<double> xs;
+        std::uniform_real_distribution<double> u(-1.0, end);
+        for (int i = 0; i < 60; ++i)
+            xs.push_back(u(rng));
+        for (const CPntStr& p : line)  // at, and just beside, every vertex
+            for (double d : {0.0, 0.00005, -0.0001, 0.0001, 0.00011, 0.0009, -0.0011})
+                xs.push_back(p.x + d);
+        if (t % 3 != 0)
+            std::sort(xs.begin(), xs.end());
+        xs.push_back(std::nan(""));
+        xs.push_back(xs.front());
+        CPolylineWalker walk(line);
+        for (double x : xs) {
+            double want = -7.0, got = -7.0;
+            const bool found = GetPolylineY(line, x, want);
+            ASSERT_EQ(walk.YAt(x, got), found) << t << " x=" << x;
+            ASSERT_EQ(got, want) << t << " x=" << x;
+        }
+    }
+}
+
+// On a sorted line, growing x values cost the vertices passed over once: the work does not
+// grow with the line's length times the number of questions.
+TEST(CPolylineWalker, GrowingXPassesEachVertexOnce)
+{
+    Line line;
+    for (int i = 0; i < 100000; ++i)
+        line.emplace_back(i * 0.5, std::sin(i * 0.01));
+    CPolylineWalker walk(line);
+    const int queries = 300000;
+    double y = 0.0;
+    for (int i = 0; i < queries; ++i)
+        ASSERT_TRUE(walk.YAt(i * (49999.0 / queries), y));
+    EXPECT_LE(walk.Visits(), 4u * (line.size() + queries));
+}
+
+// The merge of two sorted lines gives the stable sort of A followed by its crossings with B,
+// without duplicates: the list of the plain rule, also with clustered vertices.
+TEST(InsertPolylineCross, SortedLinesGiveThePlainRulesList)
+{
+    std::mt19937 rng(29);
+    for (int t = 0; t < 400; ++t) {
+        const Line a0 = t % 2 ? ClusteredLine(rng, 2 + t % 30) : RandomLine(rng, 2 + t % 30, true);
+        Line b = t % 3 ? ClusteredLine(rng, 2 + t % 17) : RandomLine(rng, 2 + t % 17, t % 2 == 0);
+        for (CPntStr& p : b)
+            p.y *= 2.0;
+        Line want = a0;
+        const Line cross = AllCrossings(b, a0);
+        want.insert(want.end(), cross.begin(), cross.end());
+        std::stable_sort(want.begin(), want.end(),
+                         [](const CPntStr& p, const CPntStr& q) { return p.x < q.x; });
+        UniquePnts(want);
+        Line a = a0;
+        InsertPolylineCross(a, b);
+        ASSERT_TRUE(PntsNear(a, want, 0)) << t;
+    }
+}
+
+// Crossings and merges of two sorted lines with clustered vertices, against the plain rules:
+// every pair of segments in order, and every point of A against B's first strict segment.
+TEST(SortedLines, CrossingsAndMergesMatchThePlainRules)
+{
+    std::mt19937 rng(31);
+    for (int t = 0; t < 400; ++t) {
+        const Line a = ClusteredLine(rng, 2 + t % 35);
+        Line b = ClusteredLine(rng, 2 + t % 21);
+        for (CPntStr& p : b)
+            p.y = p.y * 1.5 + (t % 3) - 1.0;
+        const Line want = AllCrossings(a, b);
+        Line got;
+        CalPolylineCross(a, b, got);
+        ASSERT_TRUE(PntsNear(got, want, 0)) << t;
+
+        Line merged = b;
+        for (const CPntStr& p : a) {
+            for (size_t j = 0; j + 1 < b.size(); ++j) {
+                if (b[j].x + 0.00001 < p.x && p.x < b[j + 1].x - 0.00001) {
+                    const double yB =
+                        b[j].y + (b[j + 1].y - b[j].y) / (b[j + 1].x - b[j].x) * (p.x - b[j].x);
+                    if (p.y > yB - 0.0001)
+                        merged.emplace_back(p.x, yB);
+                    break;
+                }
+            }
+        }
+        std::stable_sort(merged.begin(), merged.end(),
+                         [](const CPntStr& p, const CPntStr& q) { return p.x < q.x; });
+        UniquePnts(merged);
+        Line out;
+        MergePntsAboveLine(a, b, out);
+        ASSERT_TRUE(PntsNear(out, merged, 0)) << t;
     }
 }
