@@ -193,6 +193,8 @@ BENCHMARK(BM_OpenAtCaps)
     ->Args({2, 50})
     ->Args({3, 50})
     ->Args({1, 5000})
+    ->Args({2, 5000})
+    ->Args({3, 5000})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
