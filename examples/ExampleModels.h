@@ -30,13 +30,15 @@ inline CSoilInfo MakeSoil(int id, const char* name, double r, double c, double f
 // A slope 20 m high at 1:1, falling to the left; one clay layer.
 inline std::vector<CPntStr> SlopeGround() { return {{0, 10}, {20, 10}, {40, 30}, {60, 30}}; }
 
-// Circle search defaults: a grid of centres above the slope face.
-inline void SetCentreGrid(CMySlide& s, int xNum, int yNum, double radiusStep)
+// Circle search: a grid of centres above the slope face; by default the homogeneous slope's,
+// with its critical centre well inside.
+inline void SetCentreGrid(CMySlide& s, int xNum, int yNum, double radiusStep,
+                          CPntStr lo = CPntStr(6, 32), CPntStr hi = CPntStr(26, 52))
 {
     s.m_Setting.SurfaceType = CSetting::SURFACE_CIRCLE;
     s.m_Setting.GetSurface = CSetting::GET_CENTRE_RANGE;
     s.m_SurfaceData.ScanData = true;
-    s.m_SurfaceData.ScanCentreRange1 = {CPntStr(20, 35), CPntStr(40, 55)};
+    s.m_SurfaceData.ScanCentreRange1 = {lo, hi};
     s.m_SurfaceData.XNum = xNum;
     s.m_SurfaceData.YNum = yNum;
     s.m_SurfaceData.RadiusStep = radiusStep;
@@ -52,17 +54,17 @@ inline void SetGivenCircle(CMySlide& s)
     s.m_SurfaceData.CircleRadius = 36.0;
 }
 
-// Entry and exit ranges: left on the toe berm, right on the crest.
+// Entry and exit ranges: left across the toe, right across the crest edge.
 inline void SetEntryExit(CMySlide& s, double pointStep, double riseStep)
 {
     s.m_Setting.SurfaceType = CSetting::SURFACE_CIRCLE;
     s.m_Setting.GetSurface = CSetting::GET_ENTRY_EXIT;
     CSurfaceData& sd = s.m_SurfaceData;
     sd.CircleOutLeft = 1001;
-    sd.CircleOutLeftPnt = {CPntStr(8, 10), CPntStr(18, 10)};
+    sd.CircleOutLeftPnt = {CPntStr(15, 10), CPntStr(25, 15)};
     sd.CircleOutLeftStep = pointStep;
     sd.CircleOutRight = 1001;
-    sd.CircleOutRightPnt = {CPntStr(42, 30), CPntStr(52, 30)};
+    sd.CircleOutRightPnt = {CPntStr(40, 30), CPntStr(50, 30)};
     sd.CircleOutRightStep = pointStep;
     sd.CircleOutRadiusStep = riseStep;
 }
@@ -78,7 +80,7 @@ inline void SetCommon(CMySlide& s, const char* name)
     s.m_Setting.NCalMethodCheck = CSetting::METHOD_KT;
     s.m_Setting.ForceFs = 1.3;
     s.m_Setting.Direction = CSetting::DIRECTION_LEFT;
-    s.m_Setting.SliceNum = 10;
+    s.m_Setting.SliceNum = 20;
     s.m_Setting.Seismic = CSetting::SEISMIC_NONE;
     s.m_Setting.SeismicFh = 0.0;
     s.m_Setting.SeismicFv = 0.0;
@@ -133,7 +135,7 @@ inline void BuildLayeredWetSlope(CMySlide& s)
     a.PlaneSpace = 2.0;
     s.m_AnchorData.AnchorMap1[0] = a;
 
-    SetCentreGrid(s, 10, 10, 0.5);
+    SetCentreGrid(s, 10, 10, 0.5, CPntStr(8, 34), CPntStr(28, 54));
 }
 
 // The homogeneous slope with a given broken-line slip surface through the toe.
@@ -143,6 +145,41 @@ inline void BuildBrokenLineSlope(CMySlide& s)
     SetCommon(s, "折线滑面");
     s.m_Setting.SurfaceType = CSetting::SURFACE_POLYLINE;
     s.m_SurfaceData.PntList1 = {{12, 10}, {20, 6}, {32, 8}, {44, 16}, {50, 30}};
+}
+
+// The homogeneous slope under a pseudo-static earthquake load (intensity 8, 0.20 g), searched
+// automatically along the whole ground line.
+inline void BuildSeismicSlope(CMySlide& s)
+{
+    BuildHomogeneousSlope(s);
+    s.m_Setting.PrjName = "地震工况边坡";
+    s.m_Setting.Seismic = CSetting::SEISMIC_8_020;
+    s.m_Setting.SeismicFh = CSetting::SeismicPreset(CSetting::SEISMIC_8_020);
+    s.m_Setting.GetSurface = CSetting::GET_AUTO;
+    s.m_SurfaceData.ScanData = false;
+    s.m_SurfaceData.AutoCircleStep = 1.0;
+    s.m_SurfaceData.AutoCircleRadiusStep = 0.5;
+}
+
+// The broken-line slope for the residual sliding force at a required factor of 1.25 (explicit method).
+inline void BuildBrokenLineForceSlope(CMySlide& s)
+{
+    BuildBrokenLineSlope(s);
+    s.m_Setting.PrjName = "折线滑面剩余下滑力";
+    s.m_Setting.CalPurpose = CSetting::PURPOSE_RESIDUAL_FORCE;
+    s.m_Setting.NCalMethod = CSetting::METHOD_KT;
+    s.m_Setting.ForceFs = 1.25;
+}
+
+// What the program derives from the raw data after each edit: load arrows, slip-surface ranges
+// and anchor points on the raw ground line, so that the sketch shows all of it.
+inline void BuildRawData(CMySlide& s)
+{
+    const std::vector<CPntStr>& ground = s.m_GroundData.PntList1;
+    s.m_PntLoadData.Rebuild(ground, DATA_KIND_RAW);
+    s.m_DistLoadData.Rebuild(ground, DATA_KIND_RAW);
+    s.m_SurfaceData.Rebuild(ground, DATA_KIND_RAW);
+    s.m_AnchorData.CalAnchorPoints();
 }
 
 // Runs the model check and, when it passes, moves the model to the checked state.

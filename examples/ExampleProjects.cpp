@@ -2,8 +2,10 @@
 
 #include <filesystem>
 
+#include "engine/RunController.h"
 #include "examples/ExampleModels.h"
 #include "model/MorvastDoc.h"
+#include "platform/Notifier.h"
 #include "platform/Registry.h"
 
 namespace examples {
@@ -23,15 +25,33 @@ void EntryExit(CMySlide& s)
 
 void BrokenLine(CMySlide& s) { BuildBrokenLineSlope(s); }
 
+void BrokenLineForce(CMySlide& s) { BuildBrokenLineForceSlope(s); }
+
+void Seismic(CMySlide& s) { BuildSeismicSlope(s); }
+
+// Calculates the checked model as the calculate command does and enters the query state.
+bool Calculate(CMySlide& s)
+{
+    CRecordingNotifier notifier;
+    CRunController run(&s, notifier);
+    if (!run.OnAnalyseCalc())
+        return false;
+    run.WaitForWorker();
+    if (s.m_ResultData.CalculateStatus != CALC_FINISHED || s.m_ResultData.nMinFs == -2)
+        return false;
+    s.m_nState = STATE_QUERY;
+    s.m_Convert.status = STATE_QUERY;
+    return true;
+}
+
 }  // namespace
 
 const std::vector<ExampleProject>& ExampleProjects()
 {
     static const std::vector<ExampleProject> list = {
-        {"homogeneous.vlt", Homogeneous},
-        {"layered_wet.vlt", LayeredWet},
-        {"entry_exit.vlt", EntryExit},
-        {"broken_line.vlt", BrokenLine},
+        {"homogeneous.vlt", Homogeneous}, {"layered_wet.vlt", LayeredWet, true},
+        {"entry_exit.vlt", EntryExit},    {"seismic.vlt", Seismic},
+        {"broken_line.vlt", BrokenLine},  {"broken_line_force.vlt", BrokenLineForce},
     };
     return list;
 }
@@ -47,13 +67,15 @@ bool WriteExample(const ExampleProject& example, const std::string& path)
             CMorvastDoc doc(&registry);
             doc.OnNewDocument();
             example.build(doc.m_Slide);
+            BuildRawData(doc.m_Slide);
             // Saved fitted to a typical drawing area, as after the fit command.
             CConvert& map = doc.m_Slide.m_Convert;
             map.ScreenW = 960;
             map.ScreenH = 400;
             doc.m_Slide.UpdateExtents();
             FitExtents(map);
-            ok = CheckModel(doc.m_Slide) == 101 && doc.OnSaveDocument(path);
+            ok = CheckModel(doc.m_Slide) == 101 && (!example.calculated || Calculate(doc.m_Slide)) &&
+                 doc.OnSaveDocument(path);
         }
     }
     std::error_code ec;

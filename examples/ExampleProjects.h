@@ -10,12 +10,14 @@ namespace examples {
 struct ExampleProject {
     const char* file;                // file name of the project
     void (*build)(CMySlide& slide);  // fills a new model
+    bool calculated = false;         // saved after a calculation, in the query state
 };
 
 // The example projects, in the order they are written.
 const std::vector<ExampleProject>& ExampleProjects();
 
-// Writes one example, checked and ready to calculate, to path; false on any failure.
+// Writes one example to path, checked and ready to calculate, or calculated and in the query
+// state; false on any failure.
 bool WriteExample(const ExampleProject& example, const std::string& path);
 
 }  // namespace examples

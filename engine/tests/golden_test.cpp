@@ -126,11 +126,12 @@ void EntryExit(CMySlide& s)
 }
 void BrokenLine(CMySlide& s) { examples::BuildBrokenLineSlope(s); }
 
-// Values computed by the slicing code as first written, before any speed work.
+// Values computed by the slicing code as first written, before any speed work; renewed once
+// when the examples' searches moved around their critical circles (same code, new searches).
 const Golden kGolden[] = {
-    {"homogeneous", Homogeneous, 0, "0x1.98de5dc76e1fep-1", "c8c3ca98a6fb349e", "d3325664be8823cc"},
-    {"layered_wet", LayeredWet, 0, "0x1.a607782cb514ep-1", "b0ce51ef86ab3ea9", "d1856e0e179ecddf"},
-    {"entry_exit", EntryExit, 86, "0x1.8cdd002b9ddc3p-1", "1d92b022046754c5", "a90ceb15a171eaaa"},
+    {"homogeneous", Homogeneous, 49, "0x1.8d85c9ac6e313p-1", "ca6bbfa0ad8a4d74", "721c380970c32c37"},
+    {"layered_wet", LayeredWet, 48, "0x1.8aa62904e72b6p-1", "d1861321b4872617", "f3b6a4d0f10b35b8"},
+    {"entry_exit", EntryExit, 210, "0x1.8b49bcfbdef1ap-1", "7a984a06b2586ac3", "bf97ed7e2ffd6492"},
     {"broken_line", BrokenLine, -1, "0x1.ffffe950020eep-1", "d5d1570017b15d88", "f6bd65f59ffc50d3"},
 };
 

@@ -377,7 +377,7 @@ TEST_F(RunTest, EntryAndExitSearch)
     Check();
     RunToEnd();
     const CResultData& rd = s.m_ResultData;
-    ASSERT_EQ(rd.ScanResultList.size(), 16u);  // 4 x 4 points
+    ASSERT_EQ(rd.ScanResultList.size(), 20u);  // 5 x 4 points: the left range bends at the toe
     ASSERT_GE(rd.nMinFs, 0);
     const CScanResultInfo& crit = rd.ScanResultList[rd.nMinFs];
     // Every circle passes through its candidate's two points; the arc is the part below the ground.

@@ -142,8 +142,9 @@ TEST_F(CheckedSlope, ArcPointsDivideTheChord)
     std::vector<CSurfPntInfo> pts;
     const CPntStr c(25, 45);
     ASSERT_EQ(s.GetArcPoints(pts, false, c, 0.0, 36.0), 101);
-    ASSERT_EQ(pts.size(), 11u);
-    const double dx = (pts.back().Pnt.x - pts.front().Pnt.x) / 10;
+    const int n = s.m_Setting.SliceNum;
+    ASSERT_EQ(pts.size(), static_cast<size_t>(n + 1));
+    const double dx = (pts.back().Pnt.x - pts.front().Pnt.x) / n;
     for (size_t k = 0; k < pts.size(); ++k) {
         EXPECT_EQ(pts[k].index, static_cast<int>(k));
         const double dy =

@@ -19,7 +19,22 @@ struct RunResult {
     std::string check;
     size_t rows = 0;
     size_t anchors = 0;
+    double force = 0.0;  // residual sliding force of the last slice
 };
+
+// What a finished calculation left in the model.
+RunResult Outcome(const CMySlide& s)
+{
+    const CResultData& rd = s.m_ResultData;
+    RunResult r;
+    r.nMinFs = rd.nMinFs;
+    r.fs = rd.ScanResultList.empty() ? -1.0 : rd.ScanResultList[rd.nMinFs >= 0 ? rd.nMinFs : 0].Fs;
+    r.check = rd.CheckResult;
+    r.rows = rd.ResultList.size();
+    r.anchors = rd.AnchorResultList.size();
+    r.force = rd.ResultList.empty() ? 0.0 : rd.ResultList.back().dF;
+    return r;
+}
 
 RunResult Calculate(CMySlide& s)
 {
@@ -28,15 +43,8 @@ RunResult Calculate(CMySlide& s)
     EXPECT_TRUE(view.OnUpdateAnalyseCalc());
     EXPECT_TRUE(view.OnAnalyseCalc());
     view.WaitForWorker();
-    const CResultData& rd = s.m_ResultData;
-    EXPECT_EQ(rd.CalculateStatus, CALC_FINISHED);
-    RunResult r;
-    r.nMinFs = rd.nMinFs;
-    r.fs = rd.ScanResultList.empty() ? -1.0 : rd.ScanResultList[rd.nMinFs >= 0 ? rd.nMinFs : 0].Fs;
-    r.check = rd.CheckResult;
-    r.rows = rd.ResultList.size();
-    r.anchors = rd.AnchorResultList.size();
-    return r;
+    EXPECT_EQ(s.m_ResultData.CalculateStatus, CALC_FINISHED);
+    return Outcome(s);
 }
 
 class Examples : public ::testing::Test
@@ -62,7 +70,8 @@ protected:
 
 }  // namespace
 
-// Every example is written checked, reopens checked, and calculates as the model it was made from.
+// Every example is written checked (or calculated), reopens so, and calculates as the model it was
+// made from.
 TEST_F(Examples, WrittenProjectsCalculateLikeTheirModels)
 {
     for (const auto& example : examples::ExampleProjects()) {
@@ -73,8 +82,17 @@ TEST_F(Examples, WrittenProjectsCalculateLikeTheirModels)
         CMorvastDoc opened(&registry);
         ASSERT_TRUE(opened.OnOpenDocument(path));
         CMySlide& s = opened.m_Slide;
-        EXPECT_EQ(s.m_nState, STATE_CHECKED);
-        const RunResult fromFile = Calculate(s);
+        RunResult fromFile;
+        if (example.calculated) {
+            // Opened with its results, ready to query.
+            EXPECT_EQ(s.m_nState, STATE_QUERY);
+            const CResultData& rd = s.m_ResultData;
+            EXPECT_EQ(rd.CalculateStatus, CALC_FINISHED);
+            fromFile = Outcome(s);
+        } else {
+            EXPECT_EQ(s.m_nState, STATE_CHECKED);
+            fromFile = Calculate(s);
+        }
 
         CMorvastDoc fresh(&registry);
         example.build(fresh.m_Slide);
@@ -82,13 +100,41 @@ TEST_F(Examples, WrittenProjectsCalculateLikeTheirModels)
         const RunResult fromModel = Calculate(fresh.m_Slide);
 
         EXPECT_NE(fromFile.nMinFs, -2);
-        EXPECT_GT(fromFile.fs, 0.5);
-        EXPECT_LT(fromFile.fs, 5.0);
+        if (fresh.m_Slide.m_Setting.CalPurpose == CSetting::PURPOSE_RESIDUAL_FORCE) {
+            EXPECT_GT(fromFile.force, 0.0);  // the slope falls short of the required factor
+        } else {
+            EXPECT_GT(fromFile.fs, 0.5);
+            EXPECT_LT(fromFile.fs, 5.0);
+        }
         EXPECT_EQ(fromFile.nMinFs, fromModel.nMinFs);
         EXPECT_DOUBLE_EQ(fromFile.fs, fromModel.fs);
+        EXPECT_DOUBLE_EQ(fromFile.force, fromModel.force);
         EXPECT_EQ(fromFile.check, fromModel.check);
         EXPECT_EQ(fromFile.rows, fromModel.rows);
         EXPECT_EQ(fromFile.anchors, fromModel.anchors);
+    }
+}
+
+// The examples are saved as a user's project is: the raw data carry their load arrows, anchor
+// points and range lines, so the sketch shows everything the checked model does.
+TEST_F(Examples, RawDataDrawInTheSketch)
+{
+    for (const auto& example : examples::ExampleProjects()) {
+        SCOPED_TRACE(example.file);
+        const std::string path = (dir / example.file).string();
+        ASSERT_TRUE(examples::WriteExample(example, path));
+        CMorvastDoc opened(&registry);
+        ASSERT_TRUE(opened.OnOpenDocument(path));
+        const CMySlide& s = opened.m_Slide;
+        EXPECT_EQ(s.m_PntLoadData.ArrowList1.size(), s.m_PntLoadData.ArrowList.size());
+        EXPECT_EQ(s.m_DistLoadData.SideArrowList1.size(), s.m_DistLoadData.SideArrowList.size());
+        EXPECT_EQ(s.m_DistLoadData.MidArrowList1.size(), s.m_DistLoadData.MidArrowList.size());
+        for (const auto& [key, a] : s.m_AnchorData.AnchorMap1)
+            EXPECT_EQ(a.Data, 1) << key;
+        if (s.m_Setting.GetSurface == CSetting::GET_ENTRY_EXIT && s.m_Setting.SurfaceType == 0) {
+            EXPECT_FALSE(s.m_SurfaceData.CircleOutLeftSet1.empty());
+            EXPECT_FALSE(s.m_SurfaceData.CircleOutRightSet1.empty());
+        }
     }
 }
 
