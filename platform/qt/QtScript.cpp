@@ -21,6 +21,9 @@
 namespace {
 
 constexpr int kPollMs = 25;
+// After a triggered action the next step waits until the programs' command states (refreshed
+// on a timer) show what the action did.
+constexpr int kSettleMs = 400;
 constexpr qint64 kWaitLimitMs = 60000;
 
 QString Plain(QString text) { return text.remove(QLatin1Char('&')).trimmed(); }
@@ -66,9 +69,12 @@ CQtScript* CQtScript::StartFromEnvironment(Handler handler)
     return script;
 }
 
-void CQtScript::Start() { Schedule(); }
+void CQtScript::Start() { Schedule(kPollMs); }
 
-void CQtScript::Schedule() { QTimer::singleShot(kPollMs, this, [this] { Step(); }); }
+void CQtScript::Schedule(int delayMs)
+{
+    QTimer::singleShot(delayMs, this, [this] { Step(); });
+}
 
 void CQtScript::Fail(const QString& why)
 {
@@ -102,14 +108,14 @@ void CQtScript::Step()
             m_WaitingSince = now;
         else if (now - m_WaitingSince > kWaitLimitMs)
             Fail(QStringLiteral("waited too long: ") + line);
-        Schedule();
+        Schedule(kPollMs);
         return;
     }
     std::fprintf(stderr, "script: %s\n", line.toUtf8().constData());
     std::fflush(stderr);
     m_WaitingSince = -1;
     ++m_Index;
-    Schedule();
+    Schedule(keyword == QLatin1String("trigger") ? kSettleMs : kPollMs);
     if (act)
         act();
 }

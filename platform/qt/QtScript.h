@@ -5,7 +5,8 @@
 //   # ...                       a comment (blank lines too)
 //   click TEXT                  clicks the visible, enabled button showing TEXT
 //   check TEXT                  ticks the visible check box showing TEXT
-//   trigger TEXT                triggers the enabled action with this text ('&' left out)
+//   trigger TEXT                triggers the enabled action with this text ('&' left out);
+//                               the next step comes after the command states have caught up
 //   select TEXT                 makes the visible tree item with this text current
 //   message TEXT                the message box shown must say TEXT; closes it as OK would
 //   wait-clipboard FORMAT       until the clipboard holds the registered format
@@ -38,7 +39,7 @@ public:
     static CQtScript* StartFromEnvironment(Handler handler = {});
 
 private:
-    void Schedule();
+    void Schedule(int delayMs);
     void Step();
     Result Run(const QString& keyword, const QString& argument, std::function<void()>& act);
     [[noreturn]] void Fail(const QString& why);
