@@ -56,7 +56,8 @@ bool DocManager::Activate(Document* doc)
 
 bool DocManager::Close(Document* doc)
 {
-    if (!IsOpen(doc))
+    // Whoever holds the lock still works on the document and on what hangs on it.
+    if (!IsOpen(doc) || doc->m_LockCount > 0)
         return false;
     Notify([doc](DocManagerReactor* r) { r->DocumentToBeDestroyed(doc); });
     auto it =
@@ -73,19 +74,26 @@ bool DocManager::Close(Document* doc)
     return true;
 }
 
-void DocManager::CloseAll()
+bool DocManager::CloseAll()
 {
-    while (!m_Docs.empty())
-        Close(m_Docs.back().get());
+    // Last opened first; a reactor may have closed one meanwhile.
+    const std::vector<Document*> docs = Documents();
+    for (auto it = docs.rbegin(); it != docs.rend(); ++it)
+        if (IsOpen(*it))
+            Close(*it);
+    return m_Docs.empty();
 }
 
 LockStatus DocManager::LockDocument(Document* doc, LockMode mode)
 {
     if (!IsOpen(doc))
         return LockStatus::NoDocument;
+    const LockMode before = doc->Lock();
     if (doc->m_LockCount == 0 || static_cast<int>(mode) > static_cast<int>(doc->m_Mode))
         doc->m_Mode = mode;
     ++doc->m_LockCount;
+    if (doc->Lock() != before)
+        Notify([doc](DocManagerReactor* r) { r->DocumentLockModeChanged(doc); });
     return LockStatus::Ok;
 }
 
@@ -95,8 +103,10 @@ LockStatus DocManager::UnlockDocument(Document* doc)
         return LockStatus::NoDocument;
     if (doc->m_LockCount == 0)
         return LockStatus::NotLocked;
-    if (--doc->m_LockCount == 0)
+    if (--doc->m_LockCount == 0) {
         doc->m_Mode = LockMode::None;
+        Notify([doc](DocManagerReactor* r) { r->DocumentLockModeChanged(doc); });
+    }
     return LockStatus::Ok;
 }
 

@@ -46,6 +46,8 @@ public:
     virtual void DocumentCreated(Document* doc) {}
     virtual void DocumentActivated(Document* doc) {}
     virtual void DocumentToBeDestroyed(Document* doc) {}
+    // The document's lock mode changed (a first lock, a raised mode, the last lock released).
+    virtual void DocumentLockModeChanged(Document* doc) {}
 };
 
 // Status of the lock calls.
@@ -64,9 +66,11 @@ public:
     // Makes `doc` active; reactors hear of it. False for a document that is not open.
     bool Activate(Document* doc);
     // Closes `doc`: reactors hear of it first, then it is removed; another document (the
-    // most recently opened one) becomes active. False for a document that is not open.
+    // most recently opened one) becomes active. False for a document that is not open, and
+    // for a locked one: an input or a change in it has not ended yet.
     bool Close(Document* doc);
-    void CloseAll();
+    // Closes every document that is not locked; true when none is left open.
+    bool CloseAll();
 
     Document* Active() const { return m_Active; }
     // Null while no document is open.

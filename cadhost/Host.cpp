@@ -123,6 +123,39 @@ bool MenuBar::InsertInMenuBar(PopupMenu* popup, int index)
     return true;
 }
 
+bool IsWebAddress(std::string_view url)
+{
+    std::size_t scheme = 0;
+    for (std::string_view prefix : {"http://", "https://"})
+        if (url.size() > prefix.size() && SameName(url.substr(0, prefix.size()), prefix))
+            scheme = prefix.size();
+    if (scheme == 0)
+        return false;
+    return std::none_of(url.begin(), url.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u <= 0x20 || u == 0x7f;
+    });
+}
+
+void BrowserCommand(Host& host, std::string_view argument)
+{
+    while (!argument.empty() && (argument.front() == ' ' || argument.front() == '\t'))
+        argument.remove_prefix(1);
+    while (!argument.empty() && (argument.back() == ' ' || argument.back() == '\t'))
+        argument.remove_suffix(1);
+    if (argument.empty()) {
+        host.Ed().Print("\n请在命令后给出网址。\n");
+        return;
+    }
+    const std::string url(argument);
+    if (!IsWebAddress(url)) {
+        host.Ed().Print("\n不是有效的网址：" + url + "\n");
+        return;
+    }
+    if (!host.UrlOpenerFn() || !host.UrlOpenerFn()(url))
+        host.Ed().Print("\n无法用浏览器打开：" + url + "\n");
+}
+
 void Host::SetRoamableRoot(std::string folder)
 {
     if (!folder.empty() && folder.back() != '/')

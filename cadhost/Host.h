@@ -93,6 +93,9 @@ public:
     virtual void* DrawingView() { return nullptr; }
 };
 
+// Opens a web address with the desktop's default browser; true when it was handed over.
+using UrlOpener = std::function<bool(const std::string& url)>;
+
 class Host
 {
 public:
@@ -109,6 +112,9 @@ public:
     // Folder for the user's roaming settings, ending in '/'.
     const std::string& RoamableRoot() const { return m_RoamableRoot; }
     void SetRoamableRoot(std::string folder);
+    // Unset in a headless host: no address can be opened.
+    void SetUrlOpener(UrlOpener opener) { m_OpenUrl = std::move(opener); }
+    const UrlOpener& UrlOpenerFn() const { return m_OpenUrl; }
 
 private:
     DocManager m_Docs;
@@ -117,6 +123,14 @@ private:
     CommandRegistry m_Commands;
     MenuBar m_Menus;
     std::string m_RoamableRoot;
+    UrlOpener m_OpenUrl;
 };
+
+// True for an http or https address holding no blank or control character: only such an
+// address goes to the browser.
+bool IsWebAddress(std::string_view url);
+// The command "_browser <address>": hands the address to the host's opener. Problems are
+// printed on the command line.
+void BrowserCommand(Host& host, std::string_view argument);
 
 }  // namespace cadhost

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/CadVersions.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
 
@@ -71,12 +72,33 @@ std::vector<std::string> ProductKeysWithApplications(CRegistry& registry)
     return out;
 }
 
+std::string HostProductKey()
+{
+    std::string key;
+    for (const CAcadVersionRow& row : AcadVersionTable())
+        if (row.file64 == kHostPluginFile)
+            key = row.productKey;  // the table runs from old to new
+    return key;
+}
+
+bool RegisterHostProduct(CRegistry& registry)
+{
+    const std::string key = HostProductKey();
+    if (registry.OpenKey(HKEY_CURRENT_USER, key) == RegStatus::Success)
+        return true;
+    return registry.CreateKey(HKEY_CURRENT_USER, key) == RegStatus::Success;
+}
+
 PluginLoader::~PluginLoader() { UnloadAll(); }
 
 bool PluginLoader::Load(const std::string& path, std::string& error)
 {
-    if (std::any_of(m_Loaded.begin(), m_Loaded.end(), [&](const Loaded& l) { return l.Path == path; })) {
-        error = "already loaded: " + path;
+    const auto loaded =
+        std::find_if(m_Loaded.begin(), m_Loaded.end(), [&](const Loaded& l) { return l.Path == path; });
+    if (loaded != m_Loaded.end()) {
+        if (loaded->Entry(AppMsg::Init, &m_Host) != 0)
+            return true;
+        error = path + ": the plug-in refused to load";
         return false;
     }
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -102,14 +124,40 @@ bool PluginLoader::Load(const std::string& path, std::string& error)
     return true;
 }
 
+bool PluginLoader::Unload(const std::string& path)
+{
+    const auto it =
+        std::find_if(m_Loaded.begin(), m_Loaded.end(), [&](const Loaded& l) { return l.Path == path; });
+    if (it == m_Loaded.end())
+        return false;
+    const Loaded l = *it;
+    m_Loaded.erase(it);
+    l.Entry(AppMsg::Unload, &m_Host);
+    dlclose(l.Handle);
+    return true;
+}
+
+std::vector<std::string> PluginLoader::LoadedPaths() const
+{
+    std::vector<std::string> out;
+    for (const Loaded& l : m_Loaded)
+        out.push_back(l.Path);
+    return out;
+}
+
+bool PluginLoader::IsLoaded(const std::string& path) const
+{
+    return std::any_of(m_Loaded.begin(), m_Loaded.end(),
+                       [&](const Loaded& l) { return l.Path == path; });
+}
+
 int PluginLoader::LoadRegistered(const std::vector<PluginRegistration>& registrations)
 {
     int count = 0;
     for (const PluginRegistration& reg : registrations) {
         if (!(reg.LoadCtrls & kLoadOnStartup) || reg.Loader.empty())
             continue;
-        if (std::any_of(m_Loaded.begin(), m_Loaded.end(),
-                        [&](const Loaded& l) { return l.Path == reg.Loader; }))
+        if (IsLoaded(reg.Loader))
             continue;
         std::string error;
         if (Load(reg.Loader, error))

@@ -33,6 +33,14 @@ std::vector<PluginRegistration> RegisteredPlugins(CRegistry& registry, std::stri
 // "Applications" subkey.
 std::vector<std::string> ProductKeysWithApplications(CRegistry& registry);
 
+// The plug-in file that this host, a 64-bit CAD program, loads.
+inline constexpr std::string_view kHostPluginFile = "vtn1023x64.arx";
+// The host's own product key: the newest version whose 64-bit plug-in is kHostPluginFile.
+std::string HostProductKey();
+// Creates the host's product key when it is missing, so that the installer finds this CAD
+// program; an existing key is left as it is. False when the store cannot be written.
+bool RegisterHostProduct(CRegistry& registry);
+
 class PluginLoader
 {
 public:
@@ -42,8 +50,14 @@ public:
     PluginLoader& operator=(const PluginLoader&) = delete;
 
     // Loads one file; false with `error` set when it cannot be opened, has no entry point or
-    // refuses the load message.
+    // refuses the load message. A file loaded already is sent the load message again (it
+    // stays loaded once: one unload removes it).
     bool Load(const std::string& path, std::string& error);
+    // Sends the unload message and closes the file; false when it is not loaded.
+    bool Unload(const std::string& path);
+    // Files loaded, in load order.
+    std::vector<std::string> LoadedPaths() const;
+    bool IsLoaded(const std::string& path) const;
     // Loads each registration with the start-up bit; one file is loaded once. The number
     // loaded; failures are printed on the command line.
     int LoadRegistered(const std::vector<PluginRegistration>& registrations);

@@ -223,7 +223,4 @@ public:
 // at most `limit` and `cap`.
 int SentEntryCount(int highestItem, int limit, int cap);
 
-// Line with a two-stroke arrow head at (x2, y2), in pixels.
-void DrawArrow(CDrawContext& dc, int x1, int y1, int x2, int y2);
-
 }  // namespace quillet

@@ -248,18 +248,4 @@ void WriteLimitsToRegistry(const CDocData& data, CRegistry& store)
 
 void WriteLimitsToRegistry(const CDocData& data) { WriteLimitsToRegistry(data, CRegistry::Shared()); }
 
-CDocData& CDocDataManager::DocData(DocKey doc)
-{
-    std::unique_ptr<CDocData>& slot = m_Data[doc];
-    if (!slot)
-        slot = std::make_unique<CDocData>();
-    return *slot;
-}
-
-CDocDataManager& DocDataManager()
-{
-    static CDocDataManager manager;
-    return manager;
-}
-
 }  // namespace quillet

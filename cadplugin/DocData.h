@@ -2,9 +2,6 @@
 // Per-drawing data of the plug-in: what was picked in one drawing, the item limits and the
 // preview transform.
 
-#include <cstddef>
-#include <map>
-#include <memory>
 #include <string_view>
 
 #include "cadplugin/Convert.h"
@@ -69,25 +66,5 @@ void ReadLimitsFromRegistry(CDocData& data, CRegistry& store);
 void ReadLimitsFromRegistry(CDocData& data);
 void WriteLimitsToRegistry(const CDocData& data, CRegistry& store);
 void WriteLimitsToRegistry(const CDocData& data);
-
-// One record per open drawing, made with the defaults when a drawing is first asked for and
-// freed when the drawing closes. A drawing is named by any stable pointer of the host.
-class CDocDataManager
-{
-public:
-    using DocKey = const void*;
-
-    CDocData& DocData(DocKey doc);
-    bool Has(DocKey doc) const { return m_Data.count(doc) != 0; }
-    // Frees the record of a drawing that closes.
-    void DocumentToBeDestroyed(DocKey doc) { m_Data.erase(doc); }
-    std::size_t Count() const { return m_Data.size(); }
-
-private:
-    std::map<DocKey, std::unique_ptr<CDocData>> m_Data;
-};
-
-// The plug-in's one manager.
-CDocDataManager& DocDataManager();
 
 }  // namespace quillet

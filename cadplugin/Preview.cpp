@@ -1,9 +1,11 @@
-// Preview drawing of the plug-in's data classes: only ticked items that hold data.
+// Preview drawing of the plug-in's data classes: only ticked items that hold data. Arrows
+// are the model's load arrows (::DrawArrow).
 
 #include <cmath>
 
 #include "cadplugin/Convert.h"
 #include "cadplugin/DataClasses.h"
+#include "model/PntLoadData.h"
 #include "platform/DrawContext.h"
 #include "platform/Pixel.h"
 
@@ -80,23 +82,6 @@ void DrawSegment(CDrawContext& dc, const CConvert& cv, const std::array<CPntStr,
 }
 
 }  // namespace
-
-void DrawArrow(CDrawContext& dc, int x1, int y1, int x2, int y2)
-{
-    const double theta = std::atan2(static_cast<double>(y1) - y2, static_cast<double>(x1) - x2);
-    const double c = std::cos(theta);
-    const double s = std::sin(theta);
-    const double w = 10.0 / 3.0;
-    const int ax = PixelTrunc(x2 + std::trunc(10.0 * c - w * s));
-    const int ay = PixelTrunc(y2 + std::trunc(10.0 * s + w * c));
-    const int bx = PixelTrunc(x2 + std::trunc(10.0 * c + w * s));
-    const int by = PixelTrunc(y2 + std::trunc(10.0 * s - w * c));
-    dc.MoveTo(x1, y1);
-    dc.LineTo(x2, y2);
-    dc.LineTo(ax, ay);
-    dc.MoveTo(x2, y2);
-    dc.LineTo(bx, by);
-}
 
 void CGroundData::Draw(CDrawContext& dc, const CConvert& cv) const
 {
@@ -177,7 +162,7 @@ void CPntLoadData::Draw(CDrawContext& dc, const CConvert& cv, int limit) const
         if (item < 1 || !load.IsChecked || load.HasData == 0)
             continue;
         const PixelPnt p = ToPixel(cv, load.x, load.y);
-        DrawArrow(dc, p.x, p.y - 30, p.x, p.y);
+        ::DrawArrow(dc, p.x, p.y - 30, p.x, p.y);
     }
 }
 
@@ -195,8 +180,8 @@ void CDistLoadData::Draw(CDrawContext& dc, const CConvert& cv, int limit) const
         const int by = b.y - 20;
         dc.MoveTo(a.x, ay);
         dc.LineTo(b.x, by);
-        DrawArrow(dc, a.x, ay, a.x, a.y);
-        DrawArrow(dc, b.x, by, b.x, b.y);
+        ::DrawArrow(dc, a.x, ay, a.x, a.y);
+        ::DrawArrow(dc, b.x, by, b.x, b.y);
     }
 }
 
@@ -210,7 +195,7 @@ void CAnchorData::Draw(CDrawContext& dc, const CConvert& cv, int limit) const
             continue;
         const PixelPnt a = ToPixel(cv, anchor.x1, anchor.y1);
         const PixelPnt b = ToPixel(cv, anchor.x2, anchor.y2);
-        DrawArrow(dc, a.x, a.y, b.x, b.y);
+        ::DrawArrow(dc, a.x, a.y, b.x, b.y);
     }
 }
 

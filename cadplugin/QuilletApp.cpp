@@ -11,6 +11,7 @@
 #include "cadplugin/PaletteSet.h"
 #include "cadplugin/Picking.h"
 #include "cadplugin/ResultImport.h"
+#include "cadplugin/SettingsPage.h"
 #include "platform/Clipboard.h"
 #include "platform/HttpGet.h"
 #include "platform/qt/QtClipboard.h"
@@ -44,6 +45,7 @@ void CDocReactor::Detach()
 void CDocReactor::DocumentActivated(cadhost::Document* doc)
 {
     m_App.RefreshDataPage();
+    m_App.RefreshSettingsPage();
     cadhost::DocManagerReactor::DocumentActivated(doc);
 }
 
@@ -122,8 +124,12 @@ void CQuilletApp::WireServices()
 
 int CQuilletApp::On_kInitAppMsg(cadhost::Host* host)
 {
-    if (m_Host)
-        return 1;  // loaded already
+    if (m_Host) {
+        // Loaded again: like every load it adds its menu items.
+        AddPaletteMenuItem();
+        AddHomePageMenuItem();
+        return 1;
+    }
     m_Host = host;
     cadhost::DocManager* docs = host ? &host->Docs() : nullptr;
     if (host) {
@@ -262,6 +268,12 @@ void CQuilletApp::RefreshDataPage()
 {
     if (m_Palette)
         m_Palette->ChildDlg()->DataPage()->RefreshPage();
+}
+
+void CQuilletApp::RefreshSettingsPage()
+{
+    if (m_Palette)
+        m_Palette->ChildDlg()->SettingsPage()->InitPage();
 }
 
 void CQuilletApp::HidePaletteSet()

@@ -65,6 +65,8 @@ public:
     void AddHomePageMenuItem();
     // Rebuilds the data page for the active drawing when the palette exists.
     void RefreshDataPage();
+    // Shows the active drawing's limits on the settings page when the palette exists.
+    void RefreshSettingsPage();
     // Saves the position file and hides the set when it exists.
     void HidePaletteSet();
 

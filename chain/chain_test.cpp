@@ -71,7 +71,7 @@ public:
     }
     ~Scratch()
     {
-        if (!::testing::Test::HasFailure() && !std::getenv("CHAIN_DEV"))
+        if (!::testing::Test::HasFailure())
             fs::remove_all(dir);
     }
     std::vector<std::string> Environment(const fs::path& script) const
@@ -302,11 +302,6 @@ TEST(Chain, FromDrawingToResultAndBack)
     {
         Program host(scratch, "cadhost", {}, {"quit"});
         ASSERT_EQ(host.Wait(), 0) << host.Log();
-    }
-    if (std::getenv("CHAIN_DEV")) {  // TEMP
-        CRegistry r;
-        r.Open(scratch.registry.string());
-        r.CreateKey(HKEY_CURRENT_USER, "SOFTWARE\\Autodesk\\AutoCAD\\R18.2\\ACAD-A001:804");
     }
     // 2. The installer, from the install folder, registers the plug-in, the shortcut and the
     // project-file association.

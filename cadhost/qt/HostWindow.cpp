@@ -2,21 +2,29 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProcess>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 
 #include "cadhost/Dxf.h"
 #include "cadhost/Geometry.h"
+#include "cadhost/qt/AppLoadDialog.h"
 #include "platform/Prompts.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
@@ -30,6 +38,22 @@ QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<i
 QColor Rgb(std::uint32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 
 constexpr double kPickPixels = 5.0;
+
+// Local plug-in files among dropped addresses.
+QStringList PluginFiles(const QMimeData* data)
+{
+    QStringList out;
+    if (!data)
+        return out;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile() &&
+            QFileInfo(url.toLocalFile()).suffix().compare(QStringLiteral("arx"), Qt::CaseInsensitive) ==
+                0)
+            out << url.toLocalFile();
+    return out;
+}
+
+const QString kDrawingInUse = QStringLiteral("\n图形正在使用中，不能关闭。\n");
 
 }  // namespace
 
@@ -329,10 +353,15 @@ HostWindow::HostWindow()
     });
     connect(m_Tabs, &QTabBar::tabCloseRequested, this, [this](int i) {
         const auto docs = m_Host->Docs().Documents();
-        if (i < static_cast<int>(docs.size()))
-            m_Host->Docs().Activate(docs[i]);
-        CloseDrawing();
+        if (i >= 0 && i < static_cast<int>(docs.size()))
+            CloseDrawing(docs[i]);
     });
+    m_Host->Docs().AddReactor(this);
+    m_Host->SetUrlOpener([](const std::string& url) {
+        return QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(url)});
+    });
+    m_Host->Commands().Add("cadhost", "_appload", "ap", kCmdModal, [this] { ShowAppLoad(); });
+    setAcceptDrops(true);
     m_Host->Menus().Changed = [this] { RebuildMenus(); };
     m_Plugins = std::make_unique<PluginLoader>(*m_Host);
     RebuildMenus();
@@ -341,8 +370,22 @@ HostWindow::HostWindow()
 
 HostWindow::~HostWindow()
 {
+    m_Host->Docs().RemoveReactor(this);
     m_Host->Menus().Changed = nullptr;
     m_Plugins.reset();
+}
+
+void HostWindow::Start(const std::string& productKey, const QStringList& drawings)
+{
+    if (!RegisterHostProduct(CRegistry::Shared()))
+        AppendOutput(
+            QStringLiteral("\n无法在注册表中登记本程序：%1\n").arg(Q(CRegistry::Shared().Path())));
+    if (drawings.isEmpty())
+        NewDrawing();
+    for (const QString& f : drawings)
+        OpenDrawing(f);
+    LoadPlugins(productKey);
+    m_Editor->PostCommandPrompt();
 }
 
 void HostWindow::AppendOutput(const QString& text)
@@ -403,12 +446,51 @@ void HostWindow::SaveDrawing(bool askPath)
     doc->SetPath(path.toStdString());
 }
 
-void HostWindow::CloseDrawing()
+void HostWindow::CloseDrawing(Document* doc)
 {
-    if (Document* doc = m_Host->Docs().Active())
-        m_Host->Docs().Close(doc);
+    DocManager& docs = m_Host->Docs();
+    if (!docs.IsOpen(doc))
+        return;
+    if (doc->LockCount() > 0) {
+        if (!m_Editor->Asking()) {
+            AppendOutput(kDrawingInUse);
+            return;
+        }
+        // The question ends now; the drawing closes when its command lets go of it.
+        if (std::find(m_CloseAfterInput.begin(), m_CloseAfterInput.end(), doc) ==
+            m_CloseAfterInput.end())
+            m_CloseAfterInput.push_back(doc);
+        m_Editor->Escape();
+        return;
+    }
+    docs.Close(doc);
     RefreshTabs();
     m_Canvas->ZoomExtents();
+}
+
+void HostWindow::FinishClosesAfterInput()
+{
+    const std::vector<Document*> pending = std::move(m_CloseAfterInput);
+    m_CloseAfterInput.clear();
+    for (Document* doc : pending)
+        CloseDrawing(doc);
+    if (m_QuitAfterInput) {
+        m_QuitAfterInput = false;
+        close();
+    }
+}
+
+void HostWindow::DocumentToBeDestroyed(Document* doc) { std::erase(m_CloseAfterInput, doc); }
+
+void HostWindow::DocumentLockModeChanged(Document* doc)
+{
+    if (doc->LockCount() > 0)
+        return;
+    const bool waited = m_QuitAfterInput || std::find(m_CloseAfterInput.begin(), m_CloseAfterInput.end(),
+                                                      doc) != m_CloseAfterInput.end();
+    // Later, from the event loop: the command that held the lock is still running.
+    if (waited)
+        QTimer::singleShot(0, this, [this] { FinishClosesAfterInput(); });
 }
 
 void HostWindow::RefreshTabs()
@@ -438,6 +520,45 @@ void HostWindow::LoadPlugins(const std::string& productKey)
     RebuildMenus();
 }
 
+bool HostWindow::LoadPluginFile(const QString& path)
+{
+    const QFileInfo info(path);
+    std::string error;
+    const bool ok = m_Plugins->Load(info.absoluteFilePath().toStdString(), error);
+    if (ok)
+        AppendOutput(QStringLiteral("\n%1 已成功加载。\n").arg(info.fileName()));
+    else
+        AppendOutput(QStringLiteral("\n无法加载 %1：%2\n").arg(path, Q(error)));
+    RebuildMenus();
+    if (m_AppLoad)
+        m_AppLoad->Refresh();
+    return ok;
+}
+
+bool HostWindow::UnloadPluginFile(const QString& path)
+{
+    // The plug-in's code may be the one asking.
+    if (m_Editor->Asking()) {
+        AppendOutput(QStringLiteral("\n正在等待输入，不能卸载应用程序。\n"));
+        return false;
+    }
+    const bool ok = m_Plugins->Unload(path.toStdString());
+    if (ok)
+        AppendOutput(QStringLiteral("\n%1 已卸载。\n").arg(QFileInfo(path).fileName()));
+    RebuildMenus();
+    if (m_AppLoad)
+        m_AppLoad->Refresh();
+    return ok;
+}
+
+void HostWindow::ShowAppLoad()
+{
+    if (!m_AppLoad)
+        m_AppLoad = new AppLoadDialog(*this);
+    m_AppLoad->Refresh();
+    m_AppLoad->open();
+}
+
 void HostWindow::RebuildMenus()
 {
     QMenuBar* bar = menuBar();
@@ -453,7 +574,7 @@ void HostWindow::RebuildMenus()
     });
     file->addAction(QStringLiteral("保存(&S)"), this, [this] { SaveDrawing(false); });
     file->addAction(QStringLiteral("另存为(&A)..."), this, [this] { SaveDrawing(true); });
-    file->addAction(QStringLiteral("关闭(&C)"), this, [this] { CloseDrawing(); });
+    file->addAction(QStringLiteral("关闭(&C)"), this, [this] { CloseDrawing(m_Host->Docs().Active()); });
     file->addSeparator();
     file->addAction(QStringLiteral("退出(&X)"), this, [this] { close(); });
     QMenu* view = bar->addMenu(QStringLiteral("视图(&V)"));
@@ -497,6 +618,11 @@ void HostWindow::Execute(const QString& line)
     }
     if (name.compare(QStringLiteral("zoom"), Qt::CaseInsensitive) == 0) {
         m_Canvas->ZoomExtents();
+        return;
+    }
+    if (name.compare(QStringLiteral("_browser"), Qt::CaseInsensitive) == 0 ||
+        name.compare(QStringLiteral("browser"), Qt::CaseInsensitive) == 0) {
+        BrowserCommand(*m_Host, line.trimmed().mid(name.size()).toStdString());
         return;
     }
     switch (m_Host->Commands().Run(name.toStdString())) {
@@ -546,10 +672,40 @@ void HostWindow::keyPressEvent(QKeyEvent* e)
 
 void HostWindow::closeEvent(QCloseEvent* e)
 {
-    if (m_Editor->Asking())
-        m_Editor->Escape();
+    const auto docs = m_Host->Docs().Documents();
+    if (std::any_of(docs.begin(), docs.end(), [](const Document* d) { return d->LockCount() > 0; })) {
+        // A command still works in a drawing: end its question and close after it.
+        e->ignore();
+        if (m_Editor->Asking()) {
+            m_QuitAfterInput = true;
+            m_Editor->Escape();
+        } else {
+            AppendOutput(kDrawingInUse);
+        }
+        return;
+    }
     m_Host->Docs().CloseAll();
     e->accept();
+}
+
+void HostWindow::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (!PluginFiles(e->mimeData()).isEmpty())
+        e->acceptProposedAction();
+    else
+        QMainWindow::dragEnterEvent(e);
+}
+
+void HostWindow::dropEvent(QDropEvent* e)
+{
+    const QStringList files = PluginFiles(e->mimeData());
+    if (files.isEmpty()) {
+        QMainWindow::dropEvent(e);
+        return;
+    }
+    e->acceptProposedAction();
+    for (const QString& f : files)
+        LoadPluginFile(f);
 }
 
 }  // namespace cadhost::qt

@@ -75,12 +75,19 @@ private:
     std::optional<Point3d> m_Base;
 };
 
-class HostWindow : public QMainWindow, public PaletteArea
+class AppLoadDialog;
+
+class HostWindow : public QMainWindow, public PaletteArea, private DocManagerReactor
 {
     Q_OBJECT
 public:
     HostWindow();
     ~HostWindow() override;
+
+    // Start-up: registers the host's product key when it is missing, opens the drawings (a
+    // new one when none is given), loads the plug-ins registered under `productKey` (every
+    // product key when empty) and shows the prompt.
+    void Start(const std::string& productKey, const QStringList& drawings);
 
     Host& TheHost() { return *m_Host; }
     QtEditor& Ed() { return *m_Editor; }
@@ -93,6 +100,17 @@ public:
     bool OpenDrawing(const QString& path);
     void NewDrawing();
     void LoadPlugins(const std::string& productKey);
+    // Loads one plug-in file ("ap", or a file dropped on the window); the outcome is printed
+    // on the command line.
+    bool LoadPluginFile(const QString& path);
+    // Unloads one; refused while a question is open.
+    bool UnloadPluginFile(const QString& path);
+    PluginLoader& Plugins() { return *m_Plugins; }
+    // The dialog of "ap" (made by the first "ap").
+    AppLoadDialog* AppLoad() const { return m_AppLoad; }
+    // Closes a drawing. A drawing locked by an input is closed once the input, cancelled
+    // here, has ended; one locked otherwise is not closed.
+    void CloseDrawing(Document* doc);
     void RebuildMenus();
     void RefreshTabs();
     // Runs a typed command (or answers the input being asked; "'name" runs a transparent
@@ -105,10 +123,16 @@ public:
 protected:
     void keyPressEvent(QKeyEvent*) override;
     void closeEvent(QCloseEvent*) override;
+    void dragEnterEvent(QDragEnterEvent*) override;
+    void dropEvent(QDropEvent*) override;
 
 private:
     void SaveDrawing(bool askPath);
-    void CloseDrawing();
+    void ShowAppLoad();
+    // Closes what waited for its input to end.
+    void FinishClosesAfterInput();
+    void DocumentToBeDestroyed(Document* doc) override;
+    void DocumentLockModeChanged(Document* doc) override;
 
     std::unique_ptr<QtEditor> m_Editor;
     std::unique_ptr<Host> m_Host;
@@ -117,8 +141,11 @@ private:
     QTabBar* m_Tabs = nullptr;
     QPlainTextEdit* m_History = nullptr;
     QLineEdit* m_Command = nullptr;
+    AppLoadDialog* m_AppLoad = nullptr;
     int m_Untitled = 0;
     bool m_Refreshing = false;
+    std::vector<Document*> m_CloseAfterInput;
+    bool m_QuitAfterInput = false;
 };
 
 }  // namespace cadhost::qt

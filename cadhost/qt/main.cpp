@@ -25,12 +25,7 @@ int main(int argc, char** argv)
             files << args[i];
     }
     window.show();
-    if (files.isEmpty())
-        window.NewDrawing();
-    for (const QString& f : files)
-        window.OpenDrawing(f);
-    window.LoadPlugins(productKey);
-    window.Ed().PostCommandPrompt();
+    window.Start(productKey, files);
     // Tests type commands and click drawing points through a command file.
     CQtScript::StartFromEnvironment(
         [&window](const QString& keyword, const QString& arg, std::function<void()>& act) {

@@ -61,6 +61,28 @@ TEST(DocManager, LocksNestAndUnbalancedUnlockIsRefused)
     EXPECT_EQ(docs.LockDocument(nullptr, LockMode::Write), LockStatus::NoDocument);
 }
 
+TEST(DocManager, ALockedDocumentStaysOpenUntilItsLockIsReleased)
+{
+    DocManager docs;
+    Recorder rec;
+    docs.AddReactor(&rec);
+    Document* a = docs.Create("a");
+    Document* b = docs.Create("b");
+    {
+        DocLock lock(docs, b, LockMode::Read);
+        rec.events.clear();
+        EXPECT_FALSE(docs.Close(b));
+        EXPECT_FALSE(docs.CloseAll());  // a closes, b stays
+        EXPECT_FALSE(docs.IsOpen(a));
+        ASSERT_TRUE(docs.IsOpen(b));
+        EXPECT_EQ(docs.Active(), b);
+        EXPECT_EQ(rec.events, std::vector<std::string>{"destroyed a"});  // nobody heard of b
+    }
+    EXPECT_TRUE(docs.CloseAll());
+    EXPECT_EQ(docs.Count(), 0);
+    docs.RemoveReactor(&rec);
+}
+
 TEST(DocDataManager, OneRecordPerDocumentMadeOnFirstUseAndFreedWithTheDocument)
 {
     DocManager docs;
@@ -225,6 +247,22 @@ TEST_F(PluginFixture, RegisteredPluginsLoadOnceRunAndUnload)
     EXPECT_NE(ed.Output().find("unloaded"), std::string::npos);
 }
 
+TEST_F(PluginFixture, ASecondLoadSendsTheLoadMessageAgainAndOneUnloadRemovesThePlugin)
+{
+    ScriptedEditor ed;
+    Host host(ed);
+    PluginLoader loader(host);
+    std::string error;
+    ASSERT_TRUE(loader.Load(CADHOST_TEST_PLUGIN, error)) << error;
+    ASSERT_TRUE(loader.Load(CADHOST_TEST_PLUGIN, error)) << error;
+    EXPECT_EQ(ed.Output(), "loaded\nloaded\n");
+    EXPECT_EQ(loader.LoadedPaths(), std::vector<std::string>{CADHOST_TEST_PLUGIN});
+    EXPECT_TRUE(loader.Unload(CADHOST_TEST_PLUGIN));
+    EXPECT_FALSE(loader.Unload(CADHOST_TEST_PLUGIN));
+    EXPECT_EQ(loader.Count(), 0u);
+    EXPECT_EQ(host.Commands().Find("hi"), nullptr);
+}
+
 TEST_F(PluginFixture, RefusedLoadIsReported)
 {
     ScriptedEditor ed;
@@ -238,3 +276,60 @@ TEST_F(PluginFixture, RefusedLoadIsReported)
     EXPECT_EQ(loader.Count(), 0u);
 }
 #endif
+
+TEST(HostProduct, TheHostRegistersItsOwnProductKeyOnceAndLeavesAnExistingOneAlone)
+{
+    const std::string path = ::testing::TempDir() + "cadhost_registry_product.db";
+    std::remove(path.c_str());
+    CRegistry reg;
+    ASSERT_TRUE(reg.Open(path));
+    // One row of the supported versions, the 64-bit one of this host's plug-in file.
+    EXPECT_EQ(HostProductKey(), "SOFTWARE\\Autodesk\\AutoCAD\\R18.2\\ACAD-A001:804");
+    EXPECT_EQ(reg.OpenKey(HKEY_CURRENT_USER, HostProductKey()), RegStatus::Missing);
+    EXPECT_TRUE(RegisterHostProduct(reg));
+    EXPECT_EQ(reg.OpenKey(HKEY_CURRENT_USER, HostProductKey()), RegStatus::Success);
+
+    CRegKey app(reg);
+    ASSERT_EQ(app.Create(HKEY_CURRENT_USER, HostProductKey() + "\\Applications\\Veltrin"),
+              RegStatus::Success);
+    app.SetDword("LOADCTRLS", 2);
+    EXPECT_TRUE(RegisterHostProduct(reg));
+    EXPECT_EQ(RegisteredPlugins(reg, HostProductKey()).at(0).LoadCtrls, 2u);
+    reg.Close();
+    std::remove(path.c_str());
+}
+
+TEST(BrowserCommand, OnlyWebAddressesGoToTheOpener)
+{
+    struct Case {
+        const char* argument;
+        bool opened;
+    };
+    const Case cases[] = {
+        {" http://home.example/ ", true},
+        {"HTTPS://home.example/a?b=1&c=2", true},
+        {"http://", false},
+        {"file:///etc/passwd", false},
+        {"ftp://home.example/", false},
+        {"http://home.example/a b", false},
+        {"http://a\nrm -rf", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
+        ScriptedEditor ed;
+        Host host(ed);
+        std::vector<std::string> opened;
+        host.SetUrlOpener([&](const std::string& url) {
+            opened.push_back(url);
+            return true;
+        });
+        BrowserCommand(host, c.argument);
+        EXPECT_EQ(opened.size(), c.opened ? 1u : 0u);
+        EXPECT_EQ(ed.Output().empty(), c.opened) << ed.Output();
+    }
+    ScriptedEditor ed;
+    Host headless(ed);  // no opener
+    BrowserCommand(headless, "http://home.example/");
+    EXPECT_NE(ed.Output().find("无法用浏览器打开"), std::string::npos);
+}

@@ -130,35 +130,5 @@ TEST_F(LimitsTest, AStoreThatCannotBeOpenedLeavesTheLimits)
     EXPECT_EQ(d.PntLoadNum, 10);
 }
 
-TEST(DocDataManager, OneRecordPerDrawingFromFirstUseToClose)
-{
-    CDocDataManager m;
-    int drawingA = 0, drawingB = 0;
-    CDocData& a = m.DocData(&drawingA);
-    EXPECT_EQ(a.SoilNum, 5);
-    EXPECT_EQ(a.PntLoadNum, 10);
-    EXPECT_EQ(a.DistLoadNum, 10);
-    EXPECT_EQ(a.AnthorNum, 10);
-    EXPECT_EQ(a.m_Convert.blc, 1.0);
-    EXPECT_FALSE(a.m_bExtentsValid);
-    a.SoilNum = 2;
-    PickGround(a, {{0, 0}, {1, 1}});
-
-    // Another drawing starts with the defaults; the first keeps its data.
-    CDocData& b = m.DocData(&drawingB);
-    EXPECT_EQ(b.SoilNum, 5);
-    EXPECT_TRUE(b.m_GroundData.PntList.empty());
-    EXPECT_EQ(&m.DocData(&drawingA), &a);
-    EXPECT_EQ(a.SoilNum, 2);
-    EXPECT_EQ(m.Count(), 2u);
-
-    // Closing a drawing loses its picked data.
-    m.DocumentToBeDestroyed(&drawingA);
-    EXPECT_FALSE(m.Has(&drawingA));
-    EXPECT_TRUE(m.Has(&drawingB));
-    EXPECT_TRUE(m.DocData(&drawingA).m_GroundData.PntList.empty());
-    EXPECT_EQ(m.DocData(&drawingA).SoilNum, 5);
-}
-
 }  // namespace
 }  // namespace quillet::test

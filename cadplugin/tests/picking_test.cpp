@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -371,4 +372,54 @@ TEST(CheckWorldUcs, OnlyTheWorldSystemPasses)
     EXPECT_EQ(prompts.ShownPrompts()[0].text,
               "图件不是世界坐标系(WCS)，请转换后继续\n方法：输入命令'UCS'回车，选择'W'回车");
     EXPECT_EQ(prompts.ShownPrompts()[0].type & MB_TYPEMASK, MB_OK);
+}
+
+namespace {
+
+// The user does something else (`whileAsked`) while the first question is open.
+class InterruptedEditor : public cadhost::ScriptedEditor
+{
+public:
+    std::function<void()> whileAsked;
+
+protected:
+    Answer Raw(Ask kind, std::string_view prompt, const Point3d* base) override
+    {
+        if (auto f = std::exchange(whileAsked, nullptr))
+            f();
+        return ScriptedEditor::Raw(kind, prompt, base);
+    }
+};
+
+}  // namespace
+
+TEST(PickingWhileClosing, TheDrawingStaysOpenUntilItsInputHasEnded)
+{
+    for (const bool entity : {true, false}) {
+        SCOPED_TRACE(entity ? "entity" : "points");
+        InterruptedEditor ed;
+        cadhost::Host host(ed);
+        // Records live and die with their drawing, as the plug-in keeps them.
+        cadhost::DocDataManager<CDocData> records(host.Docs());
+        cadhost::Document* doc = host.Docs().Create("slope.dxf");
+        cadhost::Line l;
+        l.Start = {10, 5, 0};
+        const cadhost::ObjectId id = doc->Db().Append(l);
+        bool closed = true;
+        ed.whileAsked = [&] { closed = host.Docs().Close(doc); };
+        if (entity) {
+            ed.QueueEntity(id);
+            PickEntity(*records.Data(doc), host, ITEM_GROUND, 0);
+        } else {
+            ed.QueuePoint({10, 5, 0});
+            ed.QueuePoint({0, 0, 0});
+            PickPoints(*records.Data(doc), host, ITEM_GROUND, 0);
+        }
+        EXPECT_FALSE(closed);
+        ASSERT_TRUE(host.Docs().IsOpen(doc));
+        EXPECT_EQ(records.Data(doc)->m_GroundData.PntList.size(), 2u);
+        EXPECT_EQ(doc->LockCount(), 0);
+        EXPECT_TRUE(host.Docs().Close(doc));  // once the input has ended
+        EXPECT_EQ(records.Size(), 0u);
+    }
 }

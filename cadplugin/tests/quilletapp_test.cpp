@@ -93,10 +93,13 @@ TEST_F(QuilletAppTest, ItemsGoAfterASeparatorInAnExistingPopupAndAgainOnASecondL
     Load();
     app.On_kUnloadAppMsg();
     Load();
+    Load();  // while loaded
     EXPECT_EQ(MenuLines(),
-              (std::vector<std::string>{"其他|other ", "-", "&Veltrin|vtn ", "-",
-                                        "边坡主页|_browser http://home.example/ ", "-", "&Veltrin|vtn ",
-                                        "-", "边坡主页|_browser http://home.example/ "}));
+              (std::vector<std::string>{
+                  "其他|other ", "-", "&Veltrin|vtn ", "-", "边坡主页|_browser http://home.example/ ",
+                  "-", "&Veltrin|vtn ", "-", "边坡主页|_browser http://home.example/ ", "-",
+                  "&Veltrin|vtn ", "-", "边坡主页|_browser http://home.example/ "}));
+    EXPECT_EQ(host.Commands().Commands().size(), 1u);
     EXPECT_FALSE(host.Menus().OnMenuBar(other));  // an existing popup is not moved
 }
 
@@ -248,6 +251,26 @@ TEST_F(QuilletAppTest, SettingsApplyReachesTheActiveDrawingAndTheRegistry)
     EXPECT_EQ(temp.Dword("SoilNum"), 12u);
 }
 
+TEST_F(QuilletAppTest, SettingsPageFollowsTheActiveDrawing)
+{
+    cadhost::Document* a = host.Docs().Create("A");
+    cadhost::Document* b = host.Docs().Create("B");
+    host.Docs().Activate(a);
+    Load();
+    app.DocData(a)->PntLoadNum = 3;
+    app.DocData(b)->PntLoadNum = 8;
+    host.Commands().Run("vtn");
+    CSetDlg* settings = app.Palette()->ChildDlg()->SettingsPage();
+    EXPECT_EQ(settings->Edit(1)->text(), "3");
+    host.Docs().Activate(b);
+    EXPECT_EQ(settings->Edit(1)->text(), "8");
+    ASSERT_TRUE(settings->OnApply());
+    EXPECT_EQ(app.DocData(b)->PntLoadNum, 8);
+    EXPECT_EQ(app.DocData(a)->PntLoadNum, 3);
+    host.Docs().Close(b);  // A is active again
+    EXPECT_EQ(settings->Edit(1)->text(), "3");
+}
+
 class QuilletAppInput : public QuilletAppTest
 {
 protected:
@@ -310,6 +333,11 @@ TEST(PluginObject, LoadsRegistersAndUnloadsThroughTheHostsLoader)
     EXPECT_EQ(c->Group, kCommandGroup);
     ASSERT_NE(host.Menus().FindPopup(kMenuPopupName), nullptr);
     EXPECT_EQ(host.Menus().FindPopup(kMenuPopupName)->Items.size(), 3u);
+    // Loaded again while loaded: a second separator and a second pair of items.
+    ASSERT_TRUE(loader.Load(QUILLET_PLUGIN_FILE, error)) << error;
+    EXPECT_EQ(host.Menus().FindPopup(kMenuPopupName)->Items.size(), 7u);
+    EXPECT_EQ(host.Menus().FindPopup(kMenuPopupName)->Items[4].Label, kPaletteMenuLabel);
+    EXPECT_EQ(host.Menus().Count(), 1);
     loader.UnloadAll();
     EXPECT_EQ(host.Commands().Find("vtn"), nullptr);
 }

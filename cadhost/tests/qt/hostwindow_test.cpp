@@ -1,11 +1,26 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QListWidget>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
 #include <QTimer>
+#include <QUrl>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "cadhost/Dxf.h"
+#include "cadhost/qt/AppLoadDialog.h"
 #include "cadhost/qt/HostWindow.h"
+#include "platform/Prompts.h"
+#include "platform/Registry.h"
 
 using namespace cadhost;
 
@@ -19,6 +34,31 @@ QApplication& App()
     static QApplication* app = new QApplication(argc, argv);
     return *app;
 }
+
+QString History(qt::HostWindow& w) { return w.findChild<QPlainTextEdit*>()->toPlainText(); }
+
+// A scratch registry store for one test, named by VELTRIN_REGISTRY.
+struct ScratchRegistry {
+    ScratchRegistry()
+    {
+        path = ::testing::TempDir() + "cadhost_qt_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".db";
+        std::remove(path.c_str());
+        setenv("VELTRIN_REGISTRY", path.c_str(), 1);
+    }
+    ~ScratchRegistry()
+    {
+        CRegistry::Shared().Close();
+        unsetenv("VELTRIN_REGISTRY");
+        std::remove(path.c_str());
+    }
+    std::string path;
+};
+
+// Something a plug-in keeps for each drawing.
+struct Record {
+    int value = 0;
+};
 
 }  // namespace
 
@@ -99,4 +139,180 @@ TEST(HostWindow, OpensADrawingAndAnswersInputFromTheCommandLineAndTheCanvas)
     EXPECT_TRUE(found);
     EXPECT_EQ(w.MainWindow(), static_cast<QMainWindow*>(&w));
     std::remove(path.c_str());
+}
+
+TEST(HostWindow, StartRegistersTheHostsProductKeyWhenItIsMissing)
+{
+    App();
+    ScratchRegistry scratch;
+    {
+        CRegistry before;
+        ASSERT_TRUE(before.Open(scratch.path));
+        EXPECT_EQ(before.OpenKey(HKEY_CURRENT_USER, HostProductKey()), RegStatus::Missing);
+    }
+    qt::HostWindow w;
+    w.Start("", {});
+    EXPECT_EQ(w.TheHost().Docs().Count(), 1);
+    CRegistry after;
+    ASSERT_TRUE(after.Open(scratch.path));
+    EXPECT_EQ(after.OpenKey(HKEY_CURRENT_USER, HostProductKey()), RegStatus::Success);
+}
+
+TEST(HostWindow, BrowserCommandHandsTheAddressToTheOpener)
+{
+    App();
+    qt::HostWindow w;
+    w.NewDrawing();
+    std::vector<std::string> opened;
+    w.TheHost().SetUrlOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    w.RunMacro(QStringLiteral("_browser http://home.example/ "));
+    w.Execute(QStringLiteral("browser https://home.example/a?b=1"));
+    w.Execute(QStringLiteral("_browser file:///etc/passwd"));
+    w.Execute(QStringLiteral("_browser"));
+    EXPECT_EQ(opened, (std::vector<std::string>{"http://home.example/", "https://home.example/a?b=1"}));
+    EXPECT_FALSE(History(w).contains(QStringLiteral("未知命令")));
+    EXPECT_TRUE(History(w).contains(QStringLiteral("不是有效的网址：file:///etc/passwd")));
+}
+
+// The desktop's own opener, xdg-open, hands the address to the browser it finds; here the
+// BROWSER variable names a script that writes down what it was given.
+TEST(HostWindow, BrowserCommandOpensTheAddressWithXdgOpen)
+{
+    App();
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "cadhost_browser";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path script = dir / "browser.sh", got = dir / "opened.txt";
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s' \"$1\" > \"" << (dir / "tmp.txt").string()
+                          << "\" && mv \"" << (dir / "tmp.txt").string() << "\" \"" << got.string()
+                          << "\"\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    const QByteArray display = qgetenv("DISPLAY"), desktop = qgetenv("XDG_CURRENT_DESKTOP");
+    qunsetenv("DISPLAY");
+    qunsetenv("XDG_CURRENT_DESKTOP");
+    qputenv("BROWSER", QByteArray::fromStdString(script.string()));
+
+    qt::HostWindow w;
+    w.NewDrawing();
+    w.Execute(QStringLiteral("_browser http://home.example/page?x=1&y=2"));
+    for (int i = 0; i < 200 && !std::filesystem::exists(got); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::string text;
+    std::getline(std::ifstream(got), text);
+    EXPECT_EQ(text, "http://home.example/page?x=1&y=2");
+
+    qunsetenv("BROWSER");
+    if (!display.isEmpty())
+        qputenv("DISPLAY", display);
+    if (!desktop.isEmpty())
+        qputenv("XDG_CURRENT_DESKTOP", desktop);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(HostWindow, ApLoadsAndUnloadsPluginsAndADroppedPluginFileIsLoaded)
+{
+    App();
+    CScriptedPrompts prompts;
+    SetPrompts(&prompts);
+    qt::HostWindow w;
+    w.NewDrawing();
+    w.Execute(QStringLiteral("ap"));
+    qt::AppLoadDialog* dlg = w.AppLoad();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("加载/卸载应用程序"));
+
+    prompts.QueueOpenFile(std::string(CADHOST_TEST_PLUGIN));
+    dlg->LoadButton()->click();
+    ASSERT_EQ(dlg->List()->count(), 1);
+    EXPECT_NE(w.TheHost().Commands().Find("hi"), nullptr);
+    prompts.QueueOpenFile(std::nullopt);  // cancelled: nothing happens
+    dlg->LoadButton()->click();
+    EXPECT_EQ(dlg->List()->count(), 1);
+
+    dlg->List()->setCurrentRow(0);
+    dlg->UnloadButton()->click();
+    EXPECT_EQ(dlg->List()->count(), 0);
+    EXPECT_EQ(w.TheHost().Commands().Find("hi"), nullptr);
+    dlg->accept();
+
+    // Dragging the file onto the window loads it; other files are not taken.
+    QMimeData other;
+    other.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/slope.txt"))});
+    QDragEnterEvent refused(QPoint(10, 10), Qt::CopyAction, &other, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &refused);
+    EXPECT_FALSE(refused.isAccepted());
+    const std::string arx = ::testing::TempDir() + "cadhost_dropped.ARX";
+    std::filesystem::copy_file(CADHOST_TEST_PLUGIN, arx,
+                               std::filesystem::copy_options::overwrite_existing);
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(arx))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &drop);
+    EXPECT_EQ(w.Plugins().Count(), 1u);
+    EXPECT_EQ(w.TheHost().Commands().Run("hi"), CommandStatus::Ok);
+    EXPECT_TRUE(History(w).contains(QStringLiteral("cadhost_dropped.ARX 已成功加载。")));
+    w.Plugins().UnloadAll();
+    std::filesystem::remove(arx);
+    SetPrompts(nullptr);
+}
+
+// A command asks for a point in a locked drawing, keeping what hangs on that drawing, while
+// the user closes the drawing (its tab) or the window.
+TEST(HostWindow, ADrawingClosedDuringAnInputClosesAfterTheInputHasEnded)
+{
+    App();
+    for (const bool window : {false, true}) {
+        SCOPED_TRACE(window ? "window" : "tab");
+        qt::HostWindow w;
+        w.show();
+        w.NewDrawing();
+        Document* doc = w.TheHost().Docs().Active();
+        DocDataManager<Record> records(w.TheHost().Docs());
+        InputStatus status = InputStatus::Normal;
+        w.TheHost().Commands().Add("T", "_lockask", "lockask", kCmdModal, [&] {
+            DocManager& docs = w.TheHost().Docs();
+            DocLock lock(docs, docs.Active(), LockMode::Write);
+            Record& r = *records.Data(docs.Active());
+            Point3d p;
+            status = w.TheHost().Ed().GetPoint(nullptr, "point: ", p);
+            r.value = 1;  // the record is still there
+        });
+        QTimer::singleShot(0, &w, [&] {
+            if (window)
+                w.close();
+            else
+                emit w.findChild<QTabBar*>()->tabCloseRequested(0);
+            EXPECT_TRUE(w.TheHost().Docs().IsOpen(doc));
+        });
+        w.Execute(QStringLiteral("lockask"));
+        EXPECT_EQ(status, InputStatus::Cancel);
+        ASSERT_TRUE(w.TheHost().Docs().IsOpen(doc));
+        EXPECT_EQ(records.Data(doc)->value, 1);
+        QApplication::processEvents();
+        EXPECT_EQ(w.TheHost().Docs().Count(), 0);
+        EXPECT_EQ(w.isVisible(), !window);
+    }
+}
+
+TEST(HostWindow, ADrawingLockedWithoutAQuestionIsNotClosed)
+{
+    App();
+    qt::HostWindow w;
+    w.NewDrawing();
+    Document* doc = w.TheHost().Docs().Active();
+    {
+        DocLock lock(w.TheHost().Docs(), doc, LockMode::Read);
+        w.CloseDrawing(doc);
+        EXPECT_TRUE(w.TheHost().Docs().IsOpen(doc));
+        EXPECT_TRUE(History(w).contains(QStringLiteral("图形正在使用中，不能关闭。")));
+    }
+    w.CloseDrawing(doc);
+    EXPECT_EQ(w.TheHost().Docs().Count(), 0);
 }
