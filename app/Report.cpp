@@ -655,7 +655,7 @@ void WriteResults(CSheetWriter& w, const CMySlide& slide, const ResultCopy& r)
 void WriteReportHeader(std::string& out, std::int64_t now, int rowCount)
 {
     const std::string time = IsoTime(now);
-    out += "<?xml version=\"1.0\"?>\n"
+    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<?mso-application progid=\"Excel.Sheet\"?>\n"
            "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\"\n"
            " xmlns:o=\"urn:schemas-microsoft-com:office:office\"\n"
@@ -760,9 +760,8 @@ std::string ReportText(const CMySlide& slide, std::int64_t now)
 
 std::vector<std::uint8_t> ReportBytes(const CMySlide& slide, std::int64_t now)
 {
-    std::vector<std::uint8_t> bytes = Utf8ToUtf16LeBytes(ReportText(slide, now), false);
-    bytes.insert(bytes.begin(), {0xFF, 0xFE});
-    return bytes;
+    const std::string text = ReportText(slide, now);
+    return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
 bool ExportReport(const CMySlide& slide, const std::string& path, CPrompts& prompts, std::int64_t now)

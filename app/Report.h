@@ -22,9 +22,10 @@ void WriteReportHeader(std::string& out, std::int64_t now, int rowCount = kRepor
 int WriteReportBody(std::string& out, const CMySlide& slide);
 void WriteReportFooter(std::string& out);
 
-// The whole report as UTF-8 text (without the byte-order mark).
+// The whole report as UTF-8 text.
 std::string ReportText(const CMySlide& slide, std::int64_t now);
-// The file's bytes: FF FE, then the text in UTF-16LE, no terminating zero.
+// The file's bytes: the text in UTF-8, as its XML declaration says, without a byte-order
+// mark (spreadsheet programs detect this form; they do not detect UTF-16).
 std::vector<std::uint8_t> ReportBytes(const CMySlide& slide, std::int64_t now);
 
 // Writes the report to `path` as a whole: into a new file beside it that replaces the

@@ -1,10 +1,15 @@
 #include "app/StartView.h"
 
+#include <unistd.h>
+
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
-#include <QTextBrowser>
+#include <QUrl>
 #include <QVBoxLayout>
+#include <QWebEngineView>
 
+#include <atomic>
 #include <mutex>
 
 #include "app/Background.h"
@@ -65,12 +70,48 @@ p, li { font-size: 13px; line-height: 150%; }
 </html>
 )HTML";
 
-}  // namespace
-
-namespace {
 std::mutex g_FactoryMutex;
 HttpGetFactory g_Factory;
+std::atomic<int> g_WebTimeoutMs{10000};
+
+// The start page's browser: a link that asks for a new window opens in the view itself.
+class CStartBrowser : public QWebEngineView
+{
+public:
+    using QWebEngineView::QWebEngineView;
+
+protected:
+    QWebEngineView* createWindow(QWebEnginePage::WebWindowType) override { return this; }
+};
+
+void AddChromiumFlag(QByteArray& flags, const QByteArray& flag)
+{
+    if (flags.split(' ').contains(flag))
+        return;
+    if (!flags.isEmpty())
+        flags += ' ';
+    flags += flag;
+}
+
 }  // namespace
+
+void PrepareBrowserEngine()
+{
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (::geteuid() == 0) {
+        AddChromiumFlag(flags, "--no-sandbox");
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.startsWith("offscreen") || platform.startsWith("minimal")) {
+        AddChromiumFlag(flags, "--disable-gpu");
+        if (qgetenv("QT_QUICK_BACKEND").isEmpty())
+            qputenv("QT_QUICK_BACKEND", "software");
+    }
+    if (!flags.isEmpty())
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
 
 void SetHttpGetFactory(HttpGetFactory factory)
 {
@@ -88,8 +129,12 @@ std::unique_ptr<CHttpGet> CreateHttpGet()
     if (f)
         if (auto http = f())
             return http;
-    return std::make_unique<CQtHttpGet>();
+    return std::make_unique<CQtHttpGet>(WebTimeoutMs());
 }
+
+void SetWebTimeoutMs(int ms) { g_WebTimeoutMs = ms > 0 ? ms : 10000; }
+
+int WebTimeoutMs() { return g_WebTimeoutMs; }
 
 CHttpResponse GetAndWait(CHttpGet& http, const std::string& url, int timeoutMs)
 {
@@ -105,7 +150,7 @@ CHttpResponse GetAndWait(CHttpGet& http, const std::string& url, int timeoutMs)
         QTimer timer;
         timer.setSingleShot(true);
         QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-        timer.start(timeoutMs);
+        timer.start(timeoutMs > 0 ? timeoutMs : WebTimeoutMs());
         loop.exec();
         if (!*done) {
             result->ok = false;
@@ -131,22 +176,20 @@ CStartView::CStartView(CDocument* doc, QWidget* parent) : CView(doc, parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_pBrowser = new QTextBrowser(this);
-    m_pBrowser->setOpenLinks(false);
+    m_pBrowser = new CStartBrowser(this);
     m_pBrowser->setObjectName(QStringLiteral("StartBrowser"));
     layout->addWidget(m_pBrowser);
-    LoadBuiltInPage();
 }
 
 void CStartView::LoadBuiltInPage() { m_pBrowser->setHtml(QString::fromStdString(BuiltInStartPage())); }
 
 void CStartView::OnInitialUpdate()
 {
-    const std::string host = MakerSiteHost();
+    m_strHost = MakerSiteHost();
     // The answer comes back on the user-interface thread; the view may be gone by then.
     RunInBackground(
         this,
-        [host] {
+        [host = m_strHost] {
             std::unique_ptr<CHttpGet> http = CreateHttpGet();
             return TestSiteReachable(*http, host);
         },
@@ -157,8 +200,13 @@ void CStartView::OnSiteTested(bool reachable)
 {
     m_bTested = true;
     m_bReachable = reachable;
-    // Without a web engine the site's page cannot be shown: the built-in page stays.
-    LoadBuiltInPage();
+    if (!reachable) {
+        LoadBuiltInPage();
+        return;
+    }
+    if (m_strHost.empty())
+        m_strHost = MakerSiteHost();
+    m_pBrowser->load(QUrl(QString::fromStdString(MakerSiteUrl(m_strHost, kStartPagePath))));
 }
 
 void CStartView::OnActivateView(bool activate)

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "app/MorvastApp.h"
+#include "app/StartView.h"
 #include "model/ClipData.h"
 #include "platform/Prompts.h"
 #include "platform/qt/QtClipboard.h"
@@ -14,6 +15,7 @@
 
 int main(int argc, char* argv[])
 {
+    PrepareBrowserEngine();
     QApplication app(argc, argv);
     // Numbers as text never follow the locale.
     std::setlocale(LC_NUMERIC, "C");

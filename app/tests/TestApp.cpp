@@ -16,6 +16,12 @@
 #include "app/StartView.h"
 #include "platform/Registry.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The browser engine's own code frees some objects through a base of another size; only
+// that check is off, in the program's tests.
+extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
+#endif
+
 namespace {
 
 QApplication* g_App = nullptr;
@@ -66,6 +72,7 @@ QApplication& EnsureApp()
         static char* argv[] = {name, nullptr};
         if (qgetenv("QT_QPA_PLATFORM").isEmpty())
             qputenv("QT_QPA_PLATFORM", "offscreen");
+        PrepareBrowserEngine();
         g_App = new QApplication(argc, argv);
     }
     return *static_cast<QApplication*>(QCoreApplication::instance());
@@ -85,18 +92,24 @@ QApplication& TestApp()
         g_Prompts = new CScriptedPrompts;
         SetPrompts(g_Prompts);
         ResetTestSite();
-        SetHttpGetFactory([]() -> std::unique_ptr<CHttpGet> {
-            // Each worker gets a handle on the shared script.
-            struct Forward : CHttpGet {
-                std::shared_ptr<CScriptedHttpGet> site;
-                void Get(const std::string& url, Done done) override { site->Get(url, std::move(done)); }
-            };
-            auto f = std::make_unique<Forward>();
-            f->site = TestSite();
-            return f;
-        });
+        UseScriptedSite();
     }
     return *static_cast<QApplication*>(QCoreApplication::instance());
+}
+
+void UseScriptedSite()
+{
+    qputenv("VELTRIN_SITE_HOST", "site.test");
+    SetHttpGetFactory([]() -> std::unique_ptr<CHttpGet> {
+        // Each worker gets a handle on the shared script.
+        struct Forward : CHttpGet {
+            std::shared_ptr<CScriptedHttpGet> site;
+            void Get(const std::string& url, Done done) override { site->Get(url, std::move(done)); }
+        };
+        auto f = std::make_unique<Forward>();
+        f->site = TestSite();
+        return f;
+    });
 }
 
 void ResetRegistry()
@@ -126,12 +139,12 @@ void ResetTestSite()
 
 std::string TempPath(const std::string& name) { return (TempDir() / name).string(); }
 
-bool WaitFor(const std::function<bool()>& done)
+bool WaitFor(const std::function<bool()>& done, int timeoutMs)
 {
     QElapsedTimer t;
     t.start();
     while (!done()) {
-        if (t.elapsed() > 2000)
+        if (t.elapsed() > timeoutMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -23,7 +23,9 @@ CScriptedPrompts& TestPrompts();
 // The web site every CreateHttp() reaches in the tests: the answers queued here.
 std::shared_ptr<CScriptedHttpGet> TestSite();
 void ResetTestSite();
+// Every web request of the program goes to the scripted site (as after TestApp()).
+void UseScriptedSite();
 // A temporary folder of the test program.
 std::string TempPath(const std::string& name);
-// Processes events until `done` is true or two seconds have passed.
-bool WaitFor(const std::function<bool()>& done);
+// Processes events until `done` is true or `timeoutMs` have passed.
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 2000);

@@ -226,21 +226,18 @@ private:
 
 // ---------------------------------------------------------------------------------------
 
-TEST_F(ReportTest, FileIsUtf16LeWithByteOrderMarkAndLineFeedsAlone)
+TEST_F(ReportTest, FileIsUtf8WithoutByteOrderMarkAndLineFeedsAlone)
 {
     slide.m_Setting.PrjName = "边坡\r\n一\x01\xff";
     const std::vector<std::uint8_t> bytes = ReportBytes(slide, kNow);
-    ASSERT_GE(bytes.size(), 6u);
-    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 6),
-              (std::vector<std::uint8_t>{0xFF, 0xFE, 0x3C, 0x00, 0x3F, 0x00}));
-    ASSERT_EQ(bytes.size() % 2, 0u);
-    std::u16string units;
-    for (std::size_t i = 2; i < bytes.size(); i += 2)
-        units += static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
-    EXPECT_EQ(units.find(u'\r'), std::u16string::npos);
-    EXPECT_EQ(units.find(u'\0'), std::u16string::npos);
-    EXPECT_EQ(Utf16ToUtf8(units), ReportText(slide, kNow));
-    EXPECT_EQ(units.substr(units.size() - 12), u"</Workbook>\n");
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", 0), 0u);
+    EXPECT_EQ(text, ReportText(slide, kNow));
+    EXPECT_TRUE(IsValidUtf8(text));
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    EXPECT_EQ(text.find('\0'), std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - 12), "</Workbook>\n");
+    EXPECT_NE(text.find("<Company>Orlane软件</Company>"), std::string::npos);
     // The name's line break survives as a character reference; what XML cannot hold
     // becomes U+FFFD.
     const std::vector<Row> rows = Rows();
@@ -251,7 +248,8 @@ TEST_F(ReportTest, HeaderLinesAndOneWorksheet)
 {
     const std::string text = ReportText(slide, kNow);
     for (const char* line :
-         {"<?xml version=\"1.0\"?>\n<?mso-application progid=\"Excel.Sheet\"?>\n<Workbook ",
+         {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?mso-application "
+          "progid=\"Excel.Sheet\"?>\n<Workbook ",
           "\n xmlns:html=\"http://www.w3.org/TR/REC-html40\">\n",
           "\n  <Created>2017-03-04T05:06:07</Created>\n  <LastSaved>2017-03-04T05:06:07</LastSaved>\n",
           "\n  <Company>Orlane软件</Company>\n",
@@ -971,9 +969,8 @@ TEST_F(ReportFileTest, ExportCommandAsksForTheFileOnlyAfterAFinishedRun)
     EXPECT_EQ(shown[1].file.initialName, "*.xls");
     EXPECT_EQ(shown[1].file.defaultExt, "xls");
     const std::vector<std::uint8_t> bytes = Read(file);
-    ASSERT_GE(bytes.size(), 2u);
-    EXPECT_EQ(bytes[0], 0xFF);
-    EXPECT_EQ(bytes[1], 0xFE);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + std::min<std::size_t>(bytes.size(), 5)),
+              "<?xml");
 }
 
 }  // namespace
