@@ -2,17 +2,25 @@
 
 #include <filesystem>
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QPainter>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
-#include <QVBoxLayout>
 
 #include "app/MainFrame.h"
 #include "app/Resource.h"
 #include "model/MorvastDoc.h"
+#include "platform/Prompts.h"
+
+namespace {
+constexpr const char* kMsgNoPrinter = "未安装打印机，无法打印。";
+constexpr const char* kMsgPrintFailed = "无法开始打印。";
+}  // namespace
 
 CView::CView(CDocument* doc, QWidget* parent) : QWidget(parent), m_pDocument(doc) {}
 
@@ -26,11 +34,25 @@ void CView::OnFilePrint(bool direct)
         if (dialog.exec() != QDialog::Accepted)
             return;
     }
+    PrintTo(printer);
+}
+
+bool CView::PrintTo(QPrinter& printer)
+{
     QPainter painter;
-    if (!painter.begin(&printer))
-        return;
+    if (!painter.begin(&printer)) {
+        // Without any printer Qt falls back to a PDF file that has no name.
+        const bool none =
+            printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty();
+        Prompts().AppMessageBox(none ? kMsgNoPrinter : kMsgPrintFailed);
+        return false;
+    }
     OnPrint(painter, printer);
-    painter.end();
+    if (!painter.end()) {
+        Prompts().AppMessageBox(kMsgPrintFailed);
+        return false;
+    }
+    return true;
 }
 
 CChildFrame::CChildFrame(std::unique_ptr<CDocument> doc, unsigned templateId, QWidget* parent)
@@ -79,15 +101,14 @@ void CChildFrame::ShowPrintPreview()
 {
     if (IsPreviewShown() || !m_pView)
         return;
-    m_pPreviewPrinter = std::make_unique<QPrinter>();
-    auto* dialog = new QDialog(this);
+    // The usual preview window: its toolbar zooms, turns and sets up the page and prints.
+    m_pPreviewPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    auto* dialog = new QPrintPreviewDialog(m_pPreviewPrinter.get(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(QString::fromStdString(CommandTooltip(ID_FILE_PRINT_PREVIEW)));
-    auto* layout = new QVBoxLayout(dialog);
-    m_pPreviewWidget = new QPrintPreviewWidget(m_pPreviewPrinter.get(), dialog);
-    layout->addWidget(m_pPreviewWidget);
+    m_pPreviewWidget = dialog->findChild<QPrintPreviewWidget*>();
     QPointer<CView> view = m_pView;
-    connect(m_pPreviewWidget, &QPrintPreviewWidget::paintRequested, this, [view](QPrinter* printer) {
+    connect(dialog, &QPrintPreviewDialog::paintRequested, this, [view](QPrinter* printer) {
         if (!view)
             return;
         QPainter painter(printer);
@@ -95,8 +116,22 @@ void CChildFrame::ShowPrintPreview()
     });
     connect(dialog, &QObject::destroyed, this, [this] { m_pPreviewWidget = nullptr; });
     m_pPreview = dialog;
-    dialog->resize(640, 480);
+    dialog->resize(800, 600);
     dialog->show();
+}
+
+QDialog* CChildFrame::PreviewWindow() const { return m_pPreview; }
+
+QAction* CChildFrame::PreviewPrintAction() const
+{
+    if (!m_pPreview)
+        return nullptr;
+    // The preview window's own print button.
+    const QString print = QCoreApplication::translate("QPrintPreviewDialog", "Print");
+    for (QAction* a : m_pPreview->findChildren<QAction*>())
+        if (a->text() == print)
+            return a;
+    return nullptr;
 }
 
 void CChildFrame::ClosePrintPreview()
@@ -115,7 +150,9 @@ bool CChildFrame::OnCmdMsg(unsigned id)
     case ID_FILE_PRINT:
     case ID_FILE_PRINT_DIRECT:
         if (IsPreviewShown()) {
-            if (m_pPreviewWidget)
+            if (QAction* print = PreviewPrintAction())
+                print->trigger();
+            else if (m_pPreviewWidget)
                 m_pPreviewWidget->print();
             return true;
         }

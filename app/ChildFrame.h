@@ -12,6 +12,7 @@ class CDocument;
 class QPainter;
 class QPrinter;
 class QPrintPreviewWidget;
+class QAction;
 class QDialog;
 
 // State of one command's button, filled by the update handlers along the routing chain.
@@ -67,6 +68,8 @@ public:
 
     // The print commands: print dialog (or none for quick print) and the printed drawing.
     void OnFilePrint(bool direct);
+    // Prints through OnPrint; a printer that cannot start (none installed) is reported.
+    bool PrintTo(QPrinter& printer);
 
 private:
     CDocument* m_pDocument;
@@ -97,6 +100,7 @@ public:
     bool IsPreviewShown() const;
     void ShowPrintPreview();
     void ClosePrintPreview();
+    QDialog* PreviewWindow() const;
 
 signals:
     void aboutToClose(CChildFrame* frame);
@@ -105,6 +109,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    QAction* PreviewPrintAction() const;
+
     std::unique_ptr<CDocument> m_pDocument;
     CView* m_pView = nullptr;
     unsigned m_nTemplateId;

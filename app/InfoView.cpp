@@ -190,6 +190,8 @@ CInfoNode BuildInfoTree(const CMorvastDoc& doc)
                     IMG_RESULT);
                 Add(results, StrFormat("半径R=%.3f", c.Radius), IMG_RESULT);
             }
+        } else if (!CResultData::HasResult(res.nMinFs)) {
+            // A failed broken-line run leaves its default record and rows: no result.
         } else if (set.CalPurpose == 0) {
             if (!res.ScanResultList.empty())
                 Add(results, StrFormat("稳定系数Fs=%.3f", res.ScanResultList.front().Fs), IMG_RESULT);

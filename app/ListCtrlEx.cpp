@@ -26,6 +26,8 @@ namespace {
 
 constexpr int kDataRole = Qt::UserRole + 1;  // the row's item data, on the item of column 0
 constexpr COLORREF kStripeColor = RGB(210, 234, 244);
+constexpr int kCaptionTop = 6;     // pixels above a header caption
+constexpr int kCaptionBottom = 3;  // below it: the button frame and a pixel of air
 
 QString ToQ(const std::string& s)
 {
@@ -106,6 +108,7 @@ void CHeaderCtrlEx::SetScaled(bool on)
 void CHeaderCtrlEx::SetOwnerDraw(bool on)
 {
     m_bOwnerDraw = on;
+    updateGeometry();
     viewport()->update();
 }
 
@@ -118,11 +121,28 @@ int CHeaderCtrlEx::StandardHeight() const
     return std::max(size.height(), fontMetrics().height());
 }
 
+QFont CHeaderCtrlEx::CaptionFont() const
+{
+    return m_bOwnerDraw ? QFontDatabase::systemFont(QFontDatabase::GeneralFont) : font();
+}
+
+int CHeaderCtrlEx::CaptionHeight() const
+{
+    int lines = 1;
+    for (int i = 0; model() && i < count(); ++i) {
+        const QString text = model()->headerData(i, orientation(), Qt::DisplayRole).toString();
+        lines = std::max(lines, static_cast<int>(text.count(QLatin1Char('\n'))) + 1);
+    }
+    const QFontMetrics fm(CaptionFont());
+    return kCaptionTop + (lines - 1) * fm.lineSpacing() + fm.height() + kCaptionBottom;
+}
+
 QSize CHeaderCtrlEx::sizeHint() const
 {
     QSize size = QHeaderView::sizeHint();
+    // The ratio makes the header taller than usual; the font in use may need more still.
     if (m_bScaled)
-        size.setHeight(std::max(0, PixelTrunc(StandardHeight() * m_dHeightRatio)));
+        size.setHeight(std::max(PixelTrunc(StandardHeight() * m_dHeightRatio), CaptionHeight()));
     return size;
 }
 
@@ -136,10 +156,10 @@ void CHeaderCtrlEx::paintSection(QPainter* painter, const QRect& rect, int logic
         model() ? model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString().left(256)
                 : QString();
     painter->save();
-    painter->setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+    painter->setFont(CaptionFont());
     qDrawWinButton(painter, rect, palette(), false);
     QRect textRect = rect;
-    textRect.setTop(textRect.top() + 6);
+    textRect.setTop(textRect.top() + kCaptionTop);
     painter->setPen(palette().color(QPalette::ButtonText));
     painter->drawText(textRect, Qt::AlignHCenter | Qt::AlignTop, text);
     painter->restore();
@@ -353,6 +373,14 @@ void CListCtrl::AutoSizeColumns()
     viewport()->update();
 }
 
+int CListCtrl::WidthForAllColumns() const
+{
+    int width = 2 * frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    for (int c = 0; c < columnCount(); ++c)
+        width += columnWidth(c);
+    return width;
+}
+
 // ---------------------------------------------------------------------------------------------
 // CListCellEdit
 
@@ -398,8 +426,31 @@ void CListCellEdit::MoveTo(int row, int column)
     list->EditSubItem(row, column);
 }
 
+void CListCellEdit::MoveByTab(bool back)
+{
+    CListCtrlEx* list = m_pListCtrl;
+    int row = m_nRow, column = m_nColumn;
+    if (list->NextTabCell(back, row, column)) {
+        MoveTo(row, column);
+    } else {
+        list->setFocus(Qt::TabFocusReason);
+        FinishEdit();
+    }
+}
+
 bool CListCellEdit::event(QEvent* e)
 {
+    // Tab ends the edit and goes on to the next cell, instead of leaving the grid.
+    if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        const bool tab = k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab;
+        if (tab && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            e->accept();
+            if (!m_bEnded)
+                MoveByTab(k->key() == Qt::Key_Backtab || (k->modifiers() & Qt::ShiftModifier));
+            return true;
+        }
+    }
     // Enter, Delete, Escape, Up, Down and every Ctrl key are the editor's, not the dialog's.
     if (e->type() == QEvent::ShortcutOverride) {
         auto* k = static_cast<QKeyEvent*>(e);
@@ -596,6 +647,22 @@ bool CListCtrlEx::IsColumnEditable(int column) const
     return column >= 0 && column < kMaxColumns && m_abEditable[static_cast<std::size_t>(column)] != 0;
 }
 
+bool CListCtrlEx::NextTabCell(bool back, int& row, int& column) const
+{
+    const int step = back ? -1 : 1;
+    int c = column + step;
+    for (int r = row; r >= 0 && r < rowCount(); r += step, c = back ? columnCount() - 1 : 1) {
+        for (; c >= 1 && c < columnCount(); c += step) {
+            if (c != m_nColorColumn && IsColumnEditable(c)) {
+                row = r;
+                column = c;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 CListCellEdit* CListCtrlEx::EditSubItem(int row, int column)
 {
     if (m_pEditor)
@@ -660,8 +727,11 @@ bool CListCtrlEx::CellFromPoint(const QPoint& pt, int& row, int& column) const
     return false;
 }
 
-void CListCtrlEx::OnEndCellEdit(int row, int column, const std::optional<std::string>& text)
+void CListCtrlEx::OnEndCellEdit(int row, int column, const std::optional<std::string>& typed)
 {
+    std::optional<std::string> text = typed;
+    if (text && text->empty() && m_bEmptyKeepsCell)
+        text.reset();
     if (text && row >= 0 && row < rowCount() && column >= 0 && column < columnCount()) {
         std::string value = *text;
         const std::string filter =

@@ -40,6 +40,11 @@ public:
     bool IsOwnerDraw() const { return m_bOwnerDraw; }
     // Height of a single-line caption as the style lays it out.
     int StandardHeight() const;
+    // Height that shows every line of the tallest caption: the text starts 6 pixels down and
+    // keeps clear of the frame at the bottom.
+    int CaptionHeight() const;
+    // The font the captions are drawn in.
+    QFont CaptionFont() const;
 
     QSize sizeHint() const override;
 
@@ -95,6 +100,9 @@ public:
     void SetHeaderHeight(double ratio);
     // Widen every column to its contents, never narrower than it is, within 10 to 140 pixels.
     void AutoSizeColumns();
+    // Width of the list that shows all of its columns side by side, with room for a vertical
+    // scroll bar.
+    int WidthForAllColumns() const;
 
     // Drawing rules of the rows: stripes, or a colour column painted from the rows' item data.
     virtual bool IsStriped() const { return true; }
@@ -146,6 +154,8 @@ private:
 
     // End this edit and open the editor on another cell of the same list.
     void MoveTo(int row, int column);
+    // Tab and Shift+Tab: on to the next (previous) editable cell, row after row.
+    void MoveByTab(bool back);
 };
 
 // Tip over a cell too narrow for its text: shows the whole text over the cell. It never takes
@@ -192,6 +202,8 @@ public:
     std::array<unsigned char, kMaxColumns> m_abEditable;  // all 1
     bool m_bReadOnly = true;
     int m_nColorColumn = -1;  // column shown as a swatch and edited with the colour dialog
+    // An edit ended with an empty text leaves the cell as it was (instead of "0.000").
+    bool m_bEmptyKeepsCell = false;
 
     // Open the in-place editor over a cell; null when the cell cannot be edited.
     CListCellEdit* EditSubItem(int row, int column);
@@ -199,6 +211,9 @@ public:
     // Cell under a point of the viewport; false when there is none.
     bool CellFromPoint(const QPoint& pt, int& row, int& column) const;
     bool IsColumnEditable(int column) const;
+    // The cell after (back: before) `row`, `column` that Tab opens: an editable column other
+    // than column 0 and the colour column, on this row or the next ones. False when none.
+    bool NextTabCell(bool back, int& row, int& column) const;
     // End of an edit: `text` is the editor's text, nullopt when the edit was cancelled.
     void OnEndCellEdit(int row, int column, const std::optional<std::string>& text);
     CTitleTip& TitleTip() { return m_TitleTip; }

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -32,6 +33,7 @@
 #include "app/MorvastView.h"
 #include "app/Resource.h"
 #include "model/MorvastDoc.h"
+#include "platform/FilePath.h"
 #include "platform/Prompts.h"
 #include "platform/Text.h"
 
@@ -40,6 +42,41 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 CMainFrame* g_pMainFrame = nullptr;
+
+// Draws the close button of every document tab as on the active tab; the platform styles
+// dim it on the other tabs until the mouse is over it, so that only one tab seems closable.
+class CTabCloseStyle : public QProxyStyle
+{
+public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if (element == PE_IndicatorTabClose && option) {
+            QStyleOption shown(*option);
+            shown.state |= State_Selected;
+            QProxyStyle::drawPrimitive(element, &shown, painter, widget);
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
+
+// Every tab's close button drawn alike; the style lives as long as the application.
+void ShowEveryCloseButton(QMdiArea* area)
+{
+    QTabBar* tabs = area ? area->findChild<QTabBar*>() : nullptr;
+    if (!tabs)
+        return;
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new CTabCloseStyle;
+        style->setParent(QCoreApplication::instance());
+    }
+    for (int i = 0; i < tabs->count(); ++i)
+        for (QTabBar::ButtonPosition side : {QTabBar::LeftSide, QTabBar::RightSide})
+            if (QWidget* button = tabs->tabButton(i, side); button && button->style() != style)
+                button->setStyle(style);
+}
 
 // A simple picture for a large button: a rounded square with the caption's first character.
 QIcon MakeButtonIcon(const QString& caption, QColor colour)
@@ -775,6 +812,7 @@ CChildFrame* CMainFrame::AddChild(std::unique_ptr<CDocument> doc, CView* view, u
     m_pMdiArea->addSubWindow(frame);
     frame->showMaximized();
     m_pMdiArea->setActiveSubWindow(frame);
+    ShowEveryCloseButton(m_pMdiArea);
     view->OnInitialUpdate();
     // The first child of an empty area may not report its activation.
     if (GetActiveChild() == frame && m_pLastActive != frame)
@@ -899,6 +937,9 @@ bool CMainFrame::DoSave(CChildFrame* frame, bool saveAs)
         if (dot != std::string::npos && dot > 0)
             name.resize(dot);
         options.initialName = name + kProjectFileExt;
+        // In the project file's own folder; a new project starts where the last file went.
+        if (!path.empty())
+            options.initialDir = DirName(path);
         options.defaultExt = "vlt";
         options.filter = std::string(kProjectFileType) + "|*.vlt||";
         if (!Prompts().SaveFileDialog(options, path) || path.empty())

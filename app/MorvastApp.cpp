@@ -6,10 +6,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLibraryInfo>
 #include <QMenu>
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QSessionManager>
+#include <QTranslator>
 
 #include "app/AboutDlg.h"
 #include "app/MainFrame.h"
@@ -160,6 +162,7 @@ bool CMorvastApp::InitOle()
 
 bool CMorvastApp::InitInstance(const QStringList& args)
 {
+    InstallQtTranslator();
     if (!InitOle()) {
         Prompts().AppMessageBox(LoadResString(IDP_OLE_INIT_FAILED));
         return false;
@@ -215,7 +218,26 @@ int CMorvastApp::ExitInstance()
     m_pProjectTemplate = nullptr;
     m_pStartTemplate = nullptr;
     m_Templates.clear();
+    if (m_pQtTranslator) {
+        QCoreApplication::removeTranslator(m_pQtTranslator.get());
+        m_pQtTranslator.reset();
+    }
     return 0;
+}
+
+bool CMorvastApp::InstallQtTranslator()
+{
+    if (m_pQtTranslator || !QCoreApplication::instance())
+        return m_pQtTranslator != nullptr;
+    // Qt's own dialogs and buttons speak the program's language: the Chinese translation
+    // that comes with Qt. Without it they stay in English.
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator.get()))
+        return false;
+    m_pQtTranslator = std::move(translator);
+    return true;
 }
 
 void CMorvastApp::PreLoadState()

@@ -15,6 +15,7 @@
 class CDocument;
 class CMainFrame;
 class QMenu;
+class QTranslator;
 class QWidget;
 
 // A document template: makes a document, its child frame and its view.
@@ -80,6 +81,8 @@ public:
 
     // The stand-in of OLE start-up: the clipboard the payloads need. False when it is missing.
     virtual bool InitOle();
+    // Qt's Chinese translation for its own dialogs and buttons; false when it cannot be loaded.
+    bool InstallQtTranslator();
 
     // Profile under HKEY_CURRENT_USER\Software\<key>\Veltrin.
     void SetRegistryKey(const std::string& key);
@@ -136,6 +139,7 @@ private:
     int m_nMaxMru = 0;
     std::vector<std::unique_ptr<CMultiDocTemplate>> m_Templates;
     std::vector<std::pair<std::string, unsigned>> m_PopupMenus;
+    std::unique_ptr<QTranslator> m_pQtTranslator;
 };
 
 extern CMorvastApp theApp;

@@ -7,11 +7,13 @@
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QFontInfo>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPrinter>
+#include <QRegion>
 #include <QResizeEvent>
 #include <QWheelEvent>
 
@@ -46,11 +48,14 @@ CPntStr ClientToWorld(const CConvert& c, int px, int py)
     return CPntStr(px * c.blc + c.StartX, (c.ScreenH - py) * c.blc + c.StartY);
 }
 
+// A step that would pass a bound stops at it; a scale already beyond the bound (a fit of a
+// very large or very small model) stays where it is rather than jumping the other way.
 void ZoomInAt(CConvert& c, int px, int py)
 {
+    const double old = c.blc;
     c.blc *= 0.75;
     if (c.blc < kMinBlc) {
-        c.blc = kMinBlc;
+        c.blc = std::min(kMinBlc, old);
         return;
     }
     c.StartX += px * c.blc / 3.0;
@@ -59,9 +64,10 @@ void ZoomInAt(CConvert& c, int px, int py)
 
 void ZoomOutAt(CConvert& c, int px, int py)
 {
+    const double old = c.blc;
     c.blc /= 0.75;
     if (c.blc > kMaxBlc) {
-        c.blc = kMaxBlc;
+        c.blc = std::max(kMaxBlc, old);
         return;
     }
     c.StartX -= px * c.blc * 0.25;
@@ -203,6 +209,7 @@ void CMorvastView::StopWorker() { m_Calc.OnAnalyseStop(); }
 void CMorvastView::Invalidate()
 {
     m_bInvalid = true;
+    m_Transient.clear();
     update();
 }
 
@@ -234,17 +241,7 @@ void CMorvastView::SetCoordinateText(const std::string& text)
 
 void CMorvastView::DrawOnWindow(const std::function<void(CDrawContext&)>& draw)
 {
-    if (m_Surface.size() != size()) {
-        m_Surface = RenderModel();
-        m_bInvalid = false;
-    }
-    if (m_Surface.isNull())
-        return;
-    {
-        QPainter painter(&m_Surface);
-        CQtDrawContext dc(painter);
-        draw(dc);
-    }
+    m_Transient.push_back(draw);
     update();
 }
 
@@ -269,16 +266,62 @@ void CMorvastView::OnInitialUpdate()
     Invalidate();
 }
 
-void CMorvastView::OnPrint(QPainter& painter, QPrinter& printer)
+void CMorvastView::OnPrint(QPainter& painter, QPrinter&)
 {
-    if (!GetDocument())
+    CMySlide* s = GetSlide();
+    if (!s)
         return;
-    const QImage image = RenderModel();
-    if (image.isNull())
-        return;
+    // The window's drawing, scaled into the page with its proportions kept, drawn through
+    // the drawing context in the page's own pixels: lines and text at the printer's
+    // resolution, texts as large against the drawing as on screen. The screen's mapping and
+    // its list of drawn centres come back afterwards.
     const QRect page = painter.viewport();
-    QSize target = image.size().scaled(page.size(), Qt::KeepAspectRatio);
-    painter.drawImage(QRect(page.topLeft(), target), image);
+    const CConvert screen = s->m_Convert;
+    const std::vector<CHitPntInfo> hits = s->m_ResultData.HitPntList;
+    const int w = std::max(screen.ScreenW, 1), h = std::max(screen.ScreenH, 1);
+    const double k =
+        std::min(static_cast<double>(page.width()) / w, static_cast<double>(page.height()) / h);
+    if (!(k > 0.0) || !std::isfinite(screen.blc) || screen.blc <= 0.0)
+        return;
+    const int textPx = std::max(QFontInfo(font()).pixelSize(), 1);
+    auto draw = [&](int fontPx) {
+        QFont f = font();
+        f.setPixelSize(std::max(fontPx, 1));
+        painter.setFont(f);
+        CQtDrawContext dc(painter);
+        s->Draw(dc);
+    };
+    auto scaled = [k](const QRect& r) {
+        return QRect(static_cast<int>(r.x() * k), static_cast<int>(r.y() * k),
+                     static_cast<int>(std::ceil(r.width() * k)),
+                     static_cast<int>(std::ceil(r.height() * k)));
+    };
+    // The result map's colour legend stands at fixed window pixels (boxes and labels within
+    // 110 by 365 at the top left); on a finer page that corner is drawn from the window's own
+    // mapping, scaled, so that the labels keep their spacing.
+    const QRect legend(0, 0, 110, 365);
+    const bool legendScaled = s->m_nState == STATE_QUERY && k > 1.0;
+
+    CConvert& c = s->m_Convert;
+    c.blc = screen.blc / k;
+    c.ScreenW = page.width();
+    c.ScreenH = static_cast<int>(std::lround(h * k));
+    painter.save();
+    QRegion clip(scaled(QRect(0, 0, w, h)));
+    if (legendScaled)
+        clip -= scaled(legend);
+    painter.setClipRegion(clip);
+    draw(static_cast<int>(std::lround(textPx * k)));
+    painter.restore();
+    s->m_Convert = screen;
+    if (legendScaled) {
+        painter.save();
+        painter.scale(k, k);
+        painter.setClipRect(legend);
+        draw(textPx);
+        painter.restore();
+    }
+    s->m_ResultData.HitPntList = hits;
 }
 
 // --- Painting ------------------------------------------------------------------------------
@@ -303,8 +346,19 @@ void CMorvastView::paintEvent(QPaintEvent*)
         m_Surface = RenderModel();
         m_bInvalid = false;
     }
+    // The hover label and the progress bar go over the copy of the model's image that is
+    // shown, never into the image itself, and only this once: the next repaint shows the
+    // model alone again.
+    m_Window = m_Surface;
+    if (!m_Transient.empty()) {
+        QPainter over(&m_Window);
+        CQtDrawContext dc(over);
+        for (const auto& draw : m_Transient)
+            draw(dc);
+        m_Transient.clear();
+    }
     QPainter painter(this);
-    painter.drawImage(0, 0, m_Surface);
+    painter.drawImage(0, 0, m_Window);
 }
 
 void CMorvastView::resizeEvent(QResizeEvent* event)
@@ -340,6 +394,10 @@ void CMorvastView::OnOutputMessage()
 {
     if (!GetDocument())
         return;
+    // The worker's last message follows the end of its run: the finished state is painted
+    // at once, without the running text.
+    if (CalcStatus() != CALC_RUNNING)
+        Invalidate();
     // The pane shows the active project: a run in a background tab is shown again when its
     // tab is activated.
     if (CMainFrame* f = CMainFrame::Get(); f && f->GetActiveView() && f->GetActiveView() != this)
@@ -875,7 +933,9 @@ void CMorvastView::OnDataSurface()
     case CSetting::GET_CENTRE_RADIUS:
         sd.CircleCentre1 = copy.CircleCentre1;
         sd.CircleRadius = copy.CircleRadius;
-        sd.Circledata = 1;
+        // The dialog marks the circle as given by centre and radius once either is changed;
+        // a pasted arc that was left alone stays an arc.
+        sd.Circledata = copy.Circledata;
         break;
     case CSetting::GET_CENTRE_RANGE:
         sd.ScanData = copy.ScanData;
@@ -942,6 +1002,9 @@ void CMorvastView::OnSetCheck()
         s.AppendMessage(">>处于可计算分析状态");
     } else {
         s.AppendMessage(GetErrorText(static_cast<int32_t>(code)));
+        // A failed check may have rebuilt part of the working geometry: whatever state the
+        // model had (a project opened checked), nothing is calculated on it.
+        SetState(STATE_SKETCH);
     }
     m_Notifier.PostOutputMessage();
     {
@@ -949,6 +1012,7 @@ void CMorvastView::OnSetCheck()
         s.m_ResultData.CalculateStatus = CALC_NOT_RUN;
     }
     FitToWindow();
+    RebuildInfoTree();  // the check fills the effective loads and anchors
 }
 
 void CMorvastView::OnAnalyseCalc()
@@ -1030,7 +1094,7 @@ void CMorvastView::OnQueryDataOut()
     CMySlide& s = *GetSlide();
     if (CalcStatus() != CALC_FINISHED)
         return;
-    ::OnQueryDataOut(s, Prompts());
+    ::OnQueryDataOut(s, Prompts(), GetDocument()->GetPathName());
 }
 
 void CMorvastView::OnQueryDrawOut()

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <QEvent>
 #include <QImage>
@@ -107,8 +108,10 @@ public:
 
     // Paints the model into an image of the view's size (white background).
     QImage RenderModel() const;
-    // What the window shows now: the last painted model and the transient drawings on it.
+    // The off-screen image of the model, as last painted.
     const QImage& Surface() const { return m_Surface; }
+    // What the last paint put on the window: that image with the transient drawings over it.
+    const QImage& Window() const { return m_Window; }
     bool IsInvalid() const { return m_bInvalid; }
 
     CRunController& Calc() { return m_Calc; }
@@ -140,7 +143,7 @@ protected:
     virtual void RefreshOutputPane();
     virtual void ShowOutputPane();
     virtual void SetCoordinateText(const std::string& text);
-    // Draws straight onto the window, over the last painted model, until the next repaint.
+    // Draws onto the window, over the painted model, at the next paint only.
     virtual void DrawOnWindow(const std::function<void(CDrawContext&)>& draw);
 
     void paintEvent(QPaintEvent* event) override;
@@ -177,6 +180,9 @@ private:
     void OnToolCommand(int tool);
 
     QImage m_Surface;
+    QImage m_Window;
+    // Drawings for the next paint only (the hover label, the progress bar).
+    std::vector<std::function<void(CDrawContext&)>> m_Transient;
     bool m_bInvalid = true;
     // The worker's messages; the controller below owns the worker thread (m_pCalcThread)
     // and the stop event (m_hStopEvent) and ends a running worker when it goes.

@@ -1,5 +1,6 @@
 #include "app/RecordDlg.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -101,6 +102,8 @@ void CRecordGridDlg::InitGrid()
     connect(m_ListCtrl, &CListCtrl::itemStateChanged, this, [this](int row) { OnItemChangedList(row); });
     FillList();
     m_ListCtrl->AutoSizeColumns();
+    // The dialog is made wide enough for every column, the colour column at the end included.
+    m_ListCtrl->setMinimumWidth(m_ListCtrl->WidthForAllColumns());
 }
 
 void CRecordGridDlg::MakeButtons(const char* deleteText)
@@ -118,31 +121,48 @@ void CRecordGridDlg::MakeButtons(const char* deleteText)
 
 void CRecordGridDlg::accept()
 {
-    FinishOpenEdit();
-    QDialog::accept();
+    if (FinishOpenEdit())
+        QDialog::accept();
 }
 
-void CRecordGridDlg::FinishOpenEdit()
+bool CRecordGridDlg::FinishOpenEdit()
 {
+    // A click on OK ends the edit when OK takes the focus, before OK itself is pressed.
+    const bool refusedForOk = m_bRefused && m_pRefusalFocus == m_pOkButton;
+    m_bRefused = false;
     if (CListCellEdit* editor = m_ListCtrl->ActiveEditor())
         editor->FinishEdit();
+    return !refusedForOk && !m_bRefused;
 }
 
 int CRecordGridDlg::KeyOfRow(int row) const { return TextToInt(m_ListCtrl->GetItemText(row, 0)) - 1; }
 
+int CRecordGridDlg::SelectedKey() const
+{
+    const int row = m_ListCtrl->GetFirstSelectedItem();
+    return row < 0 ? -1 : KeyOfRow(row);
+}
+
 void CRecordGridDlg::FillList()
 {
     CListCtrlEx& grid = *m_ListCtrl;
+    const int selected = SelectedKey();
     grid.DeleteAllItems();
     int row = 0;
+    int selectedRow = -1;
     for (const int key : Keys()) {
         row = grid.InsertItem(row, StrFormat("%d", key + 1));
         grid.SetItemData(row, RecordColor(key));
         for (int c = 1; c < static_cast<int>(m_Columns.size()); ++c)
             if (c != m_nColorColumn)
                 grid.SetItemText(row, c, CellText(key, c));
+        if (key == selected)
+            selectedRow = row;
         ++row;
     }
+    if (selectedRow >= 0)
+        grid.selectRow(selectedRow);
+    OnItemChangedList(selectedRow);
 }
 
 void CRecordGridDlg::OnEndLabelEditList(int row, int column)
@@ -150,6 +170,7 @@ void CRecordGridDlg::OnEndLabelEditList(int row, int column)
     if (row < 0 || row >= m_ListCtrl->GetItemCount() || column <= 0 ||
         column >= static_cast<int>(m_Columns.size()))
         return;
+    m_bRefused = false;
     const int key = KeyOfRow(row);
     // Every row stands for a record; a row without one is left alone rather than made a record.
     if (HasRecord(key) && m_ListCtrl->IsColumnEditable(column)) {
@@ -161,20 +182,33 @@ void CRecordGridDlg::OnEndLabelEditList(int row, int column)
             // A cell left as it was shown keeps the record's full precision.
             const bool numeric = m_Columns[static_cast<std::size_t>(column)].filter[0] != '\0';
             const bool unchanged = numeric ? TextToDouble(text) == TextToDouble(shown) : text == shown;
-            if (!unchanged)
+            const std::string refusal = unchanged ? std::string() : Refusal(column, text);
+            if (!refusal.empty()) {
+                m_bRefused = true;
+                m_pRefusalFocus = QApplication::focusWidget();
+                Prompts().AppMessageBox(refusal, MB_OK | MB_ICONWARNING);
+            } else if (!unchanged) {
                 Commit(key, column, text);
+            }
         }
     }
     FillList();
 }
 
-void CRecordGridDlg::OnItemChangedList(int row) { m_nSelKey = KeyOfRow(row); }
+void CRecordGridDlg::OnItemChangedList(int /*row*/)
+{
+    // Whichever row the notification names, what counts is the row shown selected.
+    m_nSelKey = SelectedKey();
+    if (m_pDeleteButton)
+        m_pDeleteButton->setEnabled(m_nSelKey >= 0 && HasRecord(m_nSelKey));
+}
 
 void CRecordGridDlg::OnDeleteRecord()
 {
-    if (m_nSelKey < 0)
+    const int key = SelectedKey();
+    if (key < 0 || !HasRecord(key))
         return;
-    Erase(m_nSelKey);
+    Erase(key);
     FillList();
 }
 
@@ -562,6 +596,14 @@ void CAnchorDlg::Commit(int key, int column, const std::string& text)
     a.Data = 0;  // the anchor's points are worked out again
 }
 
+std::string CAnchorDlg::Refusal(int column, const std::string& text) const
+{
+    // The anchor forces are divided by the spacing.
+    if (column == 5 && !(TextToDouble(text) > 0.0))
+        return "锚杆水平间距应大于0。";
+    return {};
+}
+
 void CAnchorDlg::CommitColor(int key, COLORREF color)
 {
     CAnchorInfo& a = m_mapAnchor.at(key);
@@ -605,8 +647,7 @@ bool CAnchorDlg::DoDataExchange(bool saveAndValidate)
 
 void CAnchorDlg::OnBnClickedOk()
 {
-    FinishOpenEdit();
-    if (!DoDataExchange(true))
+    if (!FinishOpenEdit() || !DoDataExchange(true))
         return;
     QDialog::accept();
 }

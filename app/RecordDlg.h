@@ -4,6 +4,7 @@
 // its own copy of the records; the caller takes the copy after the dialog closes with OK.
 
 #include <QDialog>
+#include <QPointer>
 
 #include <map>
 #include <string>
@@ -37,11 +38,15 @@ public:
     QPushButton* m_pOkButton = nullptr;
     QPushButton* m_pCancelButton = nullptr;
 
+    // Rebuilds the rows from the records; the record shown selected stays selected.
     void FillList();
     // The end of an edit of one cell: the cell's text (or the colour in the row's item data)
-    // goes into the record of that row.
+    // goes into the record of that row, unless the value is refused (with a message).
     void OnEndLabelEditList(int row, int column);
+    // The selection changed: m_nSelKey is the key of the row shown selected (-1: none), and
+    // delete is offered only while there is one.
     void OnItemChangedList(int row);
+    // Erases the record of the row shown selected.
     void OnDeleteRecord();
 
     // OK: an edit still open is finished first.
@@ -61,15 +66,22 @@ protected:
     // Text of a cell other than the number and colour columns.
     virtual std::string CellText(int key, int column) const = 0;
     virtual void Commit(int key, int column, const std::string& text) = 0;
+    // Why the text may not go into the record; empty when it may.
+    virtual std::string Refusal(int /*column*/, const std::string& /*text*/) const { return {}; }
     virtual void CommitColor(int key, COLORREF color) = 0;
     virtual void Erase(int key) = 0;
 
     int KeyOfRow(int row) const;
-    void FinishOpenEdit();
+    // Ends an edit still open; false when its value was refused.
+    bool FinishOpenEdit();
     int m_nColorColumn;
 
 private:
     std::vector<CRecordColumn> m_Columns;
+    bool m_bRefused = false;            // the last edit's value was refused
+    QPointer<QWidget> m_pRefusalFocus;  // where the focus went when it was
+
+    int SelectedKey() const;
 };
 
 class CSoilInfoDlg : public CRecordGridDlg
@@ -160,6 +172,7 @@ protected:
     std::string CellText(int key, int column) const override;
     void Commit(int key, int column, const std::string& text) override;
     void CommitColor(int key, COLORREF color) override;
+    std::string Refusal(int column, const std::string& text) const override;
     void Erase(int key) override { m_mapAnchor.erase(key); }
 };
 

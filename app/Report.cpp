@@ -486,7 +486,9 @@ struct ResultCopy {
 std::string ResultText(const CMySlide& slide, const ResultCopy& r)
 {
     const CSetting& s = slide.m_Setting;
-    if (s.CalPurpose == CSetting::PURPOSE_FS && s.SurfaceType == CSetting::SURFACE_CIRCLE) {
+    if (!CResultData::HasResult(r.nMinFs)) {
+        // A failed run (a broken line's too, which keeps its default record) has no result.
+    } else if (s.CalPurpose == CSetting::PURPOSE_FS && s.SurfaceType == CSetting::SURFACE_CIRCLE) {
         if (const CScanResultInfo* c = r.Critical()) {
             const CPntStr& origin = slide.m_Convert.Origin;
             return StrFormat("计算结果:稳定系数Fs=%.3f, 圆心C(%.3f, %.3f), 半径R=%.3f。", c->Fs,
@@ -785,7 +787,7 @@ bool ExportReport(const CMySlide& slide, const std::string& path)
     return ExportReport(slide, path, Prompts(), static_cast<std::int64_t>(std::time(nullptr)));
 }
 
-bool OnQueryDataOut(const CMySlide& slide, CPrompts& prompts)
+bool OnQueryDataOut(const CMySlide& slide, CPrompts& prompts, const std::string& projectPath)
 {
     {
         std::lock_guard<std::mutex> lock(slide.m_ResultLock);
@@ -796,6 +798,8 @@ bool OnQueryDataOut(const CMySlide& slide, CPrompts& prompts)
     options.initialName = "*.xls";
     options.defaultExt = "xls";
     options.filter = "导出结果文件(*.xls)|*.xls||";
+    if (!projectPath.empty())
+        options.initialDir = DirName(projectPath);  // beside the project file
     std::string path;
     if (!prompts.SaveFileDialog(options, path) || path.empty())
         return false;

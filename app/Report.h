@@ -36,5 +36,7 @@ bool ExportReport(const CMySlide& slide, const std::string& path, CPrompts& prom
 bool ExportReport(const CMySlide& slide, const std::string& path);
 
 // The report-export command of the drawing view: only after a finished calculation;
-// asks for the file name and writes the report. True when a report was written.
-bool OnQueryDataOut(const CMySlide& slide, CPrompts& prompts);
+// asks for the file name, starting in the folder of the project file at `projectPath` (empty
+// for a new project: the folder last used), and writes the report. True when a report was
+// written.
+bool OnQueryDataOut(const CMySlide& slide, CPrompts& prompts, const std::string& projectPath);

@@ -166,8 +166,12 @@ void CSearchParams::ApplyEdit(int row, const std::string& t)
             if (Replace(row == 0 ? CircleCentre1.x : CircleCentre1.y, v))
                 Circledata = 1;
         } else if (row == 2) {
-            CircleRadius =
+            const double r =
                 std::isnan(v) || v < InputRange::MinCircleRadius ? InputRange::MinCircleRadius : v;
+            // A given arc whose radius is changed is a circle of that radius from now on.
+            if (r != CircleRadius && Circledata != 0)
+                Circledata = 1;
+            CircleRadius = r;
         }
         break;
     case 1:
@@ -263,6 +267,8 @@ void CSearchDlg::OnInitDialog()
     m_pList->m_bReadOnly = false;
     m_pList->m_abEditable[0] = 0;
     m_pList->m_astrValidChars[1] = "-0123456789.";
+    // A value cell left empty changes nothing (a centre or range not given stays so).
+    m_pList->m_bEmptyKeepsCell = true;
     FillList();
 }
 

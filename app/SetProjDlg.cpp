@@ -312,15 +312,53 @@ void CSettingDlg::CopyTo(CSetting& s) const
 
 void CSettingDlg::WriteControls()
 {
-    (Direction == 1 ? m_pRight : m_pLeft)->setChecked(true);
     m_pPrjName->setText(ToQ(PrjName));
-    (CalPurpose == 1 ? m_pPurposeForce : m_pPurposeFs)->setChecked(true);
     m_pForceFs->setText(ToQ(DdxFormat(ForceFs)));
-    (SurfaceType == 1 ? m_pPolyline : m_pCircle)->setChecked(true);
     m_pSliceNum->setText(QString::number(SliceNum));
     m_pSeismicFh->setText(ToQ(DdxFormat(SeismicFh)));
     m_pSeismicFv->setText(ToQ(DdxFormat(SeismicFv)));
+    WriteChoices();
+}
+
+void CSettingDlg::WriteChoices()
+{
+    (Direction == 1 ? m_pRight : m_pLeft)->setChecked(true);
+    (CalPurpose == 1 ? m_pPurposeForce : m_pPurposeFs)->setChecked(true);
+    (SurfaceType == 1 ? m_pPolyline : m_pCircle)->setChecked(true);
     (AnalysisMethod == 1 ? m_pEffective : m_pTotal)->setChecked(true);
+}
+
+void CSettingDlg::WriteDisabledEdits()
+{
+    // An edit the user can no longer correct shows the stored value again, so that text typed
+    // into it before cannot hold up OK.
+    if (!m_pForceFs->isEnabled())
+        m_pForceFs->setText(ToQ(DdxFormat(ForceFs)));
+    if (!m_pSliceNum->isEnabled())
+        m_pSliceNum->setText(QString::number(SliceNum));
+    if (!m_pSeismicFh->isEnabled())
+        m_pSeismicFh->setText(ToQ(DdxFormat(SeismicFh)));
+    if (!m_pSeismicFv->isEnabled())
+        m_pSeismicFv->setText(ToQ(DdxFormat(SeismicFv)));
+}
+
+void CSettingDlg::ReadMethodCombos(int& cal, int& calCheck, int& n, int& nCheck) const
+{
+    // The lists hold the methods of the surface type of the last refresh.
+    if (SurfaceType != 0) {
+        n = m_pCalMethod->currentText() == QString::fromUtf8(kKT) ? 2 : 3;
+        nCheck = m_pCheckMethod->currentText() == QString::fromUtf8(kKT) ? 2 : 3;
+    } else {
+        cal = IndexOf(kCircleMethods, m_pCalMethod->currentText(), 1);
+        calCheck = IndexOf(kCircleMethods, m_pCheckMethod->currentText(), 1);
+    }
+}
+
+void CSettingDlg::TakeChoices()
+{
+    ReadMethodCombos(CCalMethod, CCalMethodCheck, NCalMethod, NCalMethodCheck);
+    if (m_pGetSurface->currentIndex() >= 0)
+        GetSurface = m_pGetSurface->currentIndex();
 }
 
 void CSettingDlg::ShowPicture(int id)
@@ -403,19 +441,16 @@ void CSettingDlg::RefreshControls()
     m_pSeismicFv->setEnabled(index > 0);
 
     ShowPicture(Direction != 0 ? IDI_DIR_RIGHT : IDI_DIR_LEFT);
-    WriteControls();
+    // The edits keep what was typed into them; only the choices and the edits that are
+    // switched off show the dialog's values.
+    WriteChoices();
+    WriteDisabledEdits();
 }
 
 bool CSettingDlg::ReadCombos()
 {
     int cal = CCalMethod, calCheck = CCalMethodCheck, n = NCalMethod, nCheck = NCalMethodCheck;
-    if (SurfaceType != 0) {
-        n = m_pCalMethod->currentText() == QString::fromUtf8(kKT) ? 2 : 3;
-        nCheck = m_pCheckMethod->currentText() == QString::fromUtf8(kKT) ? 2 : 3;
-    } else {
-        cal = IndexOf(kCircleMethods, m_pCalMethod->currentText(), 1);
-        calCheck = IndexOf(kCircleMethods, m_pCheckMethod->currentText(), 1);
-    }
+    ReadMethodCombos(cal, calCheck, n, nCheck);
     const int search = IndexOf(kSearchModes, m_pGetSurface->currentText(), 0);
 
     // The edits in the order of the data exchange; the first refusal stops the reading.
@@ -448,12 +483,14 @@ bool CSettingDlg::ReadCombos()
 
 void CSettingDlg::OnPurposeFs()
 {
+    TakeChoices();
     CalPurpose = 0;
     RefreshControls();
 }
 
 void CSettingDlg::OnPurposeForce()
 {
+    TakeChoices();
     CalPurpose = 1;
     SurfaceType = 1;
     RefreshControls();
@@ -461,12 +498,14 @@ void CSettingDlg::OnPurposeForce()
 
 void CSettingDlg::OnCircle()
 {
+    TakeChoices();
     SurfaceType = 0;
     RefreshControls();
 }
 
 void CSettingDlg::OnPolyline()
 {
+    TakeChoices();
     SurfaceType = 1;
     RefreshControls();
 }

@@ -108,6 +108,13 @@ private:
     void ShowPicture(int id);
     // Values into the controls.
     void WriteControls();
+    // The radio buttons from the values.
+    void WriteChoices();
+    void WriteDisabledEdits();
+    // The entries chosen in the method and search-mode lists into their codes, before a
+    // refresh fills the lists again.
+    void TakeChoices();
+    void ReadMethodCombos(int& cal, int& calCheck, int& n, int& nCheck) const;
     void FillMethods(bool circle);
     void SetDefaultValues();
 };

@@ -102,6 +102,11 @@ unsigned int CMySlide::CheckData()
         KeepLongestRunBelow(m_SurfaceData.PntList, ground);
     }
 
+    // A range line counts only when this check cuts it from the working ground line; the
+    // state left by an earlier check (or a saved file) does not.
+    for (int* state : {&m_SurfaceData.CircleOutLeft, &m_SurfaceData.CircleOutRight})
+        if (*state == DATA_KIND_WORK)
+            *state = DATA_KIND_RAW;
     m_SurfaceData.Rebuild(ground, DATA_KIND_WORK);
 
     if (m_Setting.SurfaceType == 0) {

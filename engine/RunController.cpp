@@ -133,6 +133,7 @@ void FailRun(CMySlide& s, CNotifier& nt, const std::string& line) noexcept
         s.m_ResultData.CalculateStatus = CALC_FINISHED;
         try {
             s.m_vecMessage.push_back(line);
+            s.m_ResultData.Result = line;
         } catch (...) {
         }
     }
@@ -263,6 +264,8 @@ void CSearchRun::Run()
                 ? EndFsText(rd.ScanResultList.at(static_cast<std::size_t>(rd.nMinFs)).Fs, t0, t1)
                 : std::string(">>计算失败！");
         m_Slide.m_vecMessage.push_back(text);
+        // The running text gives way to the closing line, which is what a saved run shows.
+        rd.Result = text;
         m_Slide.CalThreePnt(rd.ThreePntList);
     }
     nt.PostOutputMessage();

@@ -108,6 +108,8 @@ public:
     void DrawAnchorHighlight(CDrawContext& dc, CConvert convert, int anchor) const;
 
     void UpdateFsRange();
+    // Whether a run with this nMinFs left a result to show; -2 (a failed run, or none) has none.
+    static bool HasResult(int nMinFs) { return nMinFs >= -1; }
     void WriteDrawData(class CArchiveWriter& ar, CPntStr origin, int direction, bool slipLine,
                        bool sliceStrips, bool sliceNumbers) const;
 

@@ -1,6 +1,10 @@
 #include "platform/Prompts.h"
 
 #include <atomic>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/FilePath.h"
 
 namespace {
 
@@ -15,9 +19,11 @@ public:
     {
         return DefaultButton(type);
     }
-    bool OpenFileDialog(const FileDialogOptions&, std::string&) override { return false; }
-    bool SaveFileDialog(const FileDialogOptions&, std::string&) override { return false; }
     bool ColorDialog(COLORREF, COLORREF&) override { return false; }
+
+protected:
+    bool ChooseOpenFile(const FileDialogOptions&, std::string&) override { return false; }
+    bool ChooseSaveFile(const FileDialogOptions&, std::string&) override { return false; }
 };
 
 CHeadlessPrompts g_Headless;
@@ -33,6 +39,60 @@ int DefaultButton(unsigned type)
     case MB_RETRYCANCEL: return IDCANCEL;
     case MB_YESNO: return IDNO;
     default: return IDOK;
+    }
+}
+
+std::string SaveFileName(const std::string& chosen, const std::string& defaultExt)
+{
+    if (chosen.empty() || defaultExt.empty())
+        return chosen;
+    if (BaseName(chosen).find('.') != std::string::npos)
+        return chosen;
+    return chosen + "." + defaultExt;
+}
+
+std::string ReplaceQuestion(const std::string& path)
+{
+    return BaseName(path) + " 已存在。\n要替换它吗？";
+}
+
+FileDialogOptions CPrompts::StartIn(const FileDialogOptions& options) const
+{
+    FileDialogOptions o = options;
+    if (o.initialDir.empty())
+        o.initialDir = m_strLastFolder;
+    return o;
+}
+
+bool CPrompts::OpenFileDialog(const FileDialogOptions& options, std::string& path)
+{
+    std::string chosen;
+    if (!ChooseOpenFile(StartIn(options), chosen) || chosen.empty())
+        return false;
+    path = chosen;
+    m_strLastFolder = DirName(chosen);
+    return true;
+}
+
+bool CPrompts::SaveFileDialog(const FileDialogOptions& options, std::string& path)
+{
+    FileDialogOptions o = StartIn(options);
+    for (;;) {
+        std::string chosen;
+        if (!ChooseSaveFile(o, chosen) || chosen.empty())
+            return false;
+        // The question is about the name that will be written, extension included.
+        const std::string name = SaveFileName(chosen, options.defaultExt);
+        std::error_code ec;
+        if (std::filesystem::exists(name, ec) &&
+            AppMessageBox(ReplaceQuestion(name), MB_YESNO | MB_ICONWARNING) != IDYES) {
+            o.initialDir = DirName(name);
+            o.initialName = BaseName(name);
+            continue;
+        }
+        path = name;
+        m_strLastFolder = DirName(name);
+        return true;
     }
 }
 
@@ -113,14 +173,14 @@ bool TakeFile(std::deque<std::optional<std::string>>& q, std::string& path)
 }
 }  // namespace
 
-bool CScriptedPrompts::OpenFileDialog(const FileDialogOptions& options, std::string& path)
+bool CScriptedPrompts::ChooseOpenFile(const FileDialogOptions& options, std::string& path)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_Shown.push_back({Kind::OpenFile, {}, {}, 0, options, 0});
     return TakeFile(m_OpenFiles, path);
 }
 
-bool CScriptedPrompts::SaveFileDialog(const FileDialogOptions& options, std::string& path)
+bool CScriptedPrompts::ChooseSaveFile(const FileDialogOptions& options, std::string& path)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_Shown.push_back({Kind::SaveFile, {}, {}, 0, options, 0});

@@ -30,11 +30,21 @@ enum : int { IDOK = 1, IDCANCEL = 2, IDRETRY = 4, IDYES = 6, IDNO = 7 };
 struct FileDialogOptions {
     std::string title;
     std::string initialName;  // may be a pattern such as "*.xls"
-    std::string defaultExt;   // without the dot; added when the chosen name has none
+    // Without the dot. A save dialog adds it when the chosen name has none; an open dialog
+    // opens the file chosen, whatever its name.
+    std::string defaultExt;
     // Pairs of description and patterns: "导出结果文件(*.xls)|*.xls||".
     std::string filter;
+    // Empty: the folder of the file last chosen in a dialog of these prompts (none yet: the
+    // working folder).
     std::string initialDir;
 };
+
+// The name a save dialog's choice is written under: `chosen` with ".ext" added when its file
+// name has no extension.
+std::string SaveFileName(const std::string& chosen, const std::string& defaultExt);
+// The question before an existing file is replaced.
+std::string ReplaceQuestion(const std::string& path);
 
 class CPrompts
 {
@@ -43,15 +53,29 @@ public:
 
     // Returns the button pressed (IDOK, IDCANCEL, IDYES, IDNO, IDRETRY).
     virtual int MessageBox(std::string_view text, std::string_view caption, unsigned type) = 0;
-    // True with the chosen path; false when cancelled or confirmed with an empty name.
-    virtual bool OpenFileDialog(const FileDialogOptions& options, std::string& path) = 0;
-    virtual bool SaveFileDialog(const FileDialogOptions& options, std::string& path) = 0;
+    // True with the path of the file chosen, exactly as chosen; false when cancelled or
+    // confirmed with an empty name.
+    bool OpenFileDialog(const FileDialogOptions& options, std::string& path);
+    // True with the path to write: the name chosen with the default extension added when it
+    // has none. When a file of that name exists the user is asked first; No shows the dialog
+    // again.
+    bool SaveFileDialog(const FileDialogOptions& options, std::string& path);
     // True with the chosen colour; false when cancelled.
     virtual bool ColorDialog(COLORREF initial, COLORREF& chosen) = 0;
 
     // The application's message box: the application title as caption, and a warning icon
     // when `type` names none.
     int AppMessageBox(std::string_view text, unsigned type = MB_OK);
+
+protected:
+    // The dialogs themselves: the name as the user gave it; false when cancelled. They ask
+    // nothing more (no question before replacing a file).
+    virtual bool ChooseOpenFile(const FileDialogOptions& options, std::string& path) = 0;
+    virtual bool ChooseSaveFile(const FileDialogOptions& options, std::string& path) = 0;
+
+private:
+    std::string m_strLastFolder;  // folder of the file last chosen
+    FileDialogOptions StartIn(const FileDialogOptions& options) const;
 };
 
 // Caption of AppMessageBox; "Veltrin" unless set.
@@ -85,14 +109,16 @@ public:
     void QueueColor(std::optional<COLORREF> color);
 
     int MessageBox(std::string_view text, std::string_view caption, unsigned type) override;
-    bool OpenFileDialog(const FileDialogOptions& options, std::string& path) override;
-    bool SaveFileDialog(const FileDialogOptions& options, std::string& path) override;
     bool ColorDialog(COLORREF initial, COLORREF& chosen) override;
 
     std::vector<Shown> ShownPrompts() const;
     // Texts of the message boxes shown, in order.
     std::vector<std::string> Messages() const;
     void Clear();
+
+protected:
+    bool ChooseOpenFile(const FileDialogOptions& options, std::string& path) override;
+    bool ChooseSaveFile(const FileDialogOptions& options, std::string& path) override;
 
 private:
     mutable std::mutex m_Mutex;

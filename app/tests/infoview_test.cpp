@@ -215,6 +215,7 @@ TEST_F(InfoTree, BrokenLineResults)
     r2.dF = 123.4567;
     r2.dAlf = 12.34;
     m.m_ResultData.ResultList = {r1, r2};
+    m.m_ResultData.nMinFs = -1;
     EXPECT_EQ(Tree().Find("计算结果")->children.at(0).text, "剩余下滑力F=123.457，α=12.3°");
     m.m_Setting.CalPurpose = 0;
     EXPECT_TRUE(Tree().Find("计算结果")->children.empty());  // no candidate record
@@ -222,6 +223,14 @@ TEST_F(InfoTree, BrokenLineResults)
     c.Fs = 1.1;
     m.m_ResultData.ScanResultList = {c};
     EXPECT_EQ(Tree().Find("计算结果")->children.at(0).text, "稳定系数Fs=1.100");
+
+    // A failed run keeps its default record (Fs -1) and the rows the method left: no result.
+    m.m_ResultData.nMinFs = -2;
+    m.m_ResultData.ScanResultList = {CScanResultInfo()};
+    for (int purpose : {0, 1}) {
+        m.m_Setting.CalPurpose = purpose;
+        EXPECT_TRUE(Tree().Find("计算结果")->children.empty()) << purpose;
+    }
 }
 
 TEST_F(InfoTree, PaneFillsAndEmptiesTheTreeControl)

@@ -238,6 +238,48 @@ TEST_F(GridTest, EnterAndArrowsMoveBetweenEditableCells)
     }
 }
 
+TEST_F(GridTest, TabCommitsAndMovesToTheNextEditableCell)
+{
+    struct Case {
+        int row, column;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int toRow, toColumn;  // -1: the edit ended and the list has the focus
+    };
+    const Case cases[] = {
+        {0, 1, Qt::Key_Tab, {}, 0, 2},
+        {0, 2, Qt::Key_Tab, {}, 0, 4},  // over the column that is not editable
+        {0, 4, Qt::Key_Tab, {}, 1, 1},  // on to the next row
+        {2, 4, Qt::Key_Tab, {}, -1, -1},
+        {1, 1, Qt::Key_Backtab, Qt::ShiftModifier, 0, 4},
+        {1, 4, Qt::Key_Tab, Qt::ShiftModifier, 1, 2},
+        {0, 1, Qt::Key_Backtab, Qt::ShiftModifier, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.row << "," << c.column << " key " << c.key);
+        m_Ends.clear();
+        CListCellEdit* first = m_pList->EditSubItem(c.row, c.column);
+        ASSERT_NE(first, nullptr);
+        QTest::keyClicks(first, "5");
+        QTest::keyClick(first, c.key, c.mods);
+        FlushDeletes();
+        EXPECT_EQ(m_Ends, (std::vector<std::pair<int, int>>{{c.row, c.column}}));
+        EXPECT_EQ(m_pList->GetItemText(c.row, c.column), c.column == 4 ? "5" : "5.000");
+        if (c.toRow < 0) {
+            EXPECT_EQ(Editor(), nullptr);
+            EXPECT_TRUE(m_pList->hasFocus());
+        } else {
+            ASSERT_NE(Editor(), nullptr);
+            EXPECT_EQ(Editor()->Row(), c.toRow);
+            EXPECT_EQ(Editor()->Column(), c.toColumn);
+            EXPECT_TRUE(Editor()->hasFocus());
+        }
+        EXPECT_TRUE(m_Window->isVisible());
+        m_pList->setFocus();
+        FlushDeletes();
+    }
+}
+
 TEST_F(GridTest, ArrowsDoNotEnterTheColourColumn)
 {
     m_pList->m_nColorColumn = 3;
@@ -534,28 +576,36 @@ TEST_F(GridTest, RowsAreStripedUnlessAColourColumnIsShown)
     EXPECT_NE(PixelAt(*m_pList, 0, 4, {30, 0}), QColor(210, 234, 244));
 }
 
-TEST(HeaderCtrlEx, HeightIsTheStandardHeightTimesTheRatio)
+TEST(HeaderCtrlEx, HeightIsTheStandardHeightTimesTheRatioButFitsEveryLine)
 {
     EnsureApp();
     CListCtrlEx grid;
-    grid.InsertColumn(0, "滑块\n编号", LVCFMT_CENTER, 40);
+    grid.InsertColumn(0, "编号", LVCFMT_CENTER, 40);
     const int standard = grid.HeaderCtrl().StandardHeight();
     grid.SetHeaderHeight(1.8);
     EXPECT_TRUE(grid.HeaderCtrl().IsOwnerDraw());
     EXPECT_EQ(grid.HeaderCtrl().sizeHint().height(), static_cast<int>(standard * 1.8));
+    grid.SetHeaderHeight(4.0);
+    EXPECT_EQ(grid.HeaderCtrl().sizeHint().height(), static_cast<int>(standard * 4.0));
+
+    // More lines than the ratio leaves room for: the font's line height decides.
+    grid.InsertColumn(1, "滑块\n编号\n(m)", LVCFMT_CENTER, 40);
+    grid.SetHeaderHeight(1.0);
+    const QFontMetrics fm(grid.HeaderCtrl().CaptionFont());
+    EXPECT_GE(grid.HeaderCtrl().sizeHint().height(), 6 + 2 * fm.lineSpacing() + fm.height());
 
     CListCtrlMLine table;  // the result tables are tall from the start
     table.InsertColumn(0, "Ab\nCd", LVCFMT_CENTER, 40);
     EXPECT_FALSE(table.HeaderCtrl().IsOwnerDraw());
-    EXPECT_EQ(table.HeaderCtrl().sizeHint().height(),
+    EXPECT_GE(table.HeaderCtrl().sizeHint().height(),
               static_cast<int>(table.HeaderCtrl().StandardHeight() * 2.0));
     table.SetHeaderHeight(1.8);
-    EXPECT_EQ(table.HeaderCtrl().sizeHint().height(),
-              static_cast<int>(table.HeaderCtrl().StandardHeight() * 1.8));
+    const int tableHeight = table.HeaderCtrl().sizeHint().height();
+    EXPECT_GE(tableHeight, static_cast<int>(table.HeaderCtrl().StandardHeight() * 1.8));
     table.resize(300, 200);
     table.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&table));
-    EXPECT_EQ(table.HeaderCtrl().height(), static_cast<int>(table.HeaderCtrl().StandardHeight() * 1.8));
+    EXPECT_EQ(table.HeaderCtrl().height(), tableHeight);
 
     // Owner-drawn: a button face with the caption starting 6 pixels down, second line below the first.
     const QImage img = table.HeaderCtrl().grab().toImage();

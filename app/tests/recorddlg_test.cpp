@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -14,6 +17,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,6 +53,8 @@ void DoubleClick(QWidget* w, QPoint pos)
 
 class RecordDlgTest : public griddlgtest::PromptedTest
 {};
+
+std::map<int, CAnchorInfo> OneAnchorForLayout() { return {{0, CAnchorInfo()}}; }
 
 std::map<int, CPntLoadInfo> ThreeLoads()
 {
@@ -104,6 +110,52 @@ TEST_F(RecordDlgTest, PointLoadGridLayoutAndFill)
     EXPECT_EQ(grid.GetItemData(2), 0x102032u);
 }
 
+// Last row of ink of a header caption, drawn as the header draws it but with room to spare.
+int CaptionInkBottom(const CHeaderCtrlEx& header, int section)
+{
+    const QString text = header.model()->headerData(section, Qt::Horizontal).toString();
+    QImage img(header.sectionSize(section), 400, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        p.setFont(header.CaptionFont());
+        p.setPen(Qt::black);
+        p.drawText(QRect(0, 6, img.width(), img.height() - 6), Qt::AlignHCenter | Qt::AlignTop, text);
+    }
+    int last = -1;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixelColor(x, y) != Qt::white)
+                last = y;
+    return last;
+}
+
+TEST_F(RecordDlgTest, TwoLineHeadersShowBothLinesAndEveryColumnFits)
+{
+    std::vector<std::unique_ptr<CRecordGridDlg>> dialogs;
+    dialogs.push_back(std::make_unique<CPntloadDlg>(ThreeLoads()));
+    dialogs.push_back(
+        std::make_unique<CDistLoadDlg>(std::map<int, CDistLoadInfo>{{0, CDistLoadInfo()}}));
+    dialogs.push_back(std::make_unique<CAnchorDlg>(OneAnchorForLayout(), 1.0));
+    dialogs.push_back(
+        std::make_unique<CSoilInfoDlg>(std::map<int, CSoilInfo>{{0, CSoilInfo()}}, true, true));
+    for (auto& dlg : dialogs) {
+        SCOPED_TRACE(dlg->windowTitle().toStdString());
+        dlg->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+        CListCtrlEx& grid = *dlg->m_ListCtrl;
+        CHeaderCtrlEx& header = grid.HeaderCtrl();
+        for (int c = 0; c < grid.GetColumnCount(); ++c) {
+            // The second line ends above the frame at the bottom.
+            EXPECT_LT(CaptionInkBottom(header, c), header.height() - 2) << "column " << c;
+        }
+        // The last column, the colour column of the load dialogs included, is wholly in view.
+        const int last = grid.GetColumnCount() - 1;
+        EXPECT_LE(grid.columnViewportPosition(last) + grid.columnWidth(last), grid.viewport()->width());
+        EXPECT_EQ(grid.horizontalScrollBar()->maximum(), 0);
+    }
+}
+
 TEST_F(RecordDlgTest, DistributedLoadRules)
 {
     std::map<int, CDistLoadInfo> loads;
@@ -130,27 +182,60 @@ TEST_F(RecordDlgTest, DistributedLoadRules)
     EXPECT_EQ(grid.GetItemText(0, 5), "330.000");
 }
 
-TEST_F(RecordDlgTest, SelectionAndDelete)
+// Clicks on the cells of a grid that is shown.
+struct GridClicks {
+    CListCtrlEx& grid;
+    void operator()(int row, int col, Qt::KeyboardModifiers mods = {}) const
+    {
+        const QPoint at = grid.visualRect(grid.model()->index(row, col)).center();
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, mods, at);
+    }
+};
+
+TEST_F(RecordDlgTest, DeleteActsOnlyOnTheRowShownSelected)
 {
     CPntloadDlg dlg(ThreeLoads());
-    dlg.m_pDeleteButton->click();  // nothing selected yet
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    CListCtrlEx& grid = *dlg.m_ListCtrl;
+    const GridClicks click{grid};
+    QPushButton& del = *dlg.m_pDeleteButton;
+    EXPECT_FALSE(del.isEnabled());  // nothing selected yet
+    QTest::mouseClick(&del, Qt::LeftButton);
     EXPECT_EQ(Keys(dlg.m_mapLoad), (std::vector<int>{0, 1, 2}));
 
-    dlg.m_ListCtrl->selectRow(1);
+    click(1, 0);
     EXPECT_EQ(dlg.m_nSelKey, 1);
-    dlg.m_pDeleteButton->click();
+    EXPECT_TRUE(del.isEnabled());
+    QTest::mouseClick(&del, Qt::LeftButton);
     EXPECT_EQ(Keys(dlg.m_mapLoad), (std::vector<int>{0, 2}));
-    EXPECT_EQ(Column(*dlg.m_ListCtrl, 0), (std::vector<std::string>{"1", "3"}));
-    EXPECT_EQ(dlg.m_nSelKey, 1);
-    dlg.m_pDeleteButton->click();  // already gone
+    EXPECT_EQ(Column(grid, 0), (std::vector<std::string>{"1", "3"}));
+    EXPECT_EQ(dlg.m_nSelKey, -1);  // the deleted row is not shown selected any more
+    EXPECT_FALSE(del.isEnabled());
+
+    // A selection that is cleared again leaves nothing to delete.
+    click(1, 0);
+    EXPECT_EQ(dlg.m_nSelKey, 2);
+    click(1, 0, Qt::ControlModifier);
+    EXPECT_EQ(grid.GetFirstSelectedItem(), -1);
+    EXPECT_FALSE(del.isEnabled());
+    QTest::mouseClick(&del, Qt::LeftButton);
     EXPECT_EQ(Keys(dlg.m_mapLoad), (std::vector<int>{0, 2}));
 
-    // Rows are found by their number, not their position.
-    dlg.m_ListCtrl->selectRow(1);
-    EXPECT_EQ(dlg.m_nSelKey, 2);
-    dlg.m_ListCtrl->OnEndCellEdit(1, 1, "44");
+    // Rows are found by their number, not their position; the refill after an edit keeps the
+    // record shown selected, and that is the one deleted.
+    click(1, 1);
+    ASSERT_NE(grid.ActiveEditor(), nullptr);
+    grid.ActiveEditor()->selectAll();
+    QTest::keyClicks(grid.ActiveEditor(), "44");
+    QTest::keyClick(grid.ActiveEditor(), Qt::Key_Return);
     EXPECT_EQ(dlg.m_mapLoad.at(2).PosX, 44.0);
     EXPECT_EQ(dlg.m_mapLoad.at(0).PosX, 0.0);
+    EXPECT_EQ(grid.GetFirstSelectedItem(), 1);
+    EXPECT_EQ(dlg.m_nSelKey, 2);
+    QTest::mouseClick(&del, Qt::LeftButton);
+    EXPECT_EQ(Keys(dlg.m_mapLoad), (std::vector<int>{0}));
+    EXPECT_FALSE(del.isEnabled());
 }
 
 TEST_F(RecordDlgTest, ColourColumnTakesTheChosenColour)
@@ -249,6 +334,61 @@ TEST_F(RecordDlgTest, AnchorLengthsAngleAndRecompute)
     grid.OnEndCellEdit(0, 4, "350");
     EXPECT_EQ(dlg.m_mapAnchor.at(0).Angle, 350.0);
     EXPECT_EQ(grid.GetItemText(0, 4), "350.00");
+}
+
+TEST_F(RecordDlgTest, AnchorSpacingMustBePositive)
+{
+    CAnchorDlg dlg(OneAnchor(), 1.0);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    CListCtrlEx& grid = *dlg.m_ListCtrl;
+    const GridClicks click{grid};
+    auto type = [&](const char* text, bool ok) {
+        click(0, 5);
+        CListCellEdit* ed = grid.ActiveEditor();
+        ASSERT_NE(ed, nullptr);
+        ed->selectAll();
+        QTest::keyClick(ed, Qt::Key_Backspace);
+        QTest::keyClicks(ed, text);
+        if (ok)
+            QTest::mouseClick(dlg.m_pOkButton, Qt::LeftButton);
+        else
+            QTest::keyClick(ed, Qt::Key_Return);
+    };
+    for (const char* refused : {"0", "", "0.0"}) {
+        SCOPED_TRACE(refused);
+        prompts.Clear();
+        type(refused, false);
+        EXPECT_EQ(prompts.Messages(), (std::vector<std::string>{"锚杆水平间距应大于0。"}));
+        EXPECT_EQ(dlg.m_mapAnchor.at(0).PlaneSpace, 1.0);
+        EXPECT_EQ(dlg.m_mapAnchor.at(0).Data, 1);  // nothing was committed
+        EXPECT_EQ(grid.GetItemText(0, 5), "1.0");
+    }
+    // Refused on OK as well: the dialog stays open with the old spacing.
+    prompts.Clear();
+    type("0", true);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(prompts.Messages().size(), 1u);
+    EXPECT_EQ(dlg.m_mapAnchor.at(0).PlaneSpace, 1.0);
+
+    prompts.Clear();
+    type("2.5", true);
+    EXPECT_TRUE(prompts.Messages().empty());
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.m_mapAnchor.at(0).PlaneSpace, 2.5);
+
+    // A refusal the user has seen does not hold up a later OK.
+    CAnchorDlg again(OneAnchor(), 1.0);
+    again.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+    GridClicks{*again.m_ListCtrl}(0, 5);
+    ASSERT_NE(again.m_ListCtrl->ActiveEditor(), nullptr);
+    again.m_ListCtrl->ActiveEditor()->selectAll();
+    QTest::keyClicks(again.m_ListCtrl->ActiveEditor(), "0");
+    QTest::keyClick(again.m_ListCtrl->ActiveEditor(), Qt::Key_Return);
+    QTest::mouseClick(again.m_pOkButton, Qt::LeftButton);
+    EXPECT_EQ(again.result(), QDialog::Accepted);
+    EXPECT_EQ(again.m_mapAnchor.at(0).PlaneSpace, 1.0);
 }
 
 TEST_F(RecordDlgTest, AnchorPrestressToggleByDoubleClick)

@@ -677,6 +677,20 @@ TEST_F(ReportTest, ResultRowForEveryTargetAndMissingResults)
              s.m_ResultData.ScanResultList.clear();
          },
          "计算结果:错误！"},
+        {"failed broken line: its default record",
+         [](CMySlide& s) {
+             s.m_Setting.SurfaceType = 1;
+             s.m_ResultData.nMinFs = -2;
+             s.m_ResultData.ScanResultList = {CScanResultInfo()};
+         },
+         "计算结果:错误！"},
+        {"failed residual force: the rows the method left",
+         [](CMySlide& s) {
+             s.m_Setting.CalPurpose = 1;
+             s.m_Setting.SurfaceType = 1;
+             s.m_ResultData.nMinFs = -2;
+         },
+         "计算结果:错误！"},
         {"residual force without rows",
          [](CMySlide& s) {
              s.m_Setting.CalPurpose = 1;
@@ -951,17 +965,17 @@ TEST_F(ReportFileTest, ExportCommandAsksForTheFileOnlyAfterAFinishedRun)
     const fs::path file = dir / "out.xls";
     slide.m_ResultData.CalculateStatus = CALC_NOT_RUN;
     prompts.QueueSaveFile(file.string());
-    EXPECT_FALSE(OnQueryDataOut(slide, prompts));
+    EXPECT_FALSE(OnQueryDataOut(slide, prompts, ""));
     EXPECT_TRUE(prompts.ShownPrompts().empty());
     prompts.Clear();
 
     slide.m_ResultData.CalculateStatus = CALC_FINISHED;
     prompts.QueueSaveFile(std::nullopt);
-    EXPECT_FALSE(OnQueryDataOut(slide, prompts));
+    EXPECT_FALSE(OnQueryDataOut(slide, prompts, ""));
     EXPECT_TRUE(Entries().empty());
 
     prompts.QueueSaveFile(file.string());
-    EXPECT_TRUE(OnQueryDataOut(slide, prompts));
+    EXPECT_TRUE(OnQueryDataOut(slide, prompts, ""));
     const auto shown = prompts.ShownPrompts();
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1].kind, CScriptedPrompts::Kind::SaveFile);
@@ -971,6 +985,47 @@ TEST_F(ReportFileTest, ExportCommandAsksForTheFileOnlyAfterAFinishedRun)
     const std::vector<std::uint8_t> bytes = Read(file);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + std::min<std::size_t>(bytes.size(), 5)),
               "<?xml");
+}
+
+TEST_F(ReportFileTest, ExportStartsBesideTheProjectAndAsksBeforeReplacingTheNameWritten)
+{
+    const fs::path file = dir / "out.xls";
+    {
+        std::ofstream old(file, std::ios::binary);
+        old << "old";
+    }
+    slide.m_ResultData.CalculateStatus = CALC_FINISHED;
+    const std::string project = (dir / "北坡.vlt").string();
+    // Typed without its extension, refused at the question: asked again, then cancelled.
+    prompts.QueueSaveFile((dir / "out").string());
+    prompts.QueueButton(IDNO);
+    EXPECT_FALSE(OnQueryDataOut(slide, prompts, project));
+    EXPECT_EQ(Read(file), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(prompts.Messages(), (std::vector<std::string>{"out.xls 已存在。\n要替换它吗？"}));
+    auto shown = prompts.ShownPrompts();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].file.initialDir, dir.string());
+
+    prompts.Clear();
+    prompts.QueueSaveFile((dir / "out").string());
+    prompts.QueueButton(IDYES);
+    EXPECT_TRUE(OnQueryDataOut(slide, prompts, project));
+    const std::vector<std::uint8_t> bytes = Read(file);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + std::min<std::size_t>(bytes.size(), 5)),
+              "<?xml");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"out.xls"}));
+
+    // Another project's report starts beside that project, not where the last one went; a
+    // new project's where the last one went.
+    prompts.Clear();
+    prompts.QueueSaveFile(std::nullopt);
+    prompts.QueueSaveFile(std::nullopt);
+    EXPECT_FALSE(OnQueryDataOut(slide, prompts, "/srv/slopes/南坡.vlt"));
+    EXPECT_FALSE(OnQueryDataOut(slide, prompts, ""));
+    shown = prompts.ShownPrompts();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].file.initialDir, "/srv/slopes");
+    EXPECT_EQ(shown[1].file.initialDir, dir.string());
 }
 
 }  // namespace

@@ -159,13 +159,87 @@ TEST_F(SearchDlgTest, CancelledCellEditChangesNothing)
     EXPECT_EQ(d->m_Params.Circledata, 0);
     EXPECT_DOUBLE_EQ(d->m_Params.CircleCentre1.x, 4.0);
     EXPECT_EQ(Cell(*d, 0), "");
+}
 
-    // Confirming an empty cell is a typed 0.
-    ed = d->m_pList->EditSubItem(0, 1);
-    ASSERT_NE(ed, nullptr);
-    QTest::keyClick(ed, Qt::Key_Return);
-    EXPECT_EQ(d->m_Params.Circledata, 1);
-    EXPECT_EQ(Cell(*d, 0), "0.000");
+TEST_F(SearchDlgTest, ACellLeftEmptyOrUnchangedChangesNothing)
+{
+    struct Case {
+        int mode;
+        int row;
+        const char* typed;  // replaces the cell's text; null: the text is left as it is
+    };
+    const Case cases[] = {
+        {0, 0, nullptr}, {0, 0, ""}, {0, 1, ""}, {0, 2, ""}, {0, 2, nullptr},
+        {1, 0, ""},      {1, 3, ""}, {1, 4, ""}, {1, 6, ""}, {2, 0, ""},
+        {2, 4, nullptr}, {2, 6, ""}, {3, 1, ""},
+    };
+    CSurfaceData s;
+    s.CircleCentre1 = CPntStr(4.0, 7.0);  // stored but not given: shown empty
+    s.CircleRadius = 12.0;
+    s.ScanCentreRange1 = {CPntStr(1.0, 2.0), CPntStr(5.0, 6.0)};
+    s.CircleOutLeftPnt = {CPntStr(3.0, 0.0), CPntStr(8.0, 0.0)};
+    s.CircleOutRightPnt = {CPntStr(30.0, 0.0), CPntStr(40.0, 0.0)};
+    s.CircleOutRight = 1001;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.mode << " " << c.row << " " << (c.typed ? "empty" : "as shown"));
+        auto d = Open(c.mode, s);
+        d->show();
+        const CSearchParams before = d->m_Params;
+        const std::string shown = Cell(*d, c.row);
+        CListCellEdit* ed = d->m_pList->EditSubItem(c.row, 1);
+        ASSERT_NE(ed, nullptr);
+        if (c.typed) {
+            ed->selectAll();
+            QTest::keyClick(ed, Qt::Key_Backspace);
+        }
+        QTest::keyClick(ed, Qt::Key_Return);
+        EXPECT_EQ(Cell(*d, c.row), shown);
+        EXPECT_EQ(d->m_Params.Rows(), before.Rows());
+        EXPECT_EQ(d->m_Params.Circledata, 0);
+        EXPECT_FALSE(d->m_Params.ScanData);
+        CSurfaceData out = s;
+        d->m_Params.CopyTo(out);
+        EXPECT_DOUBLE_EQ(out.CircleCentre1.x, 4.0);
+        EXPECT_DOUBLE_EQ(out.CircleRadius, 12.0);
+        EXPECT_DOUBLE_EQ(out.ScanCentreRange1[1].y, 6.0);
+        EXPECT_DOUBLE_EQ(out.CircleOutLeftPnt[0].x, 3.0);
+    }
+}
+
+TEST_F(SearchDlgTest, AGivenArcStaysAnArcUnlessTheCircleIsChanged)
+{
+    CSurfaceData arc;
+    arc.Circledata = 2;  // pasted: centre, radius, start and end point
+    arc.CircleCentre1 = CPntStr(20.0, 30.0);
+    arc.CircleRadius = 15.0;
+    struct Case {
+        int row;           // -1: nothing typed
+        const char* text;  // typed, then Enter
+        int circledata;
+    };
+    const Case cases[] = {{-1, "", 2}, {2, "15", 2}, {0, "20", 2}, {2, "18", 1}, {1, "31", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.row << " " << c.text);
+        CSurfaceData s = arc;
+        dlgtest::WhileModal<CSearchDlg>([&] { EXPECT_EQ(DoSearchDialog(nullptr, 0, s), IDOK); },
+                                        [&](CSearchDlg& d) {
+                                            if (c.row >= 0) {
+                                                CListCellEdit* ed = d.m_pList->EditSubItem(c.row, 1);
+                                                ASSERT_NE(ed, nullptr);
+                                                ed->selectAll();
+                                                QTest::keyClicks(ed, c.text);
+                                                QTest::keyClick(ed, Qt::Key_Return);
+                                            }
+                                            QTest::mouseClick(d.m_pOk, Qt::LeftButton);
+                                        });
+        EXPECT_EQ(s.Circledata, c.circledata);
+    }
+    // Without a centre given, OK leaves the circle not given.
+    CSurfaceData none;
+    dlgtest::WhileModal<CSearchDlg>([&] { EXPECT_EQ(DoSearchDialog(nullptr, 0, none), IDOK); },
+                                    [](CSearchDlg& d) { QTest::mouseClick(d.m_pOk, Qt::LeftButton); });
+    EXPECT_EQ(none.Circledata, 0);
 }
 
 TEST_F(SearchDlgTest, DefaultsResetTheStepsOfTheMode)

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include <memory>
 
@@ -139,6 +140,63 @@ TEST_F(SettingDlgTest, ChosenEntriesAreTakenOnOk)
     EXPECT_EQ(s.AnalysisMethod, 1);
     EXPECT_EQ(s.Direction, 1);
     EXPECT_DOUBLE_EQ(s.UnliftFactor, 4.0);  // not the dialog's
+}
+
+TEST_F(SettingDlgTest, ClickingAChoiceKeepsWhatWasTyped)
+{
+    auto d = Open();
+    d->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+    auto retype = [](QLineEdit* e, const char* text) {
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Backspace);
+        QTest::keyClicks(e, QString::fromUtf8(text));
+    };
+    auto click = [](QRadioButton* b) {
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(4, b->height() / 2));
+    };
+
+    retype(d->m_pPrjName, "North K12");
+    retype(d->m_pSliceNum, "40");
+    QTest::keyClick(d->m_pCalMethod, Qt::Key_Up);  // 简化BISHOP to 瑞典条分法
+    QTest::keyClick(d->m_pGetSurface, Qt::Key_Down);
+    click(d->m_pCircle);  // already chosen: the controls are refreshed
+    EXPECT_EQ(d->m_pPrjName->text().toStdString(), "North K12");
+    EXPECT_EQ(d->m_pSliceNum->text().toStdString(), "40");
+    EXPECT_EQ(d->m_pCalMethod->currentText().toStdString(), "瑞典条分法");
+    EXPECT_EQ(d->m_pGetSurface->currentIndex(), 1);
+
+    // An edit that is switched off shows the stored value; the others keep their text.
+    click(d->m_pPurposeForce);
+    ASSERT_TRUE(d->m_pForceFs->isEnabled());
+    EXPECT_EQ(d->m_pSliceNum->text().toStdString(), "10");
+    retype(d->m_pForceFs, "2.5");
+    click(d->m_pPurposeForce);
+    EXPECT_EQ(d->m_pForceFs->text().toStdString(), "2.5");
+    click(d->m_pPurposeFs);
+    EXPECT_EQ(d->m_pForceFs->text().toStdString(), "1.3");
+    click(d->m_pCircle);
+    EXPECT_EQ(d->m_pCalMethod->currentText().toStdString(), "瑞典条分法");
+    EXPECT_EQ(d->m_pGetSurface->currentIndex(), 1);
+    EXPECT_EQ(d->m_pPrjName->text().toStdString(), "North K12");
+    retype(d->m_pSliceNum, "60");
+    click(d->m_pPolyline);
+    click(d->m_pCircle);  // switched off in between
+    EXPECT_EQ(d->m_pSliceNum->text().toStdString(), "10");
+    retype(d->m_pSliceNum, "60");
+    click(d->m_pPurposeFs);
+
+    QTest::mouseClick(d->m_pOk, Qt::LeftButton);
+    ASSERT_EQ(d->result(), QDialog::Accepted);
+    CSetting s;
+    d->CopyTo(s);
+    EXPECT_EQ(s.PrjName, "North K12");
+    EXPECT_EQ(s.SliceNum, 60);
+    EXPECT_EQ(s.CCalMethod, 0);
+    EXPECT_EQ(s.GetSurface, 1);
+    EXPECT_EQ(s.CalPurpose, 0);
+    EXPECT_EQ(s.SurfaceType, 0);
 }
 
 TEST_F(SettingDlgTest, UnknownSearchModeIsTakenAsTheFirst)

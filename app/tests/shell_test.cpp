@@ -2,14 +2,24 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include <QDate>
+#include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
+#include <QPrinterInfo>
+#include <QStyle>
+#include <QTabBar>
+#include <QTest>
+#include <QToolBar>
 #include <QThreadPool>
 #include <QUrl>
 
@@ -123,6 +133,21 @@ TEST_F(Shell, OleFailureEndsStartUpWithItsMessage)
     const auto shown = TestPrompts().Messages();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], "OLE 初始化失败。请确保 OLE 库是正确的版本。");
+}
+
+// Qt's own buttons and dialogs speak Chinese once the program has started.
+TEST_F(Shell, QtsOwnButtonsAreInChinese)
+{
+    ASSERT_TRUE(Start());
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Yes |
+                         QDialogButtonBox::No);
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text().toStdString(), "取消");
+    EXPECT_EQ(box.button(QDialogButtonBox::Ok)->text().toStdString(), "确定");
+    QMessageBox question(QMessageBox::Question, QStringLiteral("Veltrin"), QStringLiteral("?"),
+                         QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(
+        question.button(QMessageBox::No)->text().remove(QLatin1Char('&')).toStdString().rfind("否", 0),
+        0u);
 }
 
 TEST_F(Shell, NewAlwaysMakesAProjectDocument)
@@ -323,6 +348,50 @@ TEST_F(Shell, SavingANewProjectAsksForItsName)
     EXPECT_TRUE(TestPrompts().ShownPrompts().empty());
 }
 
+TEST_F(Shell, SaveAsStartsBesideTheProjectAndANewProjectWhereTheLastFileWent)
+{
+    ASSERT_TRUE(Start());
+    const std::string folder = TempPath("projects"), other = TempPath("elsewhere");
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(other);
+    std::ofstream(folder + "/first.vlt") << "old";
+    Frame().OnCommand(ID_FILE_NEW);
+    CChildFrame* first = Frame().GetActiveChild();
+    auto* doc = dynamic_cast<CMorvastDoc*>(first->GetDocument());
+    doc->SetModifiedFlag();
+    // Typed without its extension over an existing project: asked, and replaced on Yes.
+    TestPrompts().Clear();
+    TestPrompts().QueueSaveFile(folder + "/first");
+    TestPrompts().QueueButton(IDYES);
+    Frame().OnCommand(ID_FILE_SAVE);
+    EXPECT_EQ(TestPrompts().Messages(), (std::vector<std::string>{"first.vlt 已存在。\n要替换它吗？"}));
+    EXPECT_EQ(doc->GetPathName(), folder + "/first.vlt");
+    EXPECT_FALSE(doc->IsModified());
+
+    // A new project starts where the last file went; it goes elsewhere.
+    Frame().OnCommand(ID_FILE_NEW);
+    CChildFrame* second = Frame().GetActiveChild();
+    ASSERT_NE(second, first);
+    second->GetDocument()->SetModifiedFlag();
+    TestPrompts().Clear();
+    TestPrompts().QueueSaveFile(other + "/second.vlt");
+    Frame().OnCommand(ID_FILE_SAVE);
+    auto shown = TestPrompts().ShownPrompts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].file.initialDir, folder);
+
+    // Save As of the first project: in its own folder, not where the last file went.
+    Frame().ActivateChild(first);
+    ASSERT_EQ(Frame().GetActiveChild(), first);
+    TestPrompts().Clear();
+    TestPrompts().QueueSaveFile(std::nullopt);
+    Frame().OnCommand(ID_FILE_SAVE_AS);
+    shown = TestPrompts().ShownPrompts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].file.initialDir, folder);
+    EXPECT_EQ(shown[0].file.initialName, "first.vlt");
+}
+
 TEST_F(Shell, ClosingAModifiedProjectAsks)
 {
     ASSERT_TRUE(Start());
@@ -372,9 +441,55 @@ TEST_F(Shell, PreviewButtonTogglesThePreview)
     EXPECT_TRUE(Frame().OnCommand(ID_FILE_PRINT_PREVIEW));
     EXPECT_TRUE(child->IsPreviewShown());
     EXPECT_TRUE(Frame().QueryCommandState(ID_FILE_PRINT_PREVIEW).m_bChecked);
+    // The usual preview window: a toolbar with its zoom, page and print buttons.
+    ASSERT_NE(child->PreviewWindow(), nullptr);
+    QToolBar* toolbar = child->PreviewWindow()->findChild<QToolBar*>();
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_GE(toolbar->actions().size(), 10);
     EXPECT_TRUE(Frame().OnCommand(ID_FILE_PRINT_PREVIEW));
     EXPECT_FALSE(child->IsPreviewShown());
     EXPECT_FALSE(Frame().QueryCommandState(ID_FILE_PRINT_PREVIEW).m_bChecked);
+}
+
+// Every document tab carries a close button drawn as on the active tab, and each closes
+// its own tab.
+TEST_F(Shell, EveryDocumentTabHasACloseButton)
+{
+    ASSERT_TRUE(Start());
+    Frame().OnCommand(ID_FILE_NEW);
+    Frame().OnCommand(ID_FILE_NEW);
+    QCoreApplication::processEvents();
+    QTabBar* tabs = Frame().MdiArea()->findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 3);
+    const auto side = static_cast<QTabBar::ButtonPosition>(
+        tabs->style()->styleHint(QStyle::SH_TabBar_CloseButtonPosition, nullptr, tabs));
+    auto button = [&](int i) { return tabs->tabButton(i, side); };
+    ASSERT_NE(button(tabs->currentIndex()), nullptr);
+    const QImage active = button(tabs->currentIndex())->grab().toImage();
+    for (int i = 0; i < tabs->count(); ++i) {
+        ASSERT_NE(button(i), nullptr) << i;
+        EXPECT_TRUE(button(i)->isVisible()) << i;
+        EXPECT_EQ(button(i)->grab().toImage(), active) << i;  // not dimmed
+    }
+    ASSERT_NE(tabs->currentIndex(), 0);
+    QPointer<CChildFrame> first = Children()[0];
+    QTest::mouseClick(button(0), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(Children().size(), 2u);
+}
+
+// A quick print with no printer installed says so instead of doing nothing.
+TEST_F(Shell, QuickPrintWithoutAPrinterReportsIt)
+{
+    if (!QPrinterInfo::availablePrinters().isEmpty())
+        GTEST_SKIP() << "a printer is installed here";
+    ASSERT_TRUE(Start());
+    Frame().OnCommand(ID_FILE_NEW);
+    ASSERT_TRUE(Frame().QueryCommandState(ID_FILE_PRINT_DIRECT).m_bEnabled);
+    EXPECT_TRUE(Frame().OnCommand(ID_FILE_PRINT_DIRECT));
+    EXPECT_EQ(TestPrompts().Messages(), std::vector<std::string>{"未安装打印机，无法打印。"});
 }
 
 TEST_F(Shell, PopupMenusAreRegisteredByName)

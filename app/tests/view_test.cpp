@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -16,16 +17,22 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
 #include <QTest>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
 #include "app/Dialogs.h"
+#include "app/InfoView.h"
 #include "app/MainFrame.h"
 #include "app/MorvastApp.h"
 #include "app/MorvastView.h"
 #include "app/Resource.h"
+#include "app/SearchDlg.h"
+#include "app/ListCtrlEx.h"
+#include "app/tests/dlgtest.h"
 #include "examples/ExampleModels.h"
 #include "model/ClipData.h"
 #include "model/MorvastDoc.h"
@@ -271,8 +278,16 @@ TEST(ViewNavigation, ZoomStepKeepsThePointUnderTheCursorAndStopsAtTheBounds)
         bool in;
         double expectBlc;  // 0: not at a bound
     } cases[] = {
-        {1.0, true, 0},         {0.5, false, 0},        {0.0013, true, kMinBlc}, {0.001, true, kMinBlc},
-        {16.0, false, kMaxBlc}, {20.0, false, kMaxBlc}, {0.00134, true, 0},
+        {1.0, true, 0},
+        {0.5, false, 0},
+        {0.0013, true, kMinBlc},
+        {0.001, true, kMinBlc},
+        {16.0, false, kMaxBlc},
+        {20.0, false, kMaxBlc},
+        {0.00134, true, 0},
+        // A fitted scale beyond a bound stays; it never jumps the other way.
+        {30.0, false, 30.0},
+        {0.0005, true, 0.0005},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.blc);
@@ -471,6 +486,26 @@ TEST_F(ViewTest, WheelZoomsAboutTheCursorOnlyInsideTheView)
     EXPECT_DOUBLE_EQ(slide().m_Convert.blc, 1.0);
 }
 
+// A very long model fits at a scale beyond the zoom-out bound; zooming out from there
+// leaves the drawing as it is instead of jumping in.
+TEST_F(ViewTest, ZoomOutFromAFitBeyondTheBoundStaysPut)
+{
+    slide().m_GroundData.PntList1 = {{0, 0}, {50000, 100}};
+    view->OnCmdMsg(ID_VIEW_ZOOMALL);
+    const CConvert fitted = slide().m_Convert;
+    ASSERT_GT(fitted.blc, kMaxBlc);
+    auto wheel = [&](int delta) {
+        QWheelEvent e(QPointF(300, 200), view->mapToGlobal(QPointF(300, 200)), QPoint(),
+                      QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view.get(), &e);
+    };
+    wheel(-120);
+    EXPECT_DOUBLE_EQ(slide().m_Convert.blc, fitted.blc);
+    EXPECT_DOUBLE_EQ(slide().m_Convert.StartX, fitted.StartX);
+    wheel(120);  // zooming in works as usual
+    EXPECT_DOUBLE_EQ(slide().m_Convert.blc, fitted.blc * 0.75);
+}
+
 TEST_F(ViewTest, StatusBarShowsTrueWorldCoordinatesInSketchAndCheckedStates)
 {
     // The model far from the world origin, so that the working shift is not zero.
@@ -645,16 +680,52 @@ TEST_F(ViewTest, SearchDialogWritesBackOnlyTheModesParameters)
     dialogs.search = [](int, CSurfaceData& s) {
         s.CircleCentre1 = CPntStr(30, 50);
         s.CircleRadius = 33.0;
+        s.Circledata = 1;  // as the dialog marks a changed circle
     };
     view->OnCmdMsg(ID_DATA_SURFACE);
     EXPECT_EQ(sd.Circledata, 1);
     EXPECT_DOUBLE_EQ(sd.CircleRadius, 33.0);
 }
 
+TEST_F(ViewTest, APastedArcConfirmedUnchangedInTheSearchDialogStaysAnArc)
+{
+    examples::BuildHomogeneousSlope(slide());
+    slide().m_Setting.GetSurface = CSetting::GET_CENTRE_RADIUS;
+    CSurfaceData& sd = slide().m_SurfaceData;
+    sd.Circledata = 2;
+    sd.CircleCentre1 = CPntStr(30, 50);
+    sd.CircleRadius = 35.0;
+    sd.ArcStart1 = CPntStr(10, 20);
+    sd.ArcEnd1 = CPntStr(45, 30);
+    const char* radius = nullptr;  // typed into the radius cell; null: nothing typed
+    dialogs.search = [&radius](int mode, CSurfaceData& s) {
+        dlgtest::WhileModal<CSearchDlg>([&] { EXPECT_EQ(DoSearchDialog(nullptr, mode, s), IDOK); },
+                                        [&](CSearchDlg& d) {
+                                            if (radius) {
+                                                CListCellEdit* ed = d.m_pList->EditSubItem(2, 1);
+                                                ASSERT_NE(ed, nullptr);
+                                                ed->selectAll();
+                                                QTest::keyClicks(ed, radius);
+                                                QTest::keyClick(ed, Qt::Key_Return);
+                                            }
+                                            QTest::mouseClick(d.m_pOk, Qt::LeftButton);
+                                        });
+    };
+    view->OnCmdMsg(ID_DATA_SURFACE);
+    EXPECT_EQ(sd.Circledata, 2);
+    EXPECT_DOUBLE_EQ(sd.CircleRadius, 35.0);
+
+    radius = "36";
+    view->OnCmdMsg(ID_DATA_SURFACE);
+    EXPECT_EQ(sd.Circledata, 1);
+    EXPECT_DOUBLE_EQ(sd.CircleRadius, 36.0);
+}
+
 TEST_F(ViewTest, CheckMovesToCheckedOrLogsTheErrorAndAlwaysResetsTheStatus)
 {
     slide().m_ResultData.CalculateStatus = CALC_FINISHED;
-    view->OnCmdMsg(ID_SET_CHECK);  // an empty model fails the check
+    view->OnCmdMsg(ID_SET_CHECK);      // an empty model fails the check
+    EXPECT_EQ(view->treeRebuilds, 1);  // the tree follows every check
     EXPECT_EQ(slide().m_nState, STATE_SKETCH);
     EXPECT_EQ(slide().m_ResultData.CalculateStatus, CALC_NOT_RUN);
     EXPECT_EQ(LastLog().rfind(">>错误", 0), 0u) << LastLog();
@@ -664,6 +735,7 @@ TEST_F(ViewTest, CheckMovesToCheckedOrLogsTheErrorAndAlwaysResetsTheStatus)
     slide().m_ResultData.CalculateStatus = CALC_FINISHED;
     const int refreshes = view->outputRefreshes;
     view->OnCmdMsg(ID_SET_CHECK);
+    EXPECT_EQ(view->treeRebuilds, 2);  // e.g. the effective anchors the check found
     EXPECT_EQ(slide().m_nState, STATE_CHECKED);
     EXPECT_EQ(slide().m_Convert.status, STATE_CHECKED);
     EXPECT_EQ(slide().m_ResultData.CalculateStatus, CALC_NOT_RUN);
@@ -673,6 +745,81 @@ TEST_F(ViewTest, CheckMovesToCheckedOrLogsTheErrorAndAlwaysResetsTheStatus)
     EXPECT_EQ(log.back(), ">>处于可计算分析状态");
     QCoreApplication::processEvents();  // the posted output message arrives
     EXPECT_GT(view->outputRefreshes, refreshes);
+}
+
+// A range that no longer reaches into the ground line (after a ground edit) fails the
+// re-check instead of keeping the state of the last check.
+TEST_F(ViewTest, ARangeOffTheGroundLineFailsTheReCheck)
+{
+    examples::BuildHomogeneousSlope(slide());
+    examples::SetEntryExit(slide(), 1.0, 1.0);
+    view->OnCmdMsg(ID_SET_CHECK);
+    ASSERT_EQ(slide().m_nState, STATE_CHECKED) << LastLog();
+    ASSERT_EQ(slide().m_SurfaceData.CircleOutRight, 1002);
+    view->OnCmdMsg(ID_SET_SKETCH);
+    dialogs.points = [](std::vector<CPntStr>& v) { v = {{0, 10}, {20, 10}, {40, 30}}; };
+    view->OnCmdMsg(ID_DATA_GROUND);  // ends before the right range (42 to 52)
+    view->OnCmdMsg(ID_SET_CHECK);
+    EXPECT_EQ(LastLog(), ">>错误：缺少圆弧剪出口或剪出口数据");
+    EXPECT_EQ(slide().m_nState, STATE_SKETCH);
+    EXPECT_FALSE(Enabled(ID_ANALYSE_CALC));
+}
+
+// A project saved checked whose check now fails (here: saved with a range that had missed
+// the ground line) goes back to sketch: nothing is calculated on half-rebuilt geometry.
+TEST_F(ViewTest, AFailedCheckOfAProjectOpenedCheckedLeavesSketchState)
+{
+    CMorvastDoc old;
+    examples::BuildHomogeneousSlope(old.m_Slide);
+    examples::SetEntryExit(old.m_Slide, 1.0, 1.0);
+    ASSERT_EQ(examples::CheckModel(old.m_Slide), 101u);
+    old.m_Slide.m_GroundData.PntList1 = {{0, 10}, {20, 10}, {40, 30}};
+    old.m_Slide.m_SurfaceData.CircleOutRightSet1.clear();
+    const std::string path = QDir::tempPath().toStdString() + "/view_test_checked.vlt";
+    ASSERT_TRUE(old.OnSaveDocument(path));
+    view.reset();
+    doc = std::make_unique<CMorvastDoc>();
+    ASSERT_TRUE(doc->OnOpenDocument(path));
+    std::remove(path.c_str());
+    view = std::make_unique<TestView>(doc.get());
+    ASSERT_EQ(slide().m_nState, STATE_CHECKED);
+    EXPECT_TRUE(Enabled(ID_ANALYSE_CALC));
+
+    const int trees = view->treeRebuilds;
+    view->OnCmdMsg(ID_SET_CHECK);
+    EXPECT_EQ(LastLog(), ">>错误：缺少圆弧剪出口或剪出口数据");
+    EXPECT_EQ(slide().m_nState, STATE_SKETCH);
+    EXPECT_EQ(slide().m_Convert.status, STATE_SKETCH);
+    EXPECT_FALSE(Enabled(ID_ANALYSE_CALC));
+    EXPECT_EQ(view->treeRebuilds, trees + 1);  // the tree follows every check
+}
+
+// A broken-line run that fails keeps its default candidate record: the tree and the report
+// show no result, as for a failed circle.
+TEST_F(ViewTest, AFailedBrokenLineRunShowsAndReportsNoResult)
+{
+    Calculated([](CMySlide& s) {
+        examples::BuildBrokenLineSlope(s);
+        s.m_Setting.NCalMethod = 9;  // e.g. from a file: no such method, the run fails
+    });
+    ASSERT_EQ(slide().m_ResultData.nMinFs, -2);
+    view->OnCmdMsg(ID_QUERY_STATUS);
+    ASSERT_EQ(slide().m_nState, STATE_QUERY);
+    const CInfoNode tree = BuildInfoTree(*doc);
+    ASSERT_NE(tree.Find("计算结果"), nullptr);
+    EXPECT_TRUE(tree.Find("计算结果")->children.empty());
+
+    const std::string path = QDir::tempPath().toStdString() + "/view_test_failed.xls";
+    prompts.QueueSaveFile(path);
+    view->OnCmdMsg(ID_QUERY_DATAOUT);
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    std::remove(path.c_str());
+    const QString text = QString::fromUtf8(bytes);
+    EXPECT_TRUE(text.contains(QStringLiteral(">计算结果:错误！<")));
+    EXPECT_FALSE(text.contains(QStringLiteral("稳定系数Fs=-1.000")));
 }
 
 TEST_F(ViewTest, QueryToggleIsRefusedWithoutAFinishedCalculation)
@@ -1013,8 +1160,8 @@ TEST_F(ViewTest, ProgressBarClearsAtTheStartAndGrowsToTheFullWidth)
     EXPECT_EQ(lines[0].pts.at(0), (PixelPnt{view->width(), 1}));
     EXPECT_EQ(lines[0].pen.width, 3);
     EXPECT_EQ(lines[0].pen.color, RGB(0, 128, 255));
-    const QColor bar = view->Surface().pixelColor(view->width() / 2, 1);
-    EXPECT_EQ(bar, QColor(0, 128, 255));
+    view->repaint();
+    EXPECT_EQ(view->Window().pixelColor(view->width() / 2, 1), QColor(0, 128, 255));
 }
 
 TEST_F(ViewTest, PaintingDrawsTheModelOnWhite)
@@ -1029,6 +1176,76 @@ TEST_F(ViewTest, PaintingDrawsTheModelOnWhite)
         for (int x = 0; x < image.width(); x += 2)
             inked += image.pixelColor(x, y) != QColor(Qt::white);
     EXPECT_GT(inked, 50);
+}
+
+// The hover label and the progress bar are drawn over the shown copy of the model's image:
+// the image itself stays clean, and the next plain repaint shows the model alone.
+TEST_F(ViewTest, TransientDrawingsLastUntilTheNextRepaintOnly)
+{
+    Calculated([](CMySlide& s) {
+        examples::BuildHomogeneousSlope(s);
+        examples::SetCentreGrid(s, 4, 4, 1.0);
+    });
+    view->OnCmdMsg(ID_QUERY_STATUS);
+    view->OnCmdMsg(ID_QUERY_POINT);
+    view->repaint();
+    const CResultData& rd = slide().m_ResultData;
+    ASSERT_FALSE(rd.HitPntList.empty());
+    const QImage model = view->Surface();
+    ASSERT_EQ(view->Window(), model);
+
+    const CHitPntInfo hit = rd.HitPntList[0];
+    QTest::mouseMove(view.get(), QPoint(static_cast<int>(hit.Pnt.x), static_cast<int>(hit.Pnt.y)));
+    ASSERT_EQ(view->m_nHoverIndex, hit.index);
+    QCoreApplication::processEvents();  // the paint that shows the label
+    view->repaint();                    // (in case the platform did not paint)
+    EXPECT_EQ(view->Surface(), model);  // nothing drawn into the model's image
+    view->OnMouseMove({static_cast<int>(hit.Pnt.x), static_cast<int>(hit.Pnt.y)});
+    EXPECT_EQ(view->m_nHoverIndex, hit.index);  // the same centre: drawn once
+
+    view->window.Clear();
+    view->OnCalcProgress(view->width(), view->width());
+    view->repaint();
+    ASSERT_EQ(view->window.CallsOf(DrawOp::LineTo).size(), 1u);
+    EXPECT_EQ(view->Window().pixelColor(view->width() / 2, 1), QColor(0, 128, 255));
+    EXPECT_EQ(view->Surface(), model);
+    view->repaint();  // a plain repaint, as when the window is uncovered
+    EXPECT_FALSE(view->IsInvalid());
+    EXPECT_EQ(view->Window(), model);
+}
+
+// When the worker's end message arrives the view paints the finished state at once: the
+// running text goes without another command.
+TEST_F(ViewTest, TheEndOfARunRepaintsTheView)
+{
+    CheckedModel([](CMySlide& s) { examples::BuildHomogeneousSlope(s); });
+    CResultData& rd = slide().m_ResultData;
+    auto setRun = [&](int status, const char* text) {
+        std::lock_guard<std::mutex> lock(slide().m_ResultLock);
+        rd.CalculateStatus = status;
+        rd.Result = text;
+    };
+    // The worker's running state as the view paints it.
+    setRun(CALC_RUNNING, ">>计算中，稳定系数Fs=1.234（1/121）");
+    view->Invalidate();
+    view->repaint();
+    const QImage running = view->Window();
+    // The run ends: the worker sets its status and posts its last message.
+    setRun(CALC_FINISHED, ">>计算结束，稳定系数Fs=1.234。耗时0.1秒。");
+    std::thread([this] { view->Calc().Notifier().PostOutputMessage(); }).join();
+    QCoreApplication::processEvents();
+    view->repaint();
+    EXPECT_NE(view->Window(), running);
+    EXPECT_EQ(view->Window(), view->RenderModel());  // no running text
+
+    // A real search ends the same way, with its closing line as the status text.
+    examples::SetCentreGrid(slide(), 4, 4, 1.0);
+    view->OnCmdMsg(ID_SET_CHECK);
+    view->OnCmdMsg(ID_ANALYSE_CALC);
+    ASSERT_TRUE(WaitForCalc());
+    view->repaint();
+    EXPECT_EQ(view->Window(), view->RenderModel());
+    EXPECT_EQ(rd.Result.rfind(">>计算结束，稳定系数Fs=", 0), 0u) << rd.Result;
 }
 
 TEST_F(ViewTest, PostedMessagesReachTheViewFromAnotherThread)
@@ -1077,6 +1294,52 @@ TEST_F(ViewTest, PrintDrawsTheModelScaledIntoThePage)
     EXPECT_EQ(inkedBottom, 0);
     CCmdUI ui(ID_FILE_PRINT);
     EXPECT_FALSE(view->OnUpdateCmdUI(ui));  // printing belongs to the child frame
+}
+
+// Printing draws through the drawing context in the printer's own pixels: a PDF printed
+// from the query state holds the drawing's texts as text and no picture, and the screen's
+// mapping is as it was.
+TEST_F(ViewTest, PrintingToAPdfFileDrawsVectorsAndText)
+{
+    Calculated([](CMySlide& s) {
+        examples::BuildHomogeneousSlope(s);
+        examples::SetCentreGrid(s, 4, 4, 1.0);
+    });
+    view->OnCmdMsg(ID_QUERY_STATUS);
+    view->repaint();
+    const CResultData& rd = slide().m_ResultData;
+    ASSERT_GE(rd.nMinFs, 0);
+    const QString fs = QString::fromStdString(
+        StrFormat("%.3f", rd.ScanResultList[static_cast<std::size_t>(rd.nMinFs)].Fs));
+    const CConvert screen = slide().m_Convert;
+    const std::size_t hits = rd.HitPntList.size();
+    ASSERT_GT(hits, 0u);
+    const CPntStr firstHit = rd.HitPntList[0].Pnt;
+
+    const QString path = QDir::tempPath() + QStringLiteral("/view_test_print.pdf");
+    QFile::remove(path);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    ASSERT_TRUE(view->PrintTo(printer));
+    EXPECT_DOUBLE_EQ(slide().m_Convert.blc, screen.blc);
+    EXPECT_EQ(slide().m_Convert.ScreenW, screen.ScreenW);
+    EXPECT_EQ(slide().m_Convert.ScreenH, screen.ScreenH);
+    ASSERT_EQ(rd.HitPntList.size(), hits);  // the hover still finds the screen's centres
+    EXPECT_EQ(rd.HitPntList[0].Pnt, firstHit);
+
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), path, QStringLiteral("-")});
+    ASSERT_TRUE(pdftotext.waitForFinished(30000)) << "pdftotext (poppler-utils) is needed";
+    ASSERT_EQ(pdftotext.exitCode(), 0);
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(fs)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("边坡稳定系数"))) << text.toStdString();
+    QFile pdf(path);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(pdf.readAll().contains("/Subtype /Image"));  // no bitmap of the screen
+    pdf.close();
+    QFile::remove(path);
 }
 
 // The real main frame: the status bar, the log of the output pane and the tree.

@@ -133,11 +133,13 @@ TEST_F(RunTest, GridSearchKeepsTheLeastCandidate)
     EXPECT_EQ(rd.ResultList.back().dFs, crit.Fs);
     EXPECT_EQ(rd.ThreePntList.front().SurfacePnt, crit.ArcStartPnt);
     EXPECT_EQ(rd.ThreePntList.back().SurfacePnt, crit.ArcEndPnt);
-    EXPECT_EQ(rd.Result, StrFormat(">>计算中，稳定系数Fs=%.3f（%d/36）", crit.Fs, best + 1));
 
+    // After the run the status text is its closing line, no longer the running text.
     const auto lines = RunLines(s);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_TRUE(Matches(lines[0], kEndFs)) << lines[0];
+    EXPECT_EQ(rd.Result, lines[0]);
+    EXPECT_NE(lines[0].find(StrFormat("Fs=%.3f。", crit.Fs)), std::string::npos);
     EXPECT_TRUE(Matches(lines[1], R"(>>校核结束，稳定系数Fs=\d+\.\d{3})")) << lines[1];
     EXPECT_NE(rd.CheckResult, "未进行校核计算");
 
@@ -195,6 +197,7 @@ TEST_F(RunTest, StopDuringAGridSearch)
     const auto lines = RunLines(s);
     ASSERT_GE(lines.size(), 2u);
     EXPECT_TRUE(Matches(lines[0], R"(>>计算到\d+\.\d%，用户中断!)")) << lines[0];
+    EXPECT_EQ(rd.Result, lines[1]);  // the closing line, after the interruption line
     if (rd.nMinFs >= 0) {
         EXPECT_TRUE(Matches(lines[1], kEndFs)) << lines[1];
         ASSERT_EQ(lines.size(), 3u);
@@ -309,9 +312,11 @@ TEST_F(RunTest, NoCandidates)
     examples::SetGivenCircle(s);
     Check();
     s.m_SurfaceData.CalArc = false;
+    s.m_ResultData.Result = ">>计算结束，稳定系数Fs=1.234。耗时0.1秒。";  // of an earlier run
     RunToEnd();
     EXPECT_EQ(view.ExitCode(), -1);
     EXPECT_EQ(RunLines(s), std::vector<std::string>{">>错误：未圆心坐标集合，计算失败！"});
+    EXPECT_EQ(s.m_ResultData.Result, ">>错误：未圆心坐标集合，计算失败！");
     EXPECT_EQ(s.m_ResultData.CalculateStatus, CALC_FINISHED);
     EXPECT_EQ(s.m_ResultData.nMinFs, -2);
     EXPECT_GE(notifier.Count(Kind::OutputMessage), 1u);

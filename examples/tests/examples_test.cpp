@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,15 @@ protected:
         registry.Close();
         std::filesystem::remove_all(dir);
     }
+    // Writes the example into the folder and opens it again; null when either fails.
+    std::unique_ptr<CMorvastDoc> WriteAndOpen(const examples::ExampleProject& example)
+    {
+        const std::string path = (dir / example.file).string();
+        auto doc = std::make_unique<CMorvastDoc>(&registry);
+        if (!examples::WriteExample(example, path) || !doc->OnOpenDocument(path))
+            return nullptr;
+        return doc;
+    }
     std::filesystem::path dir;
     CRegistry registry;
 };
@@ -76,12 +86,9 @@ TEST_F(Examples, WrittenProjectsCalculateLikeTheirModels)
 {
     for (const auto& example : examples::ExampleProjects()) {
         SCOPED_TRACE(example.file);
-        const std::string path = (dir / example.file).string();
-        ASSERT_TRUE(examples::WriteExample(example, path));
-
-        CMorvastDoc opened(&registry);
-        ASSERT_TRUE(opened.OnOpenDocument(path));
-        CMySlide& s = opened.m_Slide;
+        const auto opened = WriteAndOpen(example);
+        ASSERT_TRUE(opened);
+        CMySlide& s = opened->m_Slide;
         RunResult fromFile;
         if (example.calculated) {
             // Opened with its results, ready to query.
@@ -121,11 +128,9 @@ TEST_F(Examples, RawDataDrawInTheSketch)
 {
     for (const auto& example : examples::ExampleProjects()) {
         SCOPED_TRACE(example.file);
-        const std::string path = (dir / example.file).string();
-        ASSERT_TRUE(examples::WriteExample(example, path));
-        CMorvastDoc opened(&registry);
-        ASSERT_TRUE(opened.OnOpenDocument(path));
-        const CMySlide& s = opened.m_Slide;
+        const auto opened = WriteAndOpen(example);
+        ASSERT_TRUE(opened);
+        const CMySlide& s = opened->m_Slide;
         EXPECT_EQ(s.m_PntLoadData.ArrowList1.size(), s.m_PntLoadData.ArrowList.size());
         EXPECT_EQ(s.m_DistLoadData.SideArrowList1.size(), s.m_DistLoadData.SideArrowList.size());
         EXPECT_EQ(s.m_DistLoadData.MidArrowList1.size(), s.m_DistLoadData.MidArrowList.size());

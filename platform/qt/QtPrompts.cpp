@@ -2,7 +2,6 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
@@ -93,33 +92,26 @@ QString CQtPrompts::ToQtFilter(const std::string& filter)
     return lines.join(QStringLiteral(";;"));
 }
 
-std::string CQtPrompts::WithDefaultExt(const std::string& path, const std::string& ext)
-{
-    if (path.empty() || ext.empty())
-        return path;
-    const QFileInfo fi(Q(path));
-    if (!fi.suffix().isEmpty())
-        return path;
-    return path + "." + ext;
-}
-
-bool CQtPrompts::OpenFileDialog(const FileDialogOptions& options, std::string& path)
+bool CQtPrompts::ChooseOpenFile(const FileDialogOptions& options, std::string& path)
 {
     const QString chosen = QFileDialog::getOpenFileName(m_Parent, Q(options.title), StartPath(options),
                                                         ToQtFilter(options.filter));
     if (chosen.isEmpty())
         return false;
-    path = WithDefaultExt(chosen.toStdString(), options.defaultExt);
+    path = chosen.toStdString();
     return true;
 }
 
-bool CQtPrompts::SaveFileDialog(const FileDialogOptions& options, std::string& path)
+bool CQtPrompts::ChooseSaveFile(const FileDialogOptions& options, std::string& path)
 {
+    // The question before replacing a file is asked by the caller, about the name with its
+    // extension.
     const QString chosen = QFileDialog::getSaveFileName(m_Parent, Q(options.title), StartPath(options),
-                                                        ToQtFilter(options.filter));
+                                                        ToQtFilter(options.filter), nullptr,
+                                                        QFileDialog::DontConfirmOverwrite);
     if (chosen.isEmpty())
         return false;
-    path = WithDefaultExt(chosen.toStdString(), options.defaultExt);
+    path = chosen.toStdString();
     return true;
 }
 

@@ -13,14 +13,14 @@ public:
     void SetParent(QWidget* parent) { m_Parent = parent; }
 
     int MessageBox(std::string_view text, std::string_view caption, unsigned type) override;
-    bool OpenFileDialog(const FileDialogOptions& options, std::string& path) override;
-    bool SaveFileDialog(const FileDialogOptions& options, std::string& path) override;
     bool ColorDialog(COLORREF initial, COLORREF& chosen) override;
 
     // "desc(*.a;*.b)|*.a;*.b||" to the Qt filter "desc(*.a *.b)" lines.
     static QString ToQtFilter(const std::string& filter);
-    // Adds ".ext" when the file name has no extension.
-    static std::string WithDefaultExt(const std::string& path, const std::string& ext);
+
+protected:
+    bool ChooseOpenFile(const FileDialogOptions& options, std::string& path) override;
+    bool ChooseSaveFile(const FileDialogOptions& options, std::string& path) override;
 
 private:
     QWidget* m_Parent;

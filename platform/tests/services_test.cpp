@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -114,7 +117,7 @@ TEST(Prompts, ScriptedAnswersAndRecords)
 {
     CScriptedPrompts p;
     p.QueueButton(IDYES);
-    p.QueueSaveFile("/tmp/a.xls");
+    p.QueueSaveFile("/no-such-folder/a.xls");
     p.QueueSaveFile("");
     p.QueueOpenFile(std::nullopt);
     p.QueueColor(RGB(1, 2, 3));
@@ -130,7 +133,7 @@ TEST(Prompts, ScriptedAnswersAndRecords)
     opt.initialName = "*.xls";
     std::string path = "unchanged";
     EXPECT_TRUE(p.SaveFileDialog(opt, path));
-    EXPECT_EQ(path, "/tmp/a.xls");
+    EXPECT_EQ(path, "/no-such-folder/a.xls");
     path = "unchanged";
     EXPECT_FALSE(p.SaveFileDialog(opt, path));  // confirmed with an empty name
     EXPECT_FALSE(p.OpenFileDialog(opt, path));
@@ -151,6 +154,102 @@ TEST(Prompts, ScriptedAnswersAndRecords)
     EXPECT_EQ(shown[5].file.filter, opt.filter);
     EXPECT_EQ(shown[9].initialColor, RGB(9, 9, 9));
     EXPECT_EQ(p.Messages(), (std::vector<std::string>{"继续？", "a", "b", "保存文件失败", "x"}));
+}
+
+// A folder of the test's own with one file in it.
+class FileDialogs : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/veltrin-prompts-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        std::ofstream(dir + "/report.xls") << "old";
+        std::ofstream(dir + "/data") << "project";
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::string dir;
+};
+
+TEST_F(FileDialogs, SaveAsksBeforeReplacingTheNameItWrites)
+{
+    FileDialogOptions opt;
+    opt.defaultExt = "xls";
+    opt.initialName = "*.xls";
+    opt.initialDir = dir;
+    struct Case {
+        const char* typed;
+        int answer;           // to the question, when one is asked
+        const char* written;  // null: nothing (the dialog came again and was cancelled)
+        bool asked;
+    };
+    const Case cases[] = {
+        {"report", IDNO, nullptr, true},       {"report", IDYES, "report.xls", true},
+        {"report.xls", IDNO, nullptr, true},   {"report.xls", IDYES, "report.xls", true},
+        {"fresh", IDNO, "fresh.xls", false},   {"data", IDYES, "data.xls", false},
+        {"table.v2", IDNO, "table.v2", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        CScriptedPrompts p;
+        p.QueueSaveFile(dir + "/" + c.typed);
+        p.QueueButton(c.answer);
+        std::string path = "unchanged";
+        EXPECT_EQ(p.SaveFileDialog(opt, path), c.written != nullptr);
+        EXPECT_EQ(path, c.written ? dir + "/" + c.written : "unchanged");
+        const auto shown = p.ShownPrompts();
+        if (c.asked) {
+            ASSERT_GE(shown.size(), 2u);
+            EXPECT_EQ(shown[1].kind, CScriptedPrompts::Kind::MessageBox);
+            EXPECT_EQ(shown[1].text, "report.xls 已存在。\n要替换它吗？");
+            EXPECT_EQ(shown[1].type, MB_YESNO | MB_ICONWARNING);
+        }
+        if (c.asked && c.answer == IDNO) {
+            // No: the dialog again, on the name that was refused.
+            ASSERT_EQ(shown.size(), 3u);
+            EXPECT_EQ(shown[2].kind, CScriptedPrompts::Kind::SaveFile);
+            EXPECT_EQ(shown[2].file.initialDir, dir);
+            EXPECT_EQ(shown[2].file.initialName, "report.xls");
+        } else {
+            EXPECT_EQ(shown.size(), c.asked ? 2u : 1u);
+        }
+    }
+    EXPECT_EQ(SaveFileName("/a.b/report", "xls"), "/a.b/report.xls");
+    EXPECT_EQ(SaveFileName("/a/report", ""), "/a/report");
+}
+
+TEST_F(FileDialogs, OpenTakesExactlyTheFileChosen)
+{
+    CScriptedPrompts p;
+    FileDialogOptions opt;
+    opt.defaultExt = "vlt";
+    p.QueueOpenFile(dir + "/data");
+    std::string path;
+    ASSERT_TRUE(p.OpenFileDialog(opt, path));
+    EXPECT_EQ(path, dir + "/data");
+}
+
+TEST_F(FileDialogs, DialogsWithoutAFolderStartInTheLastOneUsed)
+{
+    CScriptedPrompts p;
+    FileDialogOptions opt;
+    std::string path;
+    p.QueueSaveFile(std::nullopt);
+    p.QueueOpenFile(dir + "/data");
+    p.QueueSaveFile(std::nullopt);
+    p.QueueSaveFile(std::nullopt);
+    EXPECT_FALSE(p.SaveFileDialog(opt, path));
+    EXPECT_TRUE(p.OpenFileDialog(opt, path));
+    EXPECT_FALSE(p.SaveFileDialog(opt, path));
+    FileDialogOptions beside = opt;
+    beside.initialDir = "/srv/projects";
+    EXPECT_FALSE(p.SaveFileDialog(beside, path));
+    const auto shown = p.ShownPrompts();
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[0].file.initialDir, "");  // none used yet
+    EXPECT_EQ(shown[2].file.initialDir, dir);
+    EXPECT_EQ(shown[3].file.initialDir, "/srv/projects");  // a folder given is kept
 }
 
 TEST(Prompts, ProcessWidePromptsAndTitle)

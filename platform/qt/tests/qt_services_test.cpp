@@ -2,12 +2,19 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
+#include <fstream>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtPrompts.h"
@@ -65,7 +72,7 @@ TEST(QtClipboard, BlocksTravelUnderTheirMimeType)
     EXPECT_TRUE(clip.Has(data));
 }
 
-TEST(QtPrompts, FilterAndExtensionHelpers)
+TEST(QtPrompts, FilterHelper)
 {
     EXPECT_EQ(CQtPrompts::ToQtFilter("导出结果文件(*.xls)|*.xls||"),
               QString::fromUtf8("导出结果文件 (*.xls)"));
@@ -73,9 +80,6 @@ TEST(QtPrompts, FilterAndExtensionHelpers)
               QString::fromUtf8("Veltrin文件 (*.vlt);;All (*.* *)"));
     EXPECT_EQ(CQtPrompts::ToQtFilter(""), QString());
     EXPECT_EQ(CQtPrompts::ToQtFilter("odd|"), QString::fromUtf8("odd ()"));
-    EXPECT_EQ(CQtPrompts::WithDefaultExt("/tmp/report", "xls"), "/tmp/report.xls");
-    EXPECT_EQ(CQtPrompts::WithDefaultExt("/tmp/report.xls", "xls"), "/tmp/report.xls");
-    EXPECT_EQ(CQtPrompts::WithDefaultExt("/tmp/a.b/report", ""), "/tmp/a.b/report");
 }
 
 TEST(QtPrompts, MessageBoxShowsTextAndReturnsTheButton)
@@ -120,6 +124,105 @@ TEST(QtPrompts, MessageBoxShowsTextAndReturnsTheButton)
         EXPECT_EQ(seenTitle, "Veltrin");
         EXPECT_EQ(seenIcon, c.icon);
     }
+}
+
+// Answers the Qt file dialogs and message boxes that come up while `run` runs: each file dialog
+// gets the next name typed into its name field and Enter; each message box is recorded and
+// answered with `answer`.
+struct ModalScript {
+    std::vector<QString> names;
+    QMessageBox::StandardButton answer = QMessageBox::No;
+    std::vector<QString> questions;
+    int dialogs = 0;
+
+    void Run(const std::function<void()>& run)
+    {
+        QTimer timer;
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                questions.push_back(box->text());
+                box->button(answer)->click();
+            } else if (auto* fd = qobject_cast<QFileDialog*>(w)) {
+                auto* edit = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (!edit || !edit->isVisible())
+                    return;
+                if (static_cast<std::size_t>(dialogs) >= names.size()) {
+                    fd->reject();
+                    return;
+                }
+                edit->setFocus();
+                edit->selectAll();
+                QTest::keyClicks(edit, names[static_cast<std::size_t>(dialogs++)]);
+                QTest::keyClick(edit, Qt::Key_Return);
+            }
+        });
+        timer.start();
+        run();
+        timer.stop();
+    }
+};
+
+TEST(QtPrompts, SaveDialogAsksOnceBeforeReplacingTheNameWritten)
+{
+    TestApp();
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const std::string dir = tmp.path().toStdString();
+    std::ofstream(dir + "/report.xls") << "old";
+    FileDialogOptions opt;
+    opt.defaultExt = "xls";
+    opt.initialName = "*.xls";
+    opt.filter = "导出结果文件(*.xls)|*.xls||";
+    opt.initialDir = dir;
+    struct Case {
+        std::vector<QString> names;
+        QMessageBox::StandardButton answer;
+        std::size_t questions;
+        const char* written;
+    };
+    const Case cases[] = {
+        {{"report", "fresh"}, QMessageBox::No, 1, "fresh.xls"},  // typed without its extension
+        {{"report.xls"}, QMessageBox::Yes, 1, "report.xls"},     // only our question, not Qt's too
+        {{"other"}, QMessageBox::No, 0, "other.xls"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        CQtPrompts prompts;
+        ModalScript script;
+        script.names = c.names;
+        script.answer = c.answer;
+        std::string path;
+        bool ok = false;
+        script.Run([&] { ok = prompts.SaveFileDialog(opt, path); });
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(path, dir + "/" + c.written);
+        ASSERT_EQ(script.questions.size(), c.questions);
+        if (c.questions)
+            EXPECT_EQ(script.questions[0], QString::fromUtf8("report.xls 已存在。\n要替换它吗？"));
+    }
+}
+
+TEST(QtPrompts, OpenDialogOpensExactlyTheFileChosen)
+{
+    TestApp();
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const std::string dir = tmp.path().toStdString();
+    std::ofstream(dir + "/slope") << "project";
+    FileDialogOptions opt;
+    opt.defaultExt = "vlt";
+    opt.filter = "Veltrin文件(*.vlt)|*.vlt|所有文件(*.*)|*.*||";
+    opt.initialDir = dir;
+    CQtPrompts prompts;
+    ModalScript script;
+    script.names = {"slope"};
+    std::string path;
+    bool ok = false;
+    script.Run([&] { ok = prompts.OpenFileDialog(opt, path); });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(path, dir + "/slope");
 }
 
 }  // namespace
