@@ -12,8 +12,9 @@ constexpr double kPi = 3.1415926535;
 
 // The column loops get a 256-bit version, picked at load time where the processor has it. Without
 // fused multiply-add the results are the same to the bit. The thread sanitizer cannot run the
-// load-time choice, so its builds keep the one version.
-#if defined(__SANITIZE_THREAD__)
+// load-time choice, so its builds keep the one version; so do clang's, which cannot make versions
+// of templates.
+#if defined(__SANITIZE_THREAD__) || defined(__clang__)
 #define KESVEL_WIDE
 #else
 #define KESVEL_WIDE __attribute__((target_clones("avx2", "default")))
