@@ -158,53 +158,6 @@ bool Apart(const Box& a, const Box& b)
     return a.valid && b.valid && (b.x0 > a.x1 || a.x0 > b.x1 || b.y0 > a.y1 || a.y0 > b.y1);
 }
 
-// CalPolylineCross(A, b, out) for two lines sorted by x: the segments of B that can meet
-// A's segment move along with it, so two moving indices stand in for the searches. The points
-// of A are those of a; aSorted tells whether they are sorted by x, boxA is their box (a line b
-// clear of it has no crossing) and plainA() gives them as a line, for CalPolylineCross itself.
-template <class T, class Plain>
-void CrossLines(const std::vector<T>& a, bool aSorted, const Box& boxA, const std::vector<CPntStr>& b,
-                std::vector<CPntStr>& out, Plain plainA)
-{
-    if (!aSorted || !SortedByX(b)) {
-        CalPolylineCross(plainA(), b, out);
-        return;
-    }
-    out.clear();
-    if (a.size() < 2 || b.size() < 2)
-        return;
-    const Box boxB = BoxOf(b);
-    if (Apart(boxA, boxB))
-        return;
-    const size_t m = b.size();
-    size_t from = 1;  // first vertex after B's first not left of the segment
-    size_t to = 0;    // first vertex before B's last right of the segment
-    CPntStr c;
-    for (size_t i = 0; i + 1 < a.size(); ++i) {
-        const CPntStr& a0 = PntAt(a[i]);
-        const CPntStr& a1 = PntAt(a[i + 1]);
-        const double lo = a0.x, hi = a1.x;
-        while (from < m && b[from].x < lo)
-            ++from;
-        while (to + 1 < m && !(hi < b[to].x))
-            ++to;
-        const double bottom = std::min(a0.y, a1.y), top = std::max(a0.y, a1.y);
-        // A segment above or below the whole of B meets none of its segments.
-        if (boxB.valid && (bottom > boxB.y1 || boxB.y0 > top))
-            continue;
-        for (size_t j = from - 1; j < to; ++j) {
-            // Segments apart in height do not cross (CalSegmentCross's own first test).
-            if (std::min(b[j].y, b[j + 1].y) > top || bottom > std::max(b[j].y, b[j + 1].y))
-                continue;
-            // Kept unless the same point as the last crossing kept, as UniquePnts does.
-            if (CalSegmentCross(a0, a1, b[j], b[j + 1], c) &&
-                (out.empty() ||
-                 !(std::fabs(out.back().x - c.x) < 0.0001 && std::fabs(out.back().y - c.y) < 0.0001)))
-                out.push_back(c);
-        }
-    }
-}
-
 // MergeSurfPntsAboveLine(line, pnts, out). When both lists are sorted by x the points
 // added under the line's vertices come in x order too, so a moving index finds each
 // vertex's segment and one merge pass stands in for the stable sort: the same list.
@@ -373,14 +326,17 @@ void CMySlide::MakeSlicePoints(std::vector<CSurfPntInfo>& pnts, bool circle) con
     X.clear();
     const bool sortedP = SortedByX(pnts);
     const Box boxP = BoxOf(pnts);
-    for (const auto& [key, soil] : m_SoilData.SoilMap) {
-        CrossLines(pnts, sortedP, boxP, soil.PntList, cross, plainP);
+    // A line clear of the points' box has no crossing with them.
+    auto crossings = [&](const std::vector<CPntStr>& line) {
+        if (Apart(boxP, BoxOf(line)))
+            return;
+        CalPolylineCross(plainP(), line, cross);
         X.insert(X.end(), cross.begin(), cross.end());
-    }
-    if (withWater) {
-        CrossLines(pnts, sortedP, boxP, water, cross, plainP);
-        X.insert(X.end(), cross.begin(), cross.end());
-    }
+    };
+    for (const auto& [key, soil] : m_SoilData.SoilMap)
+        crossings(soil.PntList);
+    if (withWater)
+        crossings(water);
 
     bool sorted = true;  // whether the list is sorted by x
     if (circle && X.empty() && sortedP) {

@@ -274,9 +274,14 @@ void CalPolylineCross(const std::vector<CPntStr>& a, const std::vector<CPntStr>&
                 ++from;
             while (to + 1 < m && !(hi < b[to].x))
                 ++to;
-            for (size_t j = from - 1; j < to; ++j)
+            const double bottom = std::min(a[i].y, a[i + 1].y), top = std::max(a[i].y, a[i + 1].y);
+            for (size_t j = from - 1; j < to; ++j) {
+                // Segments apart in height do not cross: CalSegmentCross's own first test, inline.
+                if (std::min(b[j].y, b[j + 1].y) > top || bottom > std::max(b[j].y, b[j + 1].y))
+                    continue;
                 if (CalSegmentCross(a[i], a[i + 1], b[j], b[j + 1], c))
                     out.push_back(c);
+            }
         }
         UniquePnts(out);
         return;
