@@ -2,6 +2,7 @@
 #include "model/MySlide.h"
 
 #include <algorithm>
+#include <cmath>
 #include <queue>
 
 #include "geometry/Polyline.h"
@@ -145,12 +146,17 @@ public:
         : m_lines(bottom, ground, soils), m_bottom(bottom), m_open(m_lines.Ground()),
           m_bent(m_lines.lines.size(), 0)
     {
-        for (size_t l = 1; l < m_lines.lines.size(); ++l) {
-            const std::vector<CPntStr>& pnts = *m_lines.lines[l].pnts;
-            m_regular = m_regular && m_lines.lines[l].heights.atA.Sorted();
-            for (const CPntStr& p : pnts)
+        // Lines not sorted by x, or with an x that is not a number, are looked at in full at
+        // every strip.
+        for (size_t l = 1; l < m_lines.lines.size() && m_regular; ++l) {
+            m_regular = m_lines.lines[l].heights.atA.Sorted();
+            for (const CPntStr& p : *m_lines.lines[l].pnts) {
+                m_regular = m_regular && std::isfinite(p.x);
                 m_vertices.push_back({p.x, l});
+            }
         }
+        if (!m_regular)
+            m_vertices.clear();
         std::sort(m_vertices.begin(), m_vertices.end(),
                   [](const Vertex& a, const Vertex& b) { return a.x < b.x; });
     }
@@ -163,7 +169,9 @@ public:
         bool full = true;
         for (size_t i = 0; i + 1 < m_bottom.size(); ++i) {
             const double xa = m_bottom[i].x, xb = m_bottom[i + 1].x;
-            full = MarkBends(xa) || Meet(xa, xb) || full || !m_regular;
+            const bool off = MarkBends(xa);
+            const bool meet = Meet(xa, xb);
+            full = full || off || meet || !m_regular;
             Step s = full ? FullStep(xa, xb) : NextStep(xa, xb);
             if (s == Step::Redo)
                 s = FullStep(xa, xb);
