@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts Veltrin23 on an example project
+# Installs what is missing, builds everything (the program, the CAD host, the plug-in and the
+# installer, staged in build/dist/lib/veltrin), and starts Veltrin23 on an example project
 # (or on the project named as the first argument).
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACKAGES="g++ cmake ninja-build pkg-config libsqlite3-dev libtbb-dev qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-wqy-microhei"
+PACKAGES="g++ cmake ninja-build pkg-config libsqlite3-dev libtbb-dev qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-wqy-microhei xdg-utils shared-mime-info desktop-file-utils"
 missing=()
 for p in $PACKAGES; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
@@ -18,11 +19,12 @@ fi
 
 JOBS=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug
-cmake --build build -j "$JOBS" --target Veltrin23 example_projects
+cmake --build build -j "$JOBS" --target dist example_projects
+program=build/dist/lib/veltrin/Veltrin23
 
 project="${1:-build/examples/layered_wet.vlt}"
 if [ ! -f "$project" ]; then
   echo "run.sh: no project at $project; starting without one" >&2
-  exec build/app/Veltrin23
+  exec "$program"
 fi
-exec build/app/Veltrin23 "$project"
+exec "$program" "$project"

@@ -172,6 +172,9 @@ bool CMorvastApp::InitInstance(const QStringList& args)
     LoadStdProfileSettings(kMruCount);
     PreLoadState();
 
+    // A project saved checked opens checked only when its working data are those that a
+    // check of its raw data gives.
+    CMorvastDoc::SetOpenCheck([](CMySlide& slide) { return slide.CheckData(); });
     m_Templates.clear();
     m_Templates.push_back(std::make_unique<CMultiDocTemplate>(
         IDR_MorvastTYPE, [] { return std::make_unique<CMorvastDoc>(); },

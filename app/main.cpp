@@ -11,6 +11,7 @@
 #include "platform/Prompts.h"
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtPrompts.h"
+#include "platform/qt/QtScript.h"
 
 int main(int argc, char* argv[])
 {
@@ -31,8 +32,10 @@ int main(int argc, char* argv[])
     if (!args.isEmpty())
         args.removeFirst();
     int rc = 0;
-    if (theApp.InitInstance(args))
+    if (theApp.InitInstance(args)) {
+        CQtScript::StartFromEnvironment();  // tests drive the program through a command file
         rc = app.exec();
+    }
     theApp.ExitInstance();
 
     SetPrompts(nullptr);

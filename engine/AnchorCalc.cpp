@@ -78,10 +78,10 @@ void CAnchorData::CalAnchorResult(const std::vector<CSurfPntInfo>& pnts, int dir
         const CPntStr S = CalPntDist(C, anchor.PntEnd) > anchor.BondLength ? anchor.PntMid : C;
 
         bond.clear();
-        auto addBond = [&](const CPntStr& p) {
+        auto addBond = [&end = anchor.PntEnd](const CPntStr& p) {
             CAnchorBondInfo b;
             b.pnt = p;
-            b.dist = CalPntDist(p, anchor.PntEnd);
+            b.dist = CalPntDist(p, end);
             bond.push_back(b);
         };
         addBond(S);

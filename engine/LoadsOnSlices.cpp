@@ -56,9 +56,8 @@ void CDistLoadData::ApplyToSlices(const std::vector<CSurfPntInfo>& groundPnts,
         const double ang = load.Angle * kPi / 180.0;
         const double sa = std::sin(ang), ca = std::cos(ang);
         const double span = load.X2 - load.X1;
-        auto q = [&](double x) {
-            return span != 0 ? load.Load1 + (x - load.X1) * (load.Load2 - load.Load1) / span
-                             : load.Load1;
+        auto q = [&l = load, span](double x) {
+            return span != 0 ? l.Load1 + (x - l.X1) * (l.Load2 - l.Load1) / span : l.Load1;
         };
         for (size_t i = 0; i < n; ++i) {
             const double xi = groundPnts[i].Pnt.x, yi = groundPnts[i].Pnt.y;

@@ -1,8 +1,10 @@
-// Writes the example projects into the folder given as the only argument.
+// Writes the example projects, and their slopes as drawings, into the folder given as the
+// only argument.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "examples/ExampleDrawings.h"
 #include "examples/ExampleProjects.h"
 
 int main(int argc, char** argv)
@@ -17,7 +19,7 @@ int main(int argc, char** argv)
     int failed = 0;
     for (const auto& example : examples::ExampleProjects()) {
         const std::string path = (dir / example.file).string();
-        if (!examples::WriteExample(example, path)) {
+        if (!examples::WriteExample(example, path) || !examples::WriteExampleDrawing(example, path)) {
             std::fprintf(stderr, "make_examples: cannot write %s\n", path.c_str());
             ++failed;
         }

@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -15,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "platform/FilePath.h"
 #include "platform/HttpGet.h"
@@ -125,6 +129,194 @@ std::optional<std::string> VersionOfPiece(std::string_view piece)
     if (!IsValidUtf8(version))
         return std::nullopt;
     return version;
+}
+
+
+extern "C" char** environ;
+
+// Runs a tool found on PATH with one argument, its output discarded; 0 when it ran and
+// succeeded, 2 when it cannot be started, 1 when it failed.
+long RunTool(const char* tool, const std::string& arg)
+{
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0)
+        return 1;
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::string name = tool;
+    std::string argument = arg;
+    char* argv[] = {name.data(), argument.data(), nullptr};
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, tool, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return 2;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR)
+            return 1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+}
+
+std::string XmlEscape(std::string_view s)
+{
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string Trim(std::string_view s)
+{
+    const std::size_t b = s.find_first_not_of(" \t\r");
+    if (b == std::string_view::npos)
+        return {};
+    const std::size_t e = s.find_last_not_of(" \t\r");
+    return std::string(s.substr(b, e - b + 1));
+}
+
+std::vector<std::string> ReadLines(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    return lines;
+}
+
+bool WriteLines(const std::string& path, const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& l : lines)
+        text += l + "\n";
+    return ReplaceFileContents(path, text.data(), text.size());
+}
+
+// The lines of `group` in an ini-style list: [first, end).
+std::pair<std::size_t, std::size_t> GroupLines(const std::vector<std::string>& lines,
+                                               std::string_view group)
+{
+    std::size_t first = lines.size();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string t = Trim(lines[i]);
+        if (first == lines.size()) {
+            if (t == "[" + std::string(group) + "]")
+                first = i + 1;
+        } else if (!t.empty() && t.front() == '[') {
+            return {first, i};
+        }
+    }
+    return {first, lines.size()};
+}
+
+bool IsKeyLine(const std::string& line, std::string_view key, std::string& value)
+{
+    const std::size_t eq = line.find('=');
+    if (eq == std::string::npos || Trim(std::string_view(line).substr(0, eq)) != key)
+        return false;
+    value = Trim(std::string_view(line).substr(eq + 1));
+    return true;
+}
+
+// Makes `app` the default for `mime` in a mimeapps.list, keeping every other line.
+bool SetDefaultApp(const std::string& path, std::string_view mime, std::string_view app)
+{
+    std::vector<std::string> lines = ReadLines(path);
+    const std::string entry = std::string(mime) + "=" + std::string(app) + ";";
+    auto [first, end] = GroupLines(lines, "Default Applications");
+    if (first == lines.size() && end == lines.size() &&
+        std::none_of(lines.begin(), lines.end(),
+                     [](const std::string& l) { return Trim(l) == "[Default Applications]"; })) {
+        lines.push_back("[Default Applications]");
+        lines.push_back(entry);
+        return WriteLines(path, lines);
+    }
+    std::string value;
+    for (std::size_t i = first; i < end; ++i) {
+        if (IsKeyLine(lines[i], mime, value)) {
+            lines[i] = entry;
+            return WriteLines(path, lines);
+        }
+    }
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(first), entry);
+    return WriteLines(path, lines);
+}
+
+// Takes `app` out of the entries for `mime` (defaults and added associations); an entry
+// left without programs goes. A missing file is nothing to remove.
+bool RemoveApp(const std::string& path, std::string_view mime, std::string_view app)
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec))
+        return true;
+    std::vector<std::string> lines = ReadLines(path);
+    bool changed = false;
+    for (const char* group : {"Default Applications", "Added Associations"}) {
+        auto [first, end] = GroupLines(lines, group);
+        for (std::size_t i = first; i < end; ++i) {
+            std::string value;
+            if (!IsKeyLine(lines[i], mime, value))
+                continue;
+            std::string kept;
+            std::stringstream list(value);
+            std::string one;
+            bool dropped = false;
+            while (std::getline(list, one, ';')) {
+                one = Trim(one);
+                if (one.empty())
+                    continue;
+                if (one == app) {
+                    dropped = true;
+                    continue;
+                }
+                kept += one + ";";
+            }
+            if (!dropped)
+                continue;
+            changed = true;
+            if (kept.empty()) {
+                lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+                --i;
+                --end;
+            } else {
+                lines[i] = std::string(mime) + "=" + kept;
+            }
+        }
+    }
+    return !changed || WriteLines(path, lines);
+}
+
+bool IsExtension(std::string_view ext)
+{
+    return ext.size() >= 2 && ext[0] == '.' && std::all_of(ext.begin() + 1, ext.end(), [](char c) {
+               return std::isalnum(static_cast<unsigned char>(c)) != 0;
+           });
+}
+
+// "Veltrin.File" → "veltrin-file": the name of the package and of the program's entry.
+std::string SlugOfProgId(std::string_view progId)
+{
+    if (progId.empty())
+        return {};
+    std::string slug;
+    for (char c : progId) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (std::isalnum(u))
+            slug += static_cast<char>(std::tolower(u));
+        else if (c == '.' || c == '-')
+            slug += '-';
+        else
+            return {};
+    }
+    return slug;
 }
 
 }  // namespace
@@ -361,10 +553,19 @@ long COsgrin::RegisterFileAssociation(std::string_view ext, std::string_view pro
         r = RegResult(m_Store.CreateKey(HKEY_CLASSES_ROOT, prog + "\\shell"));
     if (r == 0)
         r = keyWithDefault(prog + "\\shell\\open\\command", command);
+    if (r == 0)
+        r = SetDesktopAssociation(ext, programPath, progId, description);
     return r;
 }
 
 long COsgrin::RemoveFileAssociation(std::string_view ext, std::string_view progId)
+{
+    const long r = RemoveRegistryAssociation(ext, progId);
+    const long d = RemoveDesktopAssociation(progId);
+    return r != 0 ? r : d;
+}
+
+long COsgrin::RemoveRegistryAssociation(std::string_view ext, std::string_view progId)
 {
     // A key that cannot be looked at is a failure, not an absent key.
     RegStatus st = m_Store.OpenKey(HKEY_CLASSES_ROOT, ext);
@@ -416,4 +617,102 @@ void COsgrin::OnCheckLatestVersion(std::function<void(const std::string&)> show)
                    if (std::optional<std::string> v = LatestVersionFromPage(r.body))
                        show("最新版本：" + *v);
                });
+}
+
+std::string MimeTypeOfProgId(std::string_view progId)
+{
+    const std::string slug = SlugOfProgId(progId);
+    return slug.empty() ? std::string() : "application/x-" + slug;
+}
+
+std::string COsgrin::DataHome() const
+{
+    if (!m_Settings.dataHome.empty())
+        return m_Settings.dataHome;
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x == '/')
+        return x;
+    const std::string home = HomeFolder();
+    return home.empty() ? std::string() : home + "/.local/share";
+}
+
+std::string COsgrin::ConfigHome() const
+{
+    if (!m_Settings.configHome.empty())
+        return m_Settings.configHome;
+    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/')
+        return x;
+    const std::string home = HomeFolder();
+    return home.empty() ? std::string() : home + "/.config";
+}
+
+long COsgrin::SetDesktopAssociation(std::string_view ext, std::string_view programPath,
+                                    std::string_view progId, std::string_view description)
+{
+    const std::string slug = SlugOfProgId(progId);
+    const std::string data = DataHome(), config = ConfigHome();
+    if (slug.empty() || !IsExtension(ext) || HasControlChars(programPath) ||
+        HasControlChars(description) || data.empty() || config.empty())
+        return 87;  // invalid parameter
+    const std::string mime = MimeTypeOfProgId(progId);
+    std::error_code ec;
+    const std::string packages = data + "/mime/packages";
+    const std::string apps = data + "/applications";
+    std::filesystem::create_directories(packages, ec);
+    std::filesystem::create_directories(apps, ec);
+    std::filesystem::create_directories(config, ec);
+
+    // The file starts with the SQLite header: the glob outweighs that magic, and the type is
+    // a kind of SQLite database for programs that only know that one.
+    std::string package = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    package += "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
+    package += "  <mime-type type=\"" + mime + "\">\n";
+    package += "    <comment>" + XmlEscape(description) + "</comment>\n";
+    package += "    <sub-class-of type=\"application/vnd.sqlite3\"/>\n";
+    package += "    <glob pattern=\"*" + std::string(ext) + "\" weight=\"80\"/>\n";
+    package += "  </mime-type>\n</mime-info>\n";
+    if (!ReplaceFileContents(packages + "/" + slug + ".xml", package.data(), package.size()))
+        return 5;
+    if (const long r = RunTool("update-mime-database", data + "/mime"); r != 0)
+        return r;
+
+    std::string entry = "[Desktop Entry]\n";
+    entry += "Type=Application\n";
+    entry += "Name=" + EscapeDesktopString(BaseName(std::string(programPath))) + "\n";
+    entry += "Comment=" + EscapeDesktopString(description) + "\n";
+    entry += "Exec=" + EscapeDesktopString(QuoteExecArg(programPath)) + " %f\n";
+    entry += "MimeType=" + mime + ";\n";
+    entry += "Terminal=false\n";
+    if (!ReplaceFileContents(apps + "/" + slug + ".desktop", entry.data(), entry.size()))
+        return 5;
+    if (const long r = RunTool("update-desktop-database", apps); r != 0)
+        return r;
+    return SetDefaultApp(config + "/mimeapps.list", mime, slug + ".desktop") ? 0 : 5;
+}
+
+long COsgrin::RemoveDesktopAssociation(std::string_view progId)
+{
+    const std::string slug = SlugOfProgId(progId);
+    const std::string data = DataHome(), config = ConfigHome();
+    if (slug.empty() || data.empty() || config.empty())
+        return 87;
+    const std::string mime = MimeTypeOfProgId(progId);
+    long result = 0;
+    const auto keep = [&result](long r) {
+        if (result == 0)
+            result = r;
+    };
+    std::error_code ec;
+    const std::string package = data + "/mime/packages/" + slug + ".xml";
+    if (std::filesystem::exists(package, ec)) {
+        keep(std::filesystem::remove(package, ec) ? 0 : 5);
+        keep(RunTool("update-mime-database", data + "/mime"));
+    }
+    const std::string apps = data + "/applications";
+    const std::string entry = apps + "/" + slug + ".desktop";
+    if (std::filesystem::exists(entry, ec)) {
+        keep(std::filesystem::remove(entry, ec) ? 0 : 5);
+        keep(RunTool("update-desktop-database", apps));
+    }
+    keep(RemoveApp(config + "/mimeapps.list", mime, slug + ".desktop") ? 0 : 5);
+    return result;
 }

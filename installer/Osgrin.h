@@ -39,6 +39,10 @@ std::string DesktopFolder();
 // up to its first "_". A line without an "S" followed by a "_" gives no version.
 std::optional<std::string> LatestVersionFromPage(std::string_view page);
 
+// "Veltrin.File" → "application/x-veltrin-file"; empty for a ProgID that is not letters,
+// digits, dots and dashes.
+std::string MimeTypeOfProgId(std::string_view progId);
+
 // Registry result as a number: 0 success, else an error code.
 long RegResult(RegStatus status);
 
@@ -46,6 +50,8 @@ struct COsgrinSettings {
     std::string folder;  // the installer's folder (program and plug-in files lie there)
     bool system64 = true;
     std::string desktopDir;  // empty: DesktopFolder()
+    std::string dataHome;    // empty: $XDG_DATA_HOME, else ~/.local/share
+    std::string configHome;  // empty: $XDG_CONFIG_HOME, else ~/.config
     std::string siteHost;    // the maker's web site
     // Defaults from this process and its environment.
     static COsgrinSettings FromEnvironment();
@@ -81,13 +87,27 @@ public:
     // A freedesktop launcher "<desktop>/<name>.desktop" for `target`, working in the
     // installer's folder, replacing an existing one.
     bool CreateDesktopShortcut(std::string_view name, std::string_view target);
-    // Under HKEY_CLASSES_ROOT; 0 on success, else the first registry error.
+    // Under HKEY_CLASSES_ROOT and on the desktop (below); 0 on success, else the first error.
     long RegisterFileAssociation(std::string_view ext, std::string_view programPath,
                                  std::string_view progId, std::string_view icon,
                                  std::string_view description);
     long RemoveFileAssociation(std::string_view ext, std::string_view progId);
 
+    // The association as the desktop sees it. The ProgID names a MIME type
+    // (MimeTypeOfProgId) whose shared-mime-info package "<data>/mime/packages/<name>.xml"
+    // claims "*<ext>" above the SQLite magic; the program's entry "<data>/applications/
+    // <name>.desktop" opens that type and is its default in "<config>/mimeapps.list"; both
+    // databases are updated with update-mime-database and update-desktop-database. Removing
+    // undoes each of these and leaves other types and programs alone. 0 on success.
+    long SetDesktopAssociation(std::string_view ext, std::string_view programPath,
+                               std::string_view progId, std::string_view description);
+    long RemoveDesktopAssociation(std::string_view progId);
+    std::string DataHome() const;
+    std::string ConfigHome() const;
+
 private:
+    long RemoveRegistryAssociation(std::string_view ext, std::string_view progId);
+
     CRegistry& m_Store;
     CPrompts& m_Prompts;
     CHttpGet& m_Http;

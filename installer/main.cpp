@@ -10,6 +10,7 @@
 #include "platform/Registry.h"
 #include "platform/qt/QtHttpGet.h"
 #include "platform/qt/QtPrompts.h"
+#include "platform/qt/QtScript.h"
 
 int main(int argc, char** argv)
 {
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
     COsgrin core(CRegistry::Shared(), prompts, http, COsgrinSettings::FromEnvironment());
     COsgrinDlg dlg(core);
     prompts.SetParent(&dlg);
+    CQtScript::StartFromEnvironment();  // tests drive the dialog through a command file
     dlg.exec();
     return 0;
 }

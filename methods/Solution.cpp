@@ -12,8 +12,9 @@ constexpr double kPi = 3.1415926535;
 
 // The column loops get a 256-bit version, picked at load time where the processor has it. Without
 // fused multiply-add the results are the same to the bit. The thread sanitizer cannot run the
-// load-time choice, so its builds keep the one version.
-#if defined(__SANITIZE_THREAD__)
+// load-time choice, so its builds keep the one version; so do clang's, which cannot make versions
+// of templates.
+#if defined(__SANITIZE_THREAD__) || defined(__clang__)
 #define KESVEL_WIDE
 #else
 #define KESVEL_WIDE __attribute__((target_clones("avx2", "default")))
@@ -289,9 +290,10 @@ std::uint32_t MergeSlices(std::vector<CSliceInfo>& SliceList, std::uint32_t Dire
     std::int32_t closed = 0;
     auto open = [&ResultList](const CSliceInfo& p) {
         // Built in place, field by field in declaration order.
-        ResultList.emplace_back(p.SliceNum, p.W, p.B, p.u, 0.0, p.Qv, p.Qh, p.kQ, p.Qh * p.kQ, p.Pv,
-                                p.Ph, p.kP, p.Ph * p.kP, p.AnchorFt, p.AnchorFr, p.c, p.fi, 0.0, 0.0,
-                                1.0, 1.0, p.alf, 0.0, 0.0, 0.0, 0.0, 0.0);
+        ResultList.push_back(CResultListInfo{
+            p.SliceNum, p.W,  p.B,  p.u,         0.0,        p.Qv,       p.Qh, p.kQ, p.Qh * p.kQ,
+            p.Pv,       p.Ph, p.kP, p.Ph * p.kP, p.AnchorFt, p.AnchorFr, p.c,  p.fi, 0.0,
+            0.0,        1.0,  1.0,  p.alf,       0.0,        0.0,        0.0,  0.0,  0.0});
     };
 
     open(SliceList[0]);

@@ -86,7 +86,8 @@ bool CConvert::LoadFromDb(CSqliteDb& db)
             c.StartY = st.ColumnDouble(10);
             c.ScreenW = st.ColumnInt(11);
             c.ScreenH = st.ColumnInt(12);
-        });
+        },
+        true);
     if (!ok)
         return false;
     *this = c;

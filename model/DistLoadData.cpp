@@ -1,5 +1,6 @@
 #include "model/DistLoadData.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "geometry/Polyline.h"
@@ -8,8 +9,40 @@
 #include "model/TableIo.h"
 
 namespace {
-// Upper bound on the 1 m arrows of one load, so that absurd coordinates cannot exhaust memory.
-constexpr int kMaxMidArrows = 100000;
+
+// The arrows and outline segments of all loads of one kind together: a drawing needs no
+// more than it has pixels. Within it every load has an arrow each metre and an outline
+// point at every ground point; beyond it all loads space their arrows and outline points
+// by the same whole factor. Loads and their forces on slices do not depend on it.
+constexpr double kMaxDrawnElements = 50000.0;
+
+// The ground points strictly inside (x1, x2) by more than 0.0001, in line order: a range of
+// indices when the line's x never falls, else every point is tested.
+struct CInsideRange {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    bool tested = false;
+};
+
+CInsideRange InsideRange(const std::vector<CPntStr>& ground, bool sorted, double x1, double x2)
+{
+    CInsideRange r;
+    if (!sorted) {
+        r.end = ground.size();
+        r.tested = true;
+        return r;
+    }
+    auto lo = std::upper_bound(ground.begin(), ground.end(), x1,
+                               [](double x, const CPntStr& g) { return g.x - x > 0.0001; });
+    auto hi = std::lower_bound(lo, ground.end(), x2,
+                               [](const CPntStr& g, double x) { return x - g.x > 0.0001; });
+    r.begin = static_cast<std::size_t>(lo - ground.begin());
+    r.end = static_cast<std::size_t>(hi - ground.begin());
+    return r;
+}
+
+bool Inside(const CPntStr& g, double x1, double x2) { return g.x - x1 > 0.0001 && x2 - g.x > 0.0001; }
+
 }  // namespace
 
 CDistLoadInfo::CDistLoadInfo()
@@ -54,6 +87,11 @@ void CDistLoadData::Rebuild(std::vector<CPntStr> ground, int kind)
         if (g.x > groundMaxX)
             groundMaxX = g.x;
     }
+    const bool sorted = std::is_sorted(ground.begin(), ground.end(),
+                                       [](const CPntStr& a, const CPntStr& b) { return a.x < b.x; });
+
+    // Normalise the ends and pick the effective loads; count what their drawing would hold.
+    double demand = 0.0;
     for (auto& [key, load] : LoadList1) {
         if (load.X1 - load.X2 > 0) {
             std::swap(load.X1, load.X2);
@@ -69,6 +107,30 @@ void CDistLoadData::Rebuild(std::vector<CPntStr> ground, int kind)
         LoadList[key] = load;
         if (mid == nullptr)
             continue;
+        double xs = load.X1;
+        double ys = 0.0;
+        if (!GetPolylineY(ground, xs, ys))
+            xs = g0.x;
+        const double span = std::fmin(load.X2, groundMaxX + 0.001) - xs;
+        demand += 3.0 + (span > 0 ? span : 0.0);
+        const CInsideRange r = InsideRange(ground, sorted, load.X1, load.X2);
+        if (!r.tested) {
+            demand += static_cast<double>(r.end - r.begin);
+        } else {
+            for (const CPntStr& g : ground)
+                demand += Inside(g, load.X1, load.X2) ? 1.0 : 0.0;
+        }
+    }
+    if (mid == nullptr)
+        return;
+    // 1 while the whole drawing stays within its bound, as for every model of sound size.
+    double factor = 1.0;
+    if (demand > kMaxDrawnElements)
+        factor = std::ceil(demand / kMaxDrawnElements);
+    const std::size_t stride =
+        factor < static_cast<double>(ground.size()) ? static_cast<std::size_t>(factor) : ground.size();
+
+    for (const auto& [key, load] : LoadList) {
         const int32_t color = static_cast<int32_t>(load.color);
 
         double xs = load.X1;
@@ -81,17 +143,18 @@ void CDistLoadData::Rebuild(std::vector<CPntStr> ground, int kind)
         GetArrowTail(key, xs, ys, t0.x, t0.y);
         mid->emplace_back(t0, CPntStr(xs, ys), color);
 
-        // Arrows every metre; none can stand beyond the end of the ground line.
+        // Arrows every metre (every factor metres in a drawing beyond its bound); none can
+        // stand beyond the end of the ground line.
         const double stop = std::fmin(load.X2, groundMaxX + 0.001);
-        double x = xs + 1.0;
-        for (int n = 0; x < stop && n < kMaxMidArrows; ++n) {
+        double x = xs + factor;
+        while (x < stop) {
             double y = 0.0;
             if (GetPolylineY(ground, x, y)) {
                 CPntStr t;
                 GetArrowTail(key, x, y, t.x, t.y);
                 mid->emplace_back(t, CPntStr(x, y), color);
             }
-            const double next = x + 1.0;
+            const double next = x + factor;
             if (!(next > x))
                 break;
             x = next;
@@ -108,13 +171,18 @@ void CDistLoadData::Rebuild(std::vector<CPntStr> ground, int kind)
         mid->emplace_back(te, CPntStr(xe, ye), color);
 
         CPntStr prev = t0;
-        for (const CPntStr& g : ground) {
-            if (g.x - load.X1 > 0.0001 && load.X2 - g.x > 0.0001) {
-                CPntStr tv;
-                GetArrowTail(key, g.x, g.y, tv.x, tv.y);
-                side->emplace_back(prev, tv, color);
-                prev = tv;
-            }
+        const CInsideRange r = InsideRange(ground, sorted, load.X1, load.X2);
+        std::size_t inside = 0;
+        for (std::size_t i = r.begin; i < r.end; ++i) {
+            const CPntStr& g = ground[i];
+            if (r.tested && !Inside(g, load.X1, load.X2))
+                continue;
+            if (inside++ % stride != 0)
+                continue;
+            CPntStr tv;
+            GetArrowTail(key, g.x, g.y, tv.x, tv.y);
+            side->emplace_back(prev, tv, color);
+            prev = tv;
         }
         side->emplace_back(prev, te, color);
     }

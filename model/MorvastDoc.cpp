@@ -9,10 +9,13 @@
 #include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <memory>
 #include <vector>
 
 #include "model/RegDefaults.h"
+#include "model/SameData.h"
 #include "platform/FilePath.h"
+#include "platform/Log.h"
 #include "platform/Prompts.h"
 #include "platform/Sqlite.h"
 #include "platform/Text.h"
@@ -30,6 +33,11 @@ constexpr const char* kCreateHeader =
     "version integer, status integer, savetime integer, savetime2  datetime);";
 constexpr const char* kSelectHeader =
     "select id,author,version,status,savetime,savetime2 from Morvast limit 1;";
+
+constexpr const char* kMsgWorkMismatch =
+    ">>文件中的计算数据与原始数据的检查结果不符，已转为草图状态，请重新检查";
+
+CMorvastDoc::CheckFn g_OpenCheck = nullptr;
 
 void Report(const std::string& text) { Prompts().AppMessageBox(text); }
 
@@ -55,15 +63,28 @@ bool TargetWritable(const std::string& path)
     return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(dir.c_str(), W_OK) == 0;
 }
 
-// Creates an empty file beside the target that no one else uses.
-bool CreateTempBeside(const std::string& target, std::string& temp)
+// The temporary file of one save: its descriptor holds it (so that no other save removes
+// it as left over) until the save has ended.
+class CTempHold
 {
-    const int fd = OpenTempBeside(target, temp);
-    if (fd < 0)
-        return false;
-    close(fd);
-    return true;
-}
+public:
+    CTempHold() = default;
+    ~CTempHold()
+    {
+        if (m_Fd >= 0)
+            close(m_Fd);
+    }
+    CTempHold(const CTempHold&) = delete;
+    CTempHold& operator=(const CTempHold&) = delete;
+    bool Create(const std::string& target, std::string& temp)
+    {
+        m_Fd = OpenTempBeside(target, temp);
+        return m_Fd >= 0;
+    }
+
+private:
+    int m_Fd = -1;
+};
 
 void RemoveTemp(const std::string& temp)
 {
@@ -144,6 +165,18 @@ bool CMorvastDoc::OpenProjectFile(const std::string& path)
             Report(kMsgBadFormat);
             return false;
         }
+        // The program writes numbers into version, status and savetime.
+        for (int col = 2; col <= 4; ++col) {
+            const int type = header.ColumnType(col);
+            if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) {
+                LogLine(StrFormat("project file refused: table Morvast, column %s holds no number",
+                                  header.ColumnName(col).c_str()));
+                header.Finalize();
+                db.Close();
+                Report(kMsgBadFormat);
+                return false;
+            }
+        }
         const std::int64_t version = header.ColumnInt64(2);
         if (version < 0 || version > kProjectFileVersion) {
             header.Finalize();
@@ -167,6 +200,12 @@ bool CMorvastDoc::OpenProjectFile(const std::string& path)
         if ((status == STATE_CHECKED || status == STATE_QUERY) &&
             m_Slide.m_GroundData.PntList.size() >= 2)
             state = static_cast<int>(status);
+        // Calculations read only working data: those that a check of the raw data would not
+        // give are never calculated from. The stored data and results stay as they were read.
+        if (state != STATE_SKETCH && g_OpenCheck && !WorkingDataMatchCheck()) {
+            state = STATE_SKETCH;
+            m_Slide.AppendMessage(kMsgWorkMismatch);
+        }
         m_Slide.m_nState = state;
         m_Slide.m_Convert.status = state;
         m_tSaveTime = saveTime;
@@ -176,6 +215,28 @@ bool CMorvastDoc::OpenProjectFile(const std::string& path)
         Report(StrFormat(kMsgCannotOpen, path.c_str()));
         return false;
     }
+}
+
+void CMorvastDoc::SetOpenCheck(CheckFn check) { g_OpenCheck = check; }
+
+bool CMorvastDoc::WorkingDataMatchCheck()
+{
+    if (!g_OpenCheck)
+        return true;
+    // The check runs on a copy: the model keeps what the file holds.
+    auto fresh = std::make_unique<CMySlide>();
+    CMySlide& f = *fresh;
+    f.m_Convert = m_Slide.m_Convert;
+    f.m_Setting = m_Slide.m_Setting;
+    f.m_GroundData = m_Slide.m_GroundData;
+    f.m_SoilData = m_Slide.m_SoilData;
+    f.m_AnchorData = m_Slide.m_AnchorData;
+    f.m_WaterData = m_Slide.m_WaterData;
+    f.m_DistLoadData = m_Slide.m_DistLoadData;
+    f.m_PntLoadData = m_Slide.m_PntLoadData;
+    f.m_SurfaceData = m_Slide.m_SurfaceData;
+    f.m_PolygonData = m_Slide.m_PolygonData;
+    return g_OpenCheck(f) == 101 && SameModelData(m_Slide, f);
 }
 
 bool CMorvastDoc::OnSaveDocument(const std::string& path)
@@ -194,10 +255,11 @@ bool CMorvastDoc::OnSaveDocument(const std::string& path)
 bool CMorvastDoc::SaveProjectFile(const std::string& path)
 {
     std::string temp;
+    CTempHold hold;
     try {
         const std::string target = ResolveTarget(path);
         const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
-        bool ok = CreateTempBeside(target, temp) && WriteDatabase(temp, now);
+        bool ok = hold.Create(target, temp) && WriteDatabase(temp, now);
         if (ok) {
             // The new file keeps the old one's permissions.
             struct stat st;

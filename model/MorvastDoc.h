@@ -64,6 +64,14 @@ public:
     bool OpenProjectFile(const std::string& path);
     bool SaveProjectFile(const std::string& path);
 
+    // The model check that opening compares a file's stored working data with (the engine's,
+    // which this layer does not reach; the program sets it at start). Without one, a file
+    // opens in the state it was saved in.
+    using CheckFn = unsigned int (*)(CMySlide& slide);
+    static void SetOpenCheck(CheckFn check);
+    // True when a fresh check of the raw data gives the working data that the model holds.
+    bool WorkingDataMatchCheck();
+
     CMySlide m_Slide;
     std::int64_t m_tSaveTime = 0;  // seconds since 1970-01-01 UTC; 0 until saved
 

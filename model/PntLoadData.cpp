@@ -165,11 +165,14 @@ bool SaveArrowTable(CSqliteDb& db, const char* create, const char* table,
 
 bool ReadArrowRows(CSqliteDb& db, const std::string& sql, std::vector<CLoadArrow>& out)
 {
-    return tableio::ReadRows(db, sql, [&](CSqliteStmt& st) {
-        out.emplace_back(CPntStr(st.ColumnDouble(2), st.ColumnDouble(3)),
-                         CPntStr(st.ColumnDouble(4), st.ColumnDouble(5)),
-                         static_cast<int32_t>(st.ColumnInt64(6)));
-    });
+    return tableio::ReadRows(
+        db, sql,
+        [&](CSqliteStmt& st) {
+            out.emplace_back(CPntStr(st.ColumnDouble(2), st.ColumnDouble(3)),
+                             CPntStr(st.ColumnDouble(4), st.ColumnDouble(5)),
+                             static_cast<int32_t>(st.ColumnInt64(6)));
+        },
+        true);
 }
 }  // namespace loaddata
 

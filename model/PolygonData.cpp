@@ -72,7 +72,8 @@ bool CPolygonData::LoadFromDb(CSqliteDb& db)
             piece.p4 = CPntStr(st.ColumnDouble(7), st.ColumnDouble(8));
             piece.color = static_cast<COLORREF>(st.ColumnInt64(9));
             pieces.push_back(piece);
-        });
+        },
+        true);
     if (!ok)
         return false;
     PolygonList = std::move(pieces);

@@ -15,6 +15,9 @@ namespace {
 constexpr std::uint32_t kTextBuffer = 100;
 // A longer stored text is read whole, up to this size.
 constexpr std::uint32_t kTextLimit = 1u << 20;
+// How long a new document waits for a settings store that another process holds locked.
+constexpr int kReadWaitMs = 200;
+constexpr const char* kMsgStoreUnread = ">>设置存储无法读取（可能被其他程序锁定），本工程采用内置默认值";
 
 RegStatus QueryText(CRegKey& key, std::string_view name, std::string& out)
 {
@@ -151,9 +154,14 @@ bool ReadRegDword(CRegKey& key, std::string_view name, int& value)
 
 void LoadDefaultsFromRegistry(CMySlide& slide, CRegistry* store)
 {
-    CRegKey key = OpenSettings(store);
-    if (!key.IsOpen())
+    // All values at once, waiting only a moment for a store that another process holds
+    // locked; the write-backs of missing values wait no longer.
+    CRegKey key = store ? CRegKey(*store) : CRegKey();
+    // A missing key opens empty: writing back the first value creates it.
+    if (key.OpenSnapshot(HKEY_CURRENT_USER, kSettingsKey, kReadWaitMs) == RegStatus::Failed) {
+        slide.AppendMessage(kMsgStoreUnread);
         return;
+    }
 
     CSetting& set = slide.m_Setting;
     CSurfaceData& surf = slide.m_SurfaceData;

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "model/DrawHelpers.h"
+#include "model/TableIo.h"
 #include "platform/DrawContext.h"
 #include "platform/Sqlite.h"
 #include "platform/Text.h"
@@ -301,8 +302,13 @@ bool ReadRows(CSqliteDb& db, const char* sql, Fn&& row, bool& found)
         return true;
     found = true;
     int rc;
-    while ((rc = st.Step()) == SQLITE_ROW)
+    long long position = 0;
+    while ((rc = st.Step()) == SQLITE_ROW) {
+        // A result that is not a number is stored as NULL.
+        if (!tableio::RowHoldsNumbers(st, sql, true, ++position))
+            return false;
         row(st);
+    }
     return rc == SQLITE_DONE;
 }
 

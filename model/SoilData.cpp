@@ -1,7 +1,9 @@
 #include "model/SoilData.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "geometry/Polyline.h"
 #include "model/GroundData.h"
@@ -178,18 +180,22 @@ bool CSoilData::LoadFromDb(CSqliteDb& db)
             soil.frbk = st.ColumnDouble(9);
             soil.color = static_cast<COLORREF>(st.ColumnInt64(10));
         });
-    for (int kind : {DATA_KIND_RAW, DATA_KIND_WORK}) {
-        for (auto& [key, soil] : soils) {
-            if (!ok)
-                break;
-            const std::string sql = StrFormat(
-                "select id,soil_id,data_type,x,y from SoilPntList where soil_id=%d and data_type=%d "
-                "order by id;",
-                key, kind);
-            ok =
-                tableio::ReadPoints(db, sql, 3, 4, kind == DATA_KIND_RAW ? soil.PntList1 : soil.PntList);
-        }
-    }
+    // One pass over every point, in writing order; rows of other kinds or of layers that
+    // SoilList lacks are passed over.
+    ok = ok &&
+         tableio::ReadRows(
+             db, "select id,soil_id,data_type,x,y from SoilPntList order by id;", [&](CSqliteStmt& st) {
+                 const std::int64_t key = st.ColumnInt64(1);
+                 const std::int64_t kind = st.ColumnInt64(2);
+                 if (st.ColumnType(1) != SQLITE_INTEGER || st.ColumnType(2) != SQLITE_INTEGER ||
+                     (kind != DATA_KIND_RAW && kind != DATA_KIND_WORK) || key < INT_MIN || key > INT_MAX)
+                     return;
+                 auto it = soils.find(static_cast<int>(key));
+                 if (it == soils.end())
+                     return;
+                 (kind == DATA_KIND_RAW ? it->second.PntList1 : it->second.PntList)
+                     .emplace_back(st.ColumnDouble(3), st.ColumnDouble(4));
+             });
     if (!ok)
         return false;
     SoilMap = std::move(soils);

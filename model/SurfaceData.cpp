@@ -7,6 +7,7 @@
 #include "geometry/Polyline.h"
 #include "model/DrawHelpers.h"
 #include "model/GroundData.h"
+#include "model/TableIo.h"
 #include "platform/DrawContext.h"
 #include "platform/Sqlite.h"
 
@@ -360,27 +361,38 @@ bool ReadKey(CSqliteDb& db, const char* key, std::vector<CPntStr>& out, bool& fo
 {
     found = false;
     CSqliteStmt st;
-    if (!st.Prepare(db, std::string("select id,data_type,x,y from SurfSetPnt where data_type='") + key +
-                            "' order by id;"))
+    const std::string sql = std::string("select id,data_type,x,y from SurfSetPnt where data_type='") +
+                            key + "' order by id;";
+    if (!st.Prepare(db, sql))
         return true;
     found = true;
     out.clear();
     int rc;
-    while ((rc = st.Step()) == SQLITE_ROW)
+    long long position = 0;
+    while ((rc = st.Step()) == SQLITE_ROW) {
+        if (!tableio::RowHoldsNumbers(st, sql, false, ++position))
+            return false;
         out.emplace_back(st.ColumnDouble(2), st.ColumnDouble(3));
+    }
     return rc == SQLITE_DONE;
 }
 
 bool ReadPolyline(CSqliteDb& db, int kind, std::vector<CPntStr>& out)
 {
     CSqliteStmt st;
-    if (!st.Prepare(db, "select id,data_type,x,y from SurfPntList where data_type=" +
-                            std::to_string(kind) + " order by id;"))
+    const std::string sql =
+        "select id,data_type,x,y from SurfPntList where data_type=" + std::to_string(kind) +
+        " order by id;";
+    if (!st.Prepare(db, sql))
         return true;
     out.clear();
     int rc;
-    while ((rc = st.Step()) == SQLITE_ROW)
+    long long position = 0;
+    while ((rc = st.Step()) == SQLITE_ROW) {
+        if (!tableio::RowHoldsNumbers(st, sql, false, ++position))
+            return false;
         out.emplace_back(st.ColumnDouble(2), st.ColumnDouble(3));
+    }
     return rc == SQLITE_DONE;
 }
 
@@ -484,12 +496,14 @@ bool CSurfaceData::LoadFromDb(CSqliteDb& db)
         return false;
     {
         CSqliteStmt st;
-        if (st.Prepare(
-                db,
-                "select id,Circledata,CircleRadius,CalArc,ScanData,XNum,YNum,RadiusStep,"
-                "CircleOutLeft,CircleOutLeftStep,CircleOutRight,CircleOutRightStep,"
-                "CircleOutRadiusStep,AutoCircleStep,AutoCircleRadiusStep from SurfSetting limit 1;")) {
+        const char* sql =
+            "select id,Circledata,CircleRadius,CalArc,ScanData,XNum,YNum,RadiusStep,"
+            "CircleOutLeft,CircleOutLeftStep,CircleOutRight,CircleOutRightStep,"
+            "CircleOutRadiusStep,AutoCircleStep,AutoCircleRadiusStep from SurfSetting limit 1;";
+        if (st.Prepare(db, sql)) {
             const int rc = st.Step();
+            if (rc == SQLITE_ROW && !tableio::RowHoldsNumbers(st, sql, false, 1))
+                return false;
             if (rc == SQLITE_ROW) {
                 s.Circledata = st.ColumnInt(1);
                 s.CircleRadius = st.ColumnDouble(2);

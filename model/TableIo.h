@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "geometry/Records.h"
+#include "platform/Log.h"
 #include "platform/Sqlite.h"
 #include "platform/Text.h"
 
@@ -56,18 +57,57 @@ bool SaveRecords(CSqliteDb& db, const char* create, const char* table, const cha
     return st.Finalize();
 }
 
+// The table a select reads: the name after its "from".
+inline std::string TableOf(std::string_view sql)
+{
+    const auto from = sql.find(" from ");
+    if (from == std::string_view::npos)
+        return std::string();
+    std::size_t b = from + 6;
+    while (b < sql.size() && sql[b] == ' ')
+        ++b;
+    std::size_t e = b;
+    while (e < sql.size() && sql[e] != ' ' && sql[e] != ';')
+        ++e;
+    return std::string(sql.substr(b, e - b));
+}
+
+// The program writes only numbers into the columns it declares integer or real (NULL where it
+// stores a value that is not a number, in the tables that allow it): a row holding anything else
+// comes from no file the program wrote. Logs table, column and row (its id, or its position
+// from 1 in a select without one), and gives false.
+inline bool RowHoldsNumbers(const CSqliteStmt& st, std::string_view sql, bool allowNull,
+                            long long position)
+{
+    const int col = st.FindNonNumber(allowNull);
+    if (col < 0)
+        return true;
+    const char* what = "NULL";
+    if (st.ColumnType(col) == SQLITE_TEXT)
+        what = "text";
+    else if (st.ColumnType(col) == SQLITE_BLOB)
+        what = "a blob";
+    const std::string row = st.ColumnCount() > 0 && st.ColumnName(0) == "id" ? "id " + st.ColumnText(0)
+                                                                             : std::to_string(position);
+    LogLine(StrFormat("project file refused: table %s, column %s, row %s holds %s, not a number",
+                      TableOf(sql).c_str(), st.ColumnName(col).c_str(), row.c_str(), what));
+    return false;
+}
+
 // Runs a select and hands every row to fn. A statement that cannot be prepared because the
 // table or a column is missing is passed over (true, fn never called); any other failure,
-// during prepare or while stepping, gives false.
+// during prepare or while stepping, and a row with a non-number in a numeric column, gives false.
 template <class Fn>
-bool ReadRows(CSqliteDb& db, std::string_view sql, Fn&& fn)
+bool ReadRows(CSqliteDb& db, std::string_view sql, Fn&& fn, bool allowNull = false)
 {
     CSqliteStmt st;
     if (!st.Prepare(db, sql))
         return st.LastRc() == SQLITE_ERROR;
-    for (;;) {
+    for (long long position = 1;; ++position) {
         const int rc = st.Step();
         if (rc == SQLITE_ROW) {
+            if (!RowHoldsNumbers(st, sql, allowNull, position))
+                return false;
             fn(st);
             continue;
         }

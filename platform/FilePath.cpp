@@ -1,6 +1,8 @@
 #include "platform/FilePath.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <random>
+#include <vector>
 
 #include "platform/Text.h"
 
@@ -38,19 +41,90 @@ std::string ResolveTarget(const std::string& path)
     return path;
 }
 
+namespace {
+
+// ".<name>." + 8 hex digits + ".tmp": the temporary files beside a target.
+std::string TempStem(const std::string& target)
+{
+    std::string stem(1, '.');
+    stem += BaseName(target);
+    stem += '.';
+    return stem;
+}
+
+bool IsTempName(const std::string& name, const std::string& stem)
+{
+    if (name.size() != stem.size() + 12 || name.compare(0, stem.size(), stem) != 0 ||
+        name.compare(stem.size() + 8, 4, ".tmp") != 0)
+        return false;
+    for (std::size_t i = stem.size(); i < stem.size() + 8; ++i) {
+        const char c = name[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+bool SameFile(int fd, const std::string& path)
+{
+    struct stat a, b;
+    return fstat(fd, &a) == 0 && lstat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+int RemoveStaleTemps(const std::string& target)
+{
+    const std::string dir = DirName(target);
+    const std::string stem = TempStem(target);
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (const dirent* e = readdir(d)) {
+            if (IsTempName(e->d_name, stem))
+                names.emplace_back(e->d_name);
+        }
+        closedir(d);
+    }
+    int removed = 0;
+    for (const std::string& name : names) {
+        const std::string path = dir + "/" + name;
+        const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        // A save that runs holds its file; the lock is kept until the file is gone.
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            SameFile(fd, path) && unlink(path.c_str()) == 0) {
+            for (const char* companion : {"-journal", "-wal", "-shm"})
+                unlink((path + companion).c_str());
+            ++removed;
+        }
+        close(fd);
+    }
+    return removed;
+}
+
 int OpenTempBeside(const std::string& target, std::string& temp)
 {
+    RemoveStaleTemps(target);
     std::random_device rd;
     std::mt19937_64 gen(rd());
-    const std::string stem = DirName(target) + "/." + BaseName(target) + ".";
+    const std::string stem = DirName(target) + "/" + TempStem(target);
     for (int attempt = 0; attempt < 16; ++attempt) {
         temp =
             stem + StrFormat("%08llx", static_cast<unsigned long long>(gen() & 0xffffffffULL)) + ".tmp";
         const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0)
+        if (fd < 0) {
+            if (errno != EEXIST)
+                break;
+            continue;
+        }
+        // Another save's cleaning may have taken the new file before it was locked: then
+        // the name no longer leads to it, and another name is tried.
+        if (flock(fd, LOCK_EX) == 0 && SameFile(fd, temp))
             return fd;
-        if (errno != EEXIST)
-            break;
+        close(fd);
     }
     temp.clear();
     return -1;
@@ -98,12 +172,13 @@ bool ReplaceFileContents(const std::string& path, const void* data, std::size_t 
     else if (ok && exists)
         ok = fchmod(fd, st.st_mode & 07777) == 0;
     ok = ok && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
+    // Renamed while the descriptor still holds the file, so no other save takes it for stale.
     ok = ok && rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
+    if (!ok)
         unlink(temp.c_str());
+    ok = close(fd) == 0 && ok;
+    if (!ok)
         return false;
-    }
     const int dirFd = open(DirName(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         fsync(dirFd);

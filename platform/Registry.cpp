@@ -8,11 +8,67 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/Log.h"
 #include "platform/Text.h"
 
 namespace {
 
 constexpr int kBusyTimeoutMs = 10000;
+// How long opening waits for a store that another process holds locked.
+constexpr int kOpenWaitMs = 200;
+
+constexpr const char* kCreateTables =
+    "create table if not exists RegKey(root integer not null,norm text not null,path "
+    "text not null,primary key(root,norm));"
+    "create table if not exists RegValue(root integer not null,keynorm text not null,"
+    "namenorm text not null,name text not null,type integer not null,data blob not null,"
+    "primary key(root,keynorm,namenorm));";
+
+bool IsBusy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
+
+// The connection's wait for locks for one operation, when it names one.
+class CWaitScope
+{
+public:
+    CWaitScope(CSqliteDb& db, int waitMs) : m_Db(db), m_Set(waitMs >= 0)
+    {
+        if (m_Set)
+            m_Db.SetBusyTimeout(waitMs);
+    }
+    ~CWaitScope()
+    {
+        if (m_Set)
+            m_Db.SetBusyTimeout(kBusyTimeoutMs);
+    }
+    CWaitScope(const CWaitScope&) = delete;
+    CWaitScope& operator=(const CWaitScope&) = delete;
+
+private:
+    CSqliteDb& m_Db;
+    bool m_Set;
+};
+
+// A stored value into the caller's buffer: Success (bytes copied), or MoreData with the size needed.
+RegStatus CopyValue(std::uint32_t storedType, const std::string& bytes, std::uint32_t* type, void* data,
+                    std::uint32_t* size)
+{
+    if (type)
+        *type = storedType;
+    const auto needed = static_cast<std::uint32_t>(bytes.size());
+    if (!data) {
+        if (size)
+            *size = needed;
+        return RegStatus::Success;
+    }
+    if (*size < needed) {
+        *size = needed;
+        return RegStatus::MoreData;
+    }
+    if (needed)
+        std::memcpy(data, bytes.data(), needed);
+    *size = needed;
+    return RegStatus::Success;
+}
 
 // Key path without empty components, joined by single backslashes.
 std::string CleanPath(std::string_view path)
@@ -81,11 +137,25 @@ CRegistry& CRegistry::Shared()
     return shared;
 }
 
+// WAL mode and the tables; the first failure's code, or SQLITE_OK.
+int CRegistry::Setup()
+{
+    // WAL lets readers work while another process writes; without it the busy timeout still serialises.
+    if (!m_Db.Exec("pragma journal_mode=WAL;"))
+        return m_Db.LastRc();
+    CSqliteTransaction t(m_Db, true);
+    if (!t.Begun() || !m_Db.Exec(kCreateTables) || !t.Commit())
+        return m_Db.LastRc() != SQLITE_OK ? m_Db.LastRc() : SQLITE_ERROR;
+    return SQLITE_OK;
+}
+
 bool CRegistry::Open(const std::string& path)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_Db.Close();
     m_Path = path;
+    m_ReadOnly = false;
+    m_NeedSetup = false;
     if (path.empty())
         return false;
     const std::filesystem::path dir = std::filesystem::path(path).parent_path();
@@ -93,24 +163,63 @@ bool CRegistry::Open(const std::string& path)
         std::error_code ec;
         std::filesystem::create_directories(dir, ec);
     }
-    if (!m_Db.Open(path, true))
-        return false;
-    m_Db.SetBusyTimeout(kBusyTimeoutMs);
-    // WAL lets readers work while another process writes; without it the busy timeout still serialises.
-    m_Db.Exec("pragma journal_mode=WAL;");
-    CSqliteTransaction t(m_Db, true);
-    if (!t.Begun() ||
-        !m_Db.Exec("create table if not exists RegKey(root integer not null,norm text not null,path "
-                   "text not null,"
-                   "primary key(root,norm));"
-                   "create table if not exists RegValue(root integer not null,keynorm text not null,"
-                   "namenorm text not null,name text not null,type integer not null,data blob not null,"
-                   "primary key(root,keynorm,namenorm));") ||
-        !t.Commit()) {
+    if (m_Db.Open(path, true)) {
+        m_Db.SetBusyTimeout(kOpenWaitMs);
+        const int rc = Setup();
+        m_Db.SetBusyTimeout(kBusyTimeoutMs);
+        if (rc == SQLITE_OK)
+            return true;
+        // Held by another process: open now; the first write makes sure of the tables.
+        if (IsBusy(rc)) {
+            m_NeedSetup = true;
+            return true;
+        }
         m_Db.Close();
+    }
+    // A store that cannot be written is read as it is: read-only, or, in a read-only place
+    // where a WAL store's index cannot be made, as a file that nothing changes.
+    for (const bool immutable : {false, true}) {
+        if (!m_Db.OpenReadOnly(path, immutable))
+            continue;
+        m_Db.SetBusyTimeout(kOpenWaitMs);
+        const bool readable = m_Db.Exec("select count(*) from RegValue;");
+        m_Db.SetBusyTimeout(kBusyTimeoutMs);
+        if (readable) {
+            m_ReadOnly = true;
+            return true;
+        }
+        m_Db.Close();
+    }
+    return false;
+}
+
+bool CRegistry::IsReadOnly() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_ReadOnly;
+}
+
+// Inside a write transaction: false (reported) when the store cannot be written.
+bool CRegistry::CanWrite()
+{
+    if (m_ReadOnly)
         return false;
+    if (m_NeedSetup) {
+        if (!m_Db.Exec(kCreateTables))
+            return false;
+        m_NeedSetup = false;
     }
     return true;
+}
+
+RegStatus CRegistry::WriteFailed()
+{
+    if (!m_WriteFailReported) {
+        m_WriteFailReported = true;
+        LogLine("settings store " + m_Path + " cannot be written: settings are not saved (" +
+                (m_ReadOnly ? std::string("read-only") : m_Db.LastError()) + ")");
+    }
+    return RegStatus::Failed;
 }
 
 void CRegistry::Close()
@@ -147,7 +256,7 @@ bool CRegistry::EnsureKey(HKEY root, const std::string& norm, const std::string&
     return true;
 }
 
-RegStatus CRegistry::CreateKey(HKEY root, std::string_view path)
+RegStatus CRegistry::CreateKey(HKEY root, std::string_view path, int waitMs)
 {
     const std::string clean = CleanPath(path);
     const std::string norm = Lower(clean);
@@ -156,9 +265,12 @@ RegStatus CRegistry::CreateKey(HKEY root, std::string_view path)
         return RegStatus::Failed;
     if (norm.empty())
         return RegStatus::Success;
+    if (m_ReadOnly)
+        return WriteFailed();
+    CWaitScope wait(m_Db, waitMs);
     CSqliteTransaction t(m_Db, true);
-    if (!t.Begun() || !EnsureKey(root, norm, clean) || !t.Commit())
-        return RegStatus::Failed;
+    if (!t.Begun() || !CanWrite() || !EnsureKey(root, norm, clean) || !t.Commit())
+        return WriteFailed();
     return RegStatus::Success;
 }
 
@@ -180,7 +292,7 @@ RegStatus CRegistry::OpenKey(HKEY root, std::string_view path)
 }
 
 RegStatus CRegistry::SetValue(HKEY root, std::string_view key, std::string_view name, std::uint32_t type,
-                              const void* data, std::size_t size)
+                              const void* data, std::size_t size, int waitMs)
 {
     if ((!data && size) || size > static_cast<std::size_t>(INT_MAX))
         return RegStatus::Failed;
@@ -189,11 +301,14 @@ RegStatus CRegistry::SetValue(HKEY root, std::string_view key, std::string_view 
     std::lock_guard<std::mutex> lock(m_Mutex);
     if (!m_Db.IsOpen())
         return RegStatus::Failed;
+    if (m_ReadOnly)
+        return WriteFailed();
+    CWaitScope wait(m_Db, waitMs);
     CSqliteTransaction t(m_Db, true);
-    if (!t.Begun())
-        return RegStatus::Failed;
+    if (!t.Begun() || !CanWrite())
+        return WriteFailed();
     if (!norm.empty() && !EnsureKey(root, norm, clean))
-        return RegStatus::Failed;
+        return WriteFailed();
     CSqliteStmt st(m_Db, "insert or replace into RegValue(root,keynorm,namenorm,name,type,data) "
                          "values(@root,@keynorm,@namenorm,@name,@type,@data);");
     st.BindInt("@root", RootId(root));
@@ -204,7 +319,7 @@ RegStatus CRegistry::SetValue(HKEY root, std::string_view key, std::string_view 
     st.BindBlob("@data", data, size);
     st.Step();
     if (!st.Finalize() || !t.Commit())
-        return RegStatus::Failed;
+        return WriteFailed();
     return RegStatus::Success;
 }
 
@@ -228,22 +343,43 @@ RegStatus CRegistry::QueryValue(HKEY root, std::string_view key, std::string_vie
         return RegStatus::Failed;
     if (rc != SQLITE_ROW)
         return RegStatus::Missing;
-    if (type)
-        *type = static_cast<std::uint32_t>(st.ColumnInt64(0));
-    const std::string bytes = st.ColumnBlob(1);
-    const auto needed = static_cast<std::uint32_t>(bytes.size());
-    if (!data) {
-        if (size)
-            *size = needed;
-        return RegStatus::Success;
+    return CopyValue(static_cast<std::uint32_t>(st.ColumnInt64(0)), st.ColumnBlob(1), type, data, size);
+}
+
+RegStatus CRegistry::ReadKey(HKEY root, std::string_view path, std::map<std::string, CValue>& values,
+                             int waitMs)
+{
+    values.clear();
+    const std::string norm = Lower(CleanPath(path));
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (!m_Db.IsOpen())
+        return RegStatus::Failed;
+    CWaitScope wait(m_Db, waitMs);
+    // One read transaction: the key and its values as one moment saw them.
+    CSqliteTransaction t(m_Db);
+    if (!t.Begun())
+        return RegStatus::Failed;
+    if (!norm.empty()) {
+        CSqliteStmt key(m_Db, "select 1 from RegKey where root=@root and norm=@norm;");
+        key.BindInt("@root", RootId(root));
+        key.BindText("@norm", norm);
+        const int rc = key.Step();
+        if (key.Failed())
+            return RegStatus::Failed;
+        if (rc != SQLITE_ROW)
+            return RegStatus::Missing;
     }
-    if (*size < needed) {
-        *size = needed;
-        return RegStatus::MoreData;
+    CSqliteStmt st(m_Db,
+                   "select namenorm,type,data from RegValue where root=@root and keynorm=@keynorm;");
+    st.BindInt("@root", RootId(root));
+    st.BindText("@keynorm", norm);
+    while (st.StepRow())
+        values[st.ColumnText(0)] =
+            CValue{static_cast<std::uint32_t>(st.ColumnInt64(1)), st.ColumnBlob(2)};
+    if (st.Failed()) {
+        values.clear();
+        return RegStatus::Failed;
     }
-    if (needed)
-        std::memcpy(data, bytes.data(), needed);
-    *size = needed;
     return RegStatus::Success;
 }
 
@@ -253,6 +389,8 @@ RegStatus CRegistry::DeleteValue(HKEY root, std::string_view key, std::string_vi
     std::lock_guard<std::mutex> lock(m_Mutex);
     if (!m_Db.IsOpen())
         return RegStatus::Failed;
+    if (m_ReadOnly)
+        return WriteFailed();
     CSqliteStmt st(m_Db,
                    "delete from RegValue where root=@root and keynorm=@keynorm and namenorm=@namenorm;");
     st.BindInt("@root", RootId(root));
@@ -272,6 +410,8 @@ RegStatus CRegistry::DeleteKey(HKEY root, std::string_view path)
     std::lock_guard<std::mutex> lock(m_Mutex);
     if (!m_Db.IsOpen())
         return RegStatus::Failed;
+    if (m_ReadOnly)
+        return WriteFailed();
     CSqliteTransaction t(m_Db, true);
     if (!t.Begun())
         return RegStatus::Failed;
@@ -352,15 +492,38 @@ RegStatus CRegKey::Open(HKEY root, std::string_view path)
 RegStatus CRegKey::Create(HKEY root, std::string_view path)
 {
     m_Open = false;
-    return Attach(root, path, Store().CreateKey(root, path));
+    return Attach(root, path, Store().CreateKey(root, path, m_Snapshot ? m_WaitMs : -1));
+}
+
+RegStatus CRegKey::OpenSnapshot(HKEY root, std::string_view path, int waitMs)
+{
+    Close();
+    m_WriteFailed = false;
+    const RegStatus rc = Store().ReadKey(root, path, m_Values, waitMs);
+    if (rc == RegStatus::Failed)
+        return rc;
+    m_Root = root;
+    m_KeyPath = CleanPath(path);
+    m_Open = true;
+    m_Snapshot = true;
+    m_WaitMs = waitMs;
+    return rc;
 }
 
 RegStatus CRegKey::SetValue(std::string_view name, std::uint32_t type, const void* data,
                             std::size_t size)
 {
-    if (!m_Open)
+    if (!m_Open || m_WriteFailed)
         return RegStatus::Failed;
-    return Store().SetValue(m_Root, m_KeyPath, name, type, data, size);
+    const RegStatus rc =
+        Store().SetValue(m_Root, m_KeyPath, name, type, data, size, m_Snapshot ? m_WaitMs : -1);
+    // A reader that must not wait tries no further write once one has failed.
+    if (rc == RegStatus::Failed && m_Snapshot)
+        m_WriteFailed = true;
+    if (rc == RegStatus::Success && m_Snapshot)
+        m_Values[Lower(name)] = CRegistry::CValue{
+            type, data ? std::string(static_cast<const char*>(data), size) : std::string()};
+    return rc;
 }
 
 RegStatus CRegKey::SetDword(std::string_view name, std::uint32_t value)
@@ -382,14 +545,24 @@ RegStatus CRegKey::QueryValue(std::string_view name, std::uint32_t* type, void* 
 {
     if (!m_Open)
         return RegStatus::Failed;
-    return Store().QueryValue(m_Root, m_KeyPath, name, type, data, size);
+    if (!m_Snapshot)
+        return Store().QueryValue(m_Root, m_KeyPath, name, type, data, size);
+    if (data && !size)
+        return RegStatus::Failed;
+    const auto it = m_Values.find(Lower(name));
+    if (it == m_Values.end())
+        return RegStatus::Missing;
+    return CopyValue(it->second.type, it->second.bytes, type, data, size);
 }
 
 RegStatus CRegKey::DeleteValue(std::string_view name)
 {
     if (!m_Open)
         return RegStatus::Failed;
-    return Store().DeleteValue(m_Root, m_KeyPath, name);
+    const RegStatus rc = Store().DeleteValue(m_Root, m_KeyPath, name);
+    if (rc == RegStatus::Success && m_Snapshot)
+        m_Values.erase(Lower(name));
+    return rc;
 }
 
 RegStatus CRegKey::DeleteSubKey(std::string_view subkey)

@@ -5,6 +5,7 @@
 // "" names a key's default value.
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -45,19 +46,33 @@ public:
     // The process-wide store at DefaultPath(); reopened when that path changes.
     static CRegistry& Shared();
 
-    // Opens (creating the file and its folder when needed) the store at `path`.
+    // Opens (creating the file and its folder when needed) the store at `path`. A store that
+    // another process holds locked opens at once; a store that cannot be written (a read-only
+    // file or place) opens for reading only, and every write to it fails at once.
     bool Open(const std::string& path);
     void Close();
     bool IsOpen() const;
+    bool IsReadOnly() const;
     const std::string& Path() const { return m_Path; }
 
+    // Writes wait up to `waitMs` for a store locked by another process (-1: the store's own wait).
+    // A failed write is reported in the log, once for the store.
     // Creates the key and its missing parents; Success when it exists afterwards.
-    RegStatus CreateKey(HKEY root, std::string_view path);
+    RegStatus CreateKey(HKEY root, std::string_view path, int waitMs = -1);
     // Success when the key exists, Missing otherwise.
     RegStatus OpenKey(HKEY root, std::string_view path);
     // Writes a value (creating the key when missing).
     RegStatus SetValue(HKEY root, std::string_view key, std::string_view name, std::uint32_t type,
-                       const void* data, std::size_t size);
+                       const void* data, std::size_t size, int waitMs = -1);
+    // Every value of a key at once, keyed by the lower-case name, waiting at most `waitMs` for a
+    // store locked by another process. Missing when there is no such key; Failed when the
+    // store cannot be read (or stayed locked).
+    struct CValue {
+        std::uint32_t type = REG_NONE;
+        std::string bytes;
+    };
+    RegStatus ReadKey(HKEY root, std::string_view path, std::map<std::string, CValue>& values,
+                      int waitMs);
     // Reads a value into `data` of `*size` bytes. `type` may be null; `data` may be null to ask the size.
     // Success: `*size` = bytes copied. MoreData: nothing copied, `*size` = bytes needed.
     // Missing: `*size` untouched.
@@ -72,9 +87,15 @@ public:
 
 private:
     bool EnsureKey(HKEY root, const std::string& norm, const std::string& path);
+    int Setup();
+    bool CanWrite();
+    RegStatus WriteFailed();
     mutable std::mutex m_Mutex;
     CSqliteDb m_Db;
     std::string m_Path;
+    bool m_ReadOnly = false;
+    bool m_NeedSetup = false;  // the tables were not made sure of when the store was opened
+    bool m_WriteFailReported = false;
 };
 
 // An open key, as handed out by create/open.
@@ -87,7 +108,17 @@ public:
     // On the shared store unless one was given.
     RegStatus Open(HKEY root, std::string_view path);
     RegStatus Create(HKEY root, std::string_view path);
-    void Close() { m_Open = false; }
+    // Opens the key for a reader that must not wait: its values are read at once, waiting at
+    // most `waitMs` for a locked store, and queries are answered from them; writes go to the
+    // store with the same wait. A missing key opens with no values (a write creates it).
+    // Failed when the store cannot be read; the key is then not open.
+    RegStatus OpenSnapshot(HKEY root, std::string_view path, int waitMs);
+    void Close()
+    {
+        m_Open = false;
+        m_Snapshot = false;
+        m_Values.clear();
+    }
     bool IsOpen() const { return m_Open; }
     HKEY Root() const { return m_Root; }
     const std::string& Path() const { return m_KeyPath; }
@@ -109,4 +140,8 @@ private:
     HKEY m_Root = HKEY_CURRENT_USER;
     std::string m_KeyPath;
     bool m_Open = false;
+    bool m_Snapshot = false;
+    bool m_WriteFailed = false;
+    int m_WaitMs = -1;
+    std::map<std::string, CRegistry::CValue> m_Values;
 };

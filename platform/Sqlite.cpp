@@ -1,6 +1,7 @@
 #include "platform/Sqlite.h"
 
 #include <climits>
+#include <cstdio>
 #include <utility>
 
 CSqliteDb::~CSqliteDb() { Close(); }
@@ -44,10 +45,27 @@ bool CSqliteDb::Open(const std::string& path, bool create)
     return true;
 }
 
-bool CSqliteDb::OpenReadOnly(const std::string& path)
+bool CSqliteDb::OpenReadOnly(const std::string& path, bool immutable)
 {
     Close();
-    const int rc = sqlite3_open_v2(path.c_str(), &m_Db, SQLITE_OPEN_READONLY, nullptr);
+    std::string name = path;
+    int flags = SQLITE_OPEN_READONLY;
+    if (immutable) {
+        // A file URI: the characters that end or escape a path in it are escaped.
+        name = "file:";
+        for (const char c : path) {
+            if (c == '?' || c == '#' || c == '%') {
+                char esc[4];
+                std::snprintf(esc, sizeof esc, "%%%02X", static_cast<unsigned char>(c));
+                name += esc;
+            } else {
+                name += c;
+            }
+        }
+        name += "?immutable=1";
+        flags |= SQLITE_OPEN_URI;
+    }
+    const int rc = sqlite3_open_v2(name.c_str(), &m_Db, flags, nullptr);
     if (rc != SQLITE_OK) {
         SetError(rc, m_Db ? sqlite3_errmsg(m_Db) : nullptr);
         Close();
@@ -358,4 +376,45 @@ std::string CSqliteStmt::ColumnBlob(int col) const
     const void* p = sqlite3_column_blob(m_Stmt, col);
     const int n = sqlite3_column_bytes(m_Stmt, col);
     return p ? std::string(static_cast<const char*>(p), static_cast<std::size_t>(n)) : std::string();
+}
+
+std::string CSqliteStmt::ColumnName(int col) const
+{
+    const char* name = m_Stmt ? sqlite3_column_name(m_Stmt, col) : nullptr;
+    return name ? name : std::string();
+}
+
+namespace {
+
+// Integer, real or numeric affinity of a declared column type (SQLite's rules); a column
+// without a declared type, or one of text or blob affinity, is not numeric.
+bool NumericDeclType(const char* decl)
+{
+    if (decl == nullptr || *decl == 0)
+        return false;
+    std::string t(decl);
+    for (char& c : t)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    if (t.find("INT") != std::string::npos)
+        return true;
+    if (t.find("CHAR") != std::string::npos || t.find("CLOB") != std::string::npos ||
+        t.find("TEXT") != std::string::npos || t.find("BLOB") != std::string::npos)
+        return false;
+    return true;
+}
+
+}  // namespace
+
+int CSqliteStmt::FindNonNumber(bool allowNull) const
+{
+    const int n = ColumnCount();
+    for (int col = 0; col < n; ++col) {
+        const int type = sqlite3_column_type(m_Stmt, col);
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT || (allowNull && type == SQLITE_NULL))
+            continue;
+        if (NumericDeclType(sqlite3_column_decltype(m_Stmt, col)))
+            return col;
+    }
+    return -1;
 }

@@ -21,8 +21,10 @@ public:
     // Opens (creating when `create`) the file; ":memory:" gives an in-memory database.
     // Closes whatever was open before. Returns true on success.
     bool Open(const std::string& path, bool create = true);
-    // Opens an existing file only for reading.
-    bool OpenReadOnly(const std::string& path);
+    // Opens an existing file only for reading. `immutable` reads a file that no one can
+    // change (one in a read-only place) without the locks and the WAL index that a reader
+    // would otherwise need to create beside it.
+    bool OpenReadOnly(const std::string& path, bool immutable = false);
     void Close();
     bool IsOpen() const { return m_Db != nullptr; }
     sqlite3* Handle() const { return m_Db; }
@@ -113,6 +115,10 @@ public:
     double ColumnDouble(int col) const;
     std::string ColumnText(int col) const;  // UTF-8; NULL gives ""
     std::string ColumnBlob(int col) const;  // raw bytes
+    std::string ColumnName(int col) const;
+    // The first column of the current row that is declared integer or real but holds text, a
+    // blob or (unless allowNull) NULL; -1 when every such column holds a number.
+    int FindNonNumber(bool allowNull) const;
 
     // True once any prepare, bind, step or reset has failed since the last Prepare.
     bool Failed() const { return m_Failed; }

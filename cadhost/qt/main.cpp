@@ -4,6 +4,7 @@
 
 #include "cadhost/qt/HostWindow.h"
 #include "platform/qt/QtPrompts.h"
+#include "platform/qt/QtScript.h"
 
 int main(int argc, char** argv)
 {
@@ -25,6 +26,26 @@ int main(int argc, char** argv)
     }
     window.show();
     window.Start(productKey, files);
+    // Tests type commands and click drawing points through a command file.
+    CQtScript::StartFromEnvironment(
+        [&window](const QString& keyword, const QString& arg, std::function<void()>& act) {
+            if (keyword == QLatin1String("type")) {
+                act = [&window, arg] { window.Execute(arg); };
+                return CQtScript::Result::Done;
+            }
+            if (keyword == QLatin1String("click-at")) {
+                const QStringList xy = arg.split(QLatin1Char(','));
+                bool okX = false, okY = false;
+                const double x = xy.value(0).toDouble(&okX), y = xy.value(1).toDouble(&okY);
+                if (xy.size() != 2 || !okX || !okY)
+                    return CQtScript::Result::Unknown;
+                if (!window.Ed().Asking())
+                    return CQtScript::Result::Wait;
+                act = [&window, x, y] { emit window.DrawingCanvas()->Clicked({x, y, 0.0}, false); };
+                return CQtScript::Result::Done;
+            }
+            return CQtScript::Result::Unknown;
+        });
     const int rc = app.exec();
     SetPrompts(nullptr);
     return rc;

@@ -37,6 +37,8 @@ protected:
         settings.folder = m_Folder;
         settings.system64 = true;
         settings.desktopDir = (dir / "desk").string();
+        settings.dataHome = (dir / "data").string();
+        settings.configHome = (dir / "config").string();
         settings.siteHost = "127.0.0.1:9";
     }
     void TearDown() override

@@ -281,6 +281,92 @@ TEST_F(OsgrinTest, SetAssociationWritesQuotedOpenCommand)
     EXPECT_EQ(Core().RemoveFileAssociation(".vlt", "Veltrin.File"), 0);
 }
 
+// The desktop's own tools, under a scratch home, answer for the association: xdg-mime names
+// the type of a project (which starts with the SQLite header) and its default program, and
+// forget both when the association is removed.
+class DesktopAssociationTest : public OsgrinTest
+{
+protected:
+    // Output of a command run with the scratch home and folders (no desktop session).
+    std::string Run(const std::string& command)
+    {
+        const std::string env = "env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u KDE_FULL_SESSION "
+                                "-u GNOME_DESKTOP_SESSION_ID HOME='" +
+                                dir.string() + "' XDG_DATA_HOME='" + settings.dataHome +
+                                "' XDG_CONFIG_HOME='" + settings.configHome +
+                                "' XDG_DATA_DIRS=/usr/local/share:/usr/share ";
+        std::string out;
+        if (FILE* p = ::popen((env + command + " 2>/dev/null").c_str(), "r")) {
+            char buf[512];
+            while (std::fgets(buf, sizeof buf, p))
+                out += buf;
+            ::pclose(p);
+        }
+        while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+            out.pop_back();
+        return out;
+    }
+    std::string Project()
+    {
+        const fs::path p = dir / "slope.vlt";
+        std::ofstream out(p, std::ios::binary);
+        std::string header("SQLite format 3", 16);  // with its zero
+        header.resize(100, '\1');
+        out << header;
+        return "'" + p.string() + "'";
+    }
+};
+
+TEST_F(DesktopAssociationTest, SetAndRemovedWithTheDesktopTools)
+{
+    const std::string mime = MimeTypeOfProgId("Veltrin.File");
+    ASSERT_EQ(mime, "application/x-veltrin-file");
+    const std::string project = Project();
+    ASSERT_EQ(Run("xdg-mime query filetype " + project), "application/vnd.sqlite3");
+    EXPECT_EQ(Run("xdg-mime query default " + mime), "");
+    // Another program's default stays as it is.
+    fs::create_directories(settings.configHome);
+    std::ofstream(fs::path(settings.configHome) / "mimeapps.list")
+        << "[Default Applications]\ntext/plain=other.desktop;\n";
+
+    Core().OnSetAssociation();
+    EXPECT_EQ(Shown().text, "成功设置文件关联");
+    EXPECT_EQ(Run("xdg-mime query filetype " + project), mime);
+    EXPECT_EQ(Run("xdg-mime query default " + mime), "veltrin-file.desktop");
+    const fs::path mimeapps = fs::path(settings.configHome) / "mimeapps.list";
+    EXPECT_NE(ReadFile(mimeapps).find("text/plain=other.desktop;"), std::string::npos);
+    const fs::path entry = fs::path(settings.dataHome) / "applications" / "veltrin-file.desktop";
+    EXPECT_EQ(Run("desktop-file-validate '" + entry.string() + "' && echo valid"), "valid");
+    const std::string text = ReadFile(entry);
+    EXPECT_NE(text.find("Exec=\"/opt/my tools/Veltrin/Veltrin23\" %f\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("MimeType=" + mime + ";\n"), std::string::npos) << text;
+    // The store's keys are kept as well.
+    EXPECT_EQ(Text(HKEY_CLASSES_ROOT, ".vlt", ""), "Veltrin.File");
+
+    // Setting it again replaces, never doubles, the default.
+    Core().OnSetAssociation();
+    EXPECT_EQ(Shown().text, "成功设置文件关联");
+    const std::string list = ReadFile(mimeapps);
+    EXPECT_EQ(list.find(mime), list.rfind(mime)) << list;
+
+    Core().OnRemoveAssociation();
+    EXPECT_EQ(Shown().text, "成功取消文件关联");
+    EXPECT_EQ(Run("xdg-mime query filetype " + project), "application/vnd.sqlite3");
+    EXPECT_EQ(Run("xdg-mime query default " + mime), "");
+    EXPECT_EQ(ReadFile(mimeapps), "[Default Applications]\ntext/plain=other.desktop;\n");
+    EXPECT_FALSE(fs::exists(entry));
+    EXPECT_FALSE(fs::exists(fs::path(settings.dataHome) / "mime" / "packages" / "veltrin-file.xml"));
+    EXPECT_FALSE(Exists(HKEY_CLASSES_ROOT, ".vlt"));
+}
+
+TEST_F(DesktopAssociationTest, WithoutTheDatabaseToolsTheAssociationFails)
+{
+    EnvGuard path("PATH");
+    path.Set((dir / "no-tools").string());
+    Core().OnSetAssociation();
+    EXPECT_EQ(Shown().text, "设置文件关联失败");
+}
+
 TEST_F(OsgrinTest, AProgramPathWithAQuoteIsRefused)
 {
     EXPECT_NE(Core().RegisterFileAssociation(".vlt", "/a\"b/Veltrin23", "Veltrin.File",

@@ -243,10 +243,11 @@ TEST(Anchor, RoundTripWritesEveryRecord)
 TEST(Anchor, LoadTakesTheLaterOfTwoRowsAndMissingTableGivesNone)
 {
     MemDb m;
-    ASSERT_TRUE(CAnchorData().SaveToDb(m.db));
-    ASSERT_TRUE(
-        m.db.Exec("insert into AnchorList(id,anchor_id,data_type,X,Data) values(1,3,1001,1.5,1);"
-                  "insert into AnchorList(id,anchor_id,data_type,X,Data) values(2,3,1001,2.5,1);"));
+    CAnchorData d;
+    d.AnchorMap1[3] = Anchor(1.5, 1);
+    ASSERT_TRUE(d.SaveToDb(m.db));
+    ASSERT_TRUE(m.db.Exec("create temp table t as select * from AnchorList;"
+                          "update t set id=2, X=2.5; insert into AnchorList select * from t;"));
     CAnchorData l;
     ASSERT_TRUE(l.LoadFromDb(m.db));
     ASSERT_EQ(l.AnchorMap1.size(), 1u);

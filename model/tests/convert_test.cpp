@@ -122,7 +122,14 @@ TEST(Convert, LoadKeepsMappingWhenTableMissingOrEmptyAndRefusesBadScale)
     ASSERT_TRUE(c.LoadFromDb(m.db));
     EXPECT_EQ(c.blc, 3.0);
 
-    for (const char* bad : {"0", "-1", "NULL", "'x'", "9e999"}) {
+    // NULL is how a value that is not a number was stored; text comes from no saved file.
+    ASSERT_TRUE(CConvert().SaveToDb(m.db));
+    ASSERT_TRUE(m.db.Exec("update Convert set blc='x';"));
+    CConvert refused;
+    refused.blc = 3.0;
+    EXPECT_FALSE(refused.LoadFromDb(m.db));
+    EXPECT_EQ(refused.blc, 3.0);
+    for (const char* bad : {"0", "-1", "NULL", "9e999"}) {
         CConvert fresh;
         ASSERT_TRUE(fresh.SaveToDb(m.db));
         ASSERT_TRUE(m.db.Exec(std::string("update Convert set blc=") + bad + ", StartX=7;"));

@@ -284,3 +284,51 @@ TEST(DistLoad, SteppingReachesTheFarthestGroundPoint)
     ASSERT_EQ(d.MidArrowList1.size(), want.size());
     EXPECT_DOUBLE_EQ(d.MidArrowList1.at(12).ToPnt.y, 4.2);
 }
+
+// However long and many the loads (300 of 1 km gave 300,000 arrows), their drawing together stays within a bound: beyond it
+// every load spaces its arrows and outline points by one common factor. The loads stay exact
+// and every load keeps its first and last arrow.
+TEST(DistLoad, ArrowsOfAllLoadsTogetherAreBounded)
+{
+    std::vector<CPntStr> ground;
+    for (int i = 0; i <= 200; ++i)
+        ground.emplace_back(i * 500.0, 0.0);  // 0 to 100 km, a point every 500 m
+    CDistLoadData d;
+    for (int k = 0; k < 300; ++k)
+        d.LoadList1[k] = Load(0, 1000, 10 + k, 20 + k);
+    const auto loads = d.LoadList1;
+    d.Rebuild(ground, 1001);
+    d.Rebuild(ground, 1002);
+
+    for (const auto* list : {&d.MidArrowList1, &d.MidArrowList}) {
+        const std::size_t drawn =
+            list->size() + (list == &d.MidArrowList1 ? d.SideArrowList1.size() : d.SideArrowList.size());
+        EXPECT_LE(drawn, 50000u + 4 * 300u);
+        EXPECT_GT(drawn, 25000u);
+    }
+    ASSERT_EQ(d.LoadList.size(), 300u);
+    for (const auto& [key, load] : d.LoadList) {
+        EXPECT_EQ(load.X1, loads.at(key).X1);
+        EXPECT_EQ(load.X2, loads.at(key).X2);
+        EXPECT_EQ(load.Load1, loads.at(key).Load1);
+        EXPECT_EQ(load.Load2, loads.at(key).Load2);
+    }
+    // Each load starts and ends where it did, with its exact intensities.
+    std::size_t starts = 0, ends = 0;
+    for (const CLoadArrow& a : d.MidArrowList1) {
+        if (a.ToPnt.x == 0.0)
+            ++starts;
+        if (a.ToPnt.x == 1000.0)
+            ++ends;
+    }
+    EXPECT_EQ(starts, 300u);
+    EXPECT_EQ(ends, 300u);
+    EXPECT_EQ(d.MidArrowList1.front().FormPnt, CPntStr(0, 1.0));
+    EXPECT_EQ(d.SideArrowList1.back().ToPnt, CPntStr(1000, 31.9));
+
+    // The same loads on a short ground line are drawn as before, an arrow every metre.
+    CDistLoadData small;
+    small.LoadList1[0] = Load(0, 100000);
+    small.Rebuild(kGround, 1001);
+    EXPECT_EQ(small.MidArrowList1.size(), 22u);
+}

@@ -4,6 +4,10 @@
 
 #include <sqlite3.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +24,7 @@
 
 #include "model/MorvastDoc.h"
 #include "model/RegDefaults.h"
+#include "platform/Log.h"
 #include "platform/Prompts.h"
 #include "platform/Sqlite.h"
 #include "platform/Text.h"
@@ -244,6 +249,74 @@ TEST_F(DocTest, SavedProjectReopensWithEverything)
     const auto tables = Dump(first);
     EXPECT_EQ(tables.size(), 20u);
     EXPECT_EQ(Dump(second), tables);
+}
+
+// The program writes numbers into its numeric columns: text, a blob or (outside the tables
+// that store a value that is not a number as NULL) NULL there marks a file it did not write.
+TEST_F(DocTest, ANonNumberInANumericColumnRefusesTheFile)
+{
+    CMorvastDoc a(&store);
+    FillRichModel(a.m_Slide);
+    const std::string good = Path("slope.vlt");
+    ASSERT_TRUE(a.OnSaveDocument(good));
+
+    struct Case {
+        const char* update;
+        const char* table;
+        const char* column;
+        const char* row;
+    };
+    const Case cases[] = {
+        {"update SoilList set c='abc' where id=1;", "SoilList", "c", "id 1"},
+        {"update Setting set CCalMethod='abc';", "Setting", "CCalMethod", "id 1"},
+        {"update SoilPntList set y=NULL where id=2;", "SoilPntList", "y", "id 2"},
+        {"update GroundPntList set x=x'00' where id=3;", "GroundPntList", "x", "id 3"},
+        {"update DistLoadList set Load1='20kPa';", "DistLoadList", "Load1", "id 1"},
+        {"update SurfSetting set RadiusStep=NULL;", "SurfSetting", "RadiusStep", "id 1"},
+        {"update SurfPntList set y='?' where id=1;", "SurfPntList", "y", "id 1"},
+        {"update AnchorList set anchor_id='one';", "AnchorList", "anchor_id", "id 1"},
+        {"update ResultList set W='abc';", "ResultList", "W", "id 0"},
+        {"update Morvast set status='abc';", "Morvast", "status", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.update);
+        const std::string bad = Path("bad.vlt");
+        fs::copy_file(good, bad, fs::copy_options::overwrite_existing);
+        {
+            CSqliteDb db;
+            ASSERT_TRUE(db.Open(bad, false));
+            ASSERT_TRUE(db.Exec(c.update));
+            ASSERT_EQ(db.Changes(), 1);
+        }
+        std::vector<std::string> log;
+        SetLogSink([&log](const std::string& line) { log.push_back(line); });
+        prompts.Clear();
+        CMorvastDoc doc(&store);
+        EXPECT_FALSE(doc.OnOpenDocument(bad));
+        SetLogSink(nullptr);
+        EXPECT_EQ(prompts.Messages(), std::vector<std::string>{kBadFormat});
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_NE(log[0].find(std::string("table ") + c.table), std::string::npos) << log[0];
+        EXPECT_NE(log[0].find(std::string("column ") + c.column), std::string::npos) << log[0];
+        EXPECT_NE(log[0].find(c.row), std::string::npos) << log[0];
+    }
+
+    // NULL is what the program stores for a result or a drawn value that is not a number.
+    for (const char* update : {"update ResultList set W=NULL;", "update ScanResultList set Fs=NULL;",
+                               "update Convert set StartX=NULL;", "update PolygonList set p1x=NULL;"}) {
+        SCOPED_TRACE(update);
+        const std::string nulls = Path("nulls.vlt");
+        fs::copy_file(good, nulls, fs::copy_options::overwrite_existing);
+        {
+            CSqliteDb db;
+            ASSERT_TRUE(db.Open(nulls, false));
+            ASSERT_TRUE(db.Exec(update));
+        }
+        prompts.Clear();
+        CMorvastDoc doc(&store);
+        EXPECT_TRUE(doc.OnOpenDocument(nulls));
+        EXPECT_TRUE(prompts.Messages().empty());
+    }
 }
 
 TEST_F(DocTest, HeaderRowHoldsVersionStateAndSaveTime)
@@ -491,6 +564,55 @@ TEST_F(DocTest, SavingThroughALinkReplacesItsTarget)
     CMorvastDoc back(&store);
     ASSERT_TRUE(back.OnOpenDocument(real));
     EXPECT_EQ(back.m_Slide.m_Setting.PrjName, "经由链接");
+}
+
+// A save killed part-way leaves its temporary file; the next save of that file removes such
+// files that no running save holds (a second process holds one with flock, as a save does).
+TEST_F(DocTest, TheNextSaveRemovesTemporaryFilesThatNoSaveHolds)
+{
+    const std::string file = Path("slope.vlt");
+    CMorvastDoc doc(&store);
+    ASSERT_TRUE(doc.OnSaveDocument(file));
+    auto put = [&](const char* name) { std::ofstream(Path(name)) << "partial"; };
+    put(".slope.vlt.0badc0de.tmp");  // left by a killed save
+    put(".slope.vlt.0badc0de.tmp-journal");
+    put(".slope.vlt.12345678.tmp");  // held by a running save
+    put(".other.vlt.0badc0de.tmp");  // another file's
+    put(".slope.vlt.backup.tmp");    // not of the pattern
+    put("slope.vlt.0badc0de.tmp");
+
+    const std::string held = Path(".slope.vlt.12345678.tmp");
+    pid_t holder = 0;
+    // One process that opens the file, locks it and keeps it open.
+    const char* argv[] = {"sh", "-c", "exec 9<\"$0\" && flock -n 9 && exec sleep 60", held.c_str(),
+                          nullptr};
+    ASSERT_EQ(posix_spawnp(&holder, "sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    // Wait until the second process holds its file.
+    for (int i = 0; i < 1000; ++i) {
+        const int fd = open(held.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const bool taken = flock(fd, LOCK_EX | LOCK_NB) != 0;
+        close(fd);
+        if (taken)
+            break;
+        usleep(10000);
+    }
+
+    ASSERT_TRUE(doc.OnSaveDocument(file));
+    const std::vector<std::string> kept = {".other.vlt.0badc0de.tmp", ".slope.vlt.12345678.tmp",
+                                           ".slope.vlt.backup.tmp", "slope.vlt",
+                                           "slope.vlt.0badc0de.tmp"};
+    EXPECT_EQ(Files(), kept);
+
+    // Once that save has ended without cleaning up, its file goes with the next save.
+    kill(holder, SIGKILL);
+    int status = 0;
+    waitpid(holder, &status, 0);
+    ASSERT_TRUE(doc.OnSaveDocument(file));
+    EXPECT_EQ(Files(), (std::vector<std::string>{".other.vlt.0badc0de.tmp", ".slope.vlt.backup.tmp",
+                                                 "slope.vlt", "slope.vlt.0badc0de.tmp"}));
+    CMorvastDoc back(&store);
+    EXPECT_TRUE(back.OnOpenDocument(file));
 }
 
 }  // namespace

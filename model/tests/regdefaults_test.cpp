@@ -2,12 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "model/MySlide.h"
 #include "model/RegDefaults.h"
+#include "platform/Log.h"
 #include "platform/Text.h"
 
 namespace {
@@ -259,3 +269,115 @@ TEST_F(RegDefaultsTest, HelpersReadAndWriteBack)
 }
 
 }  // namespace
+
+namespace {
+
+constexpr const char* kStoreUnread = ">>设置存储无法读取（可能被其他程序锁定），本工程采用内置默认值";
+
+// Makes `dir` a read-only place: its mode for an ordinary user; for root, which no mode stops,
+// a read-only bind mount in a mount namespace of this test process only.
+bool MakeReadOnly(const std::string& dir, bool& mounted)
+{
+    mounted = false;
+    if (geteuid() != 0)
+        return chmod(dir.c_str(), 0555) == 0;
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        return false;
+    mounted = true;
+    if (mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+        return false;
+    const std::string probe = dir + "/probe";
+    const int fd = open(probe.c_str(), O_WRONLY | O_CREAT, 0644);
+    if (fd >= 0) {
+        close(fd);
+        unlink(probe.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// Another process holds the store locked: a new document does not wait for it but takes the
+// built-in defaults and says so in its log; once the lock is gone the store serves again.
+TEST_F(RegDefaultsTest, ALockedStoreGivesTheBuiltInDefaultsWithALogLine)
+{
+    SetText("PrjName", "锁定前的名称");
+    const std::string path = store.Path();
+    store.Close();
+    const std::string flag = dir + "/locked";
+    const std::string script = "(printf 'pragma locking_mode=exclusive;\\nbegin exclusive;\\n"
+                               "select count(*) from RegValue;\\n.shell touch %s\\n' \"$1\"; "
+                               "sleep 60) | sqlite3 \"$0\" >/dev/null";
+    const char* argv[] = {"sh", "-c", script.c_str(), path.c_str(), flag.c_str(), nullptr};
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+    pid_t locker = 0;
+    ASSERT_EQ(posix_spawnp(&locker, "sh", nullptr, &attr, const_cast<char**>(argv), environ), 0);
+    posix_spawnattr_destroy(&attr);
+    for (int i = 0; i < 1000 && !std::filesystem::exists(flag); ++i)
+        usleep(10000);
+    ASSERT_TRUE(std::filesystem::exists(flag));
+
+    CRegistry other;
+    ASSERT_TRUE(other.Open(path));
+    CMySlide s;
+    LoadDefaultsFromRegistry(s, &other);
+    EXPECT_EQ(s.m_Setting.PrjName, "工程名称");
+    EXPECT_EQ(s.m_vecMessage.back(), kStoreUnread);
+
+    kill(-locker, SIGKILL);
+    int status = 0;
+    waitpid(locker, &status, 0);
+    CMySlide after;
+    LoadDefaultsFromRegistry(after, &other);
+    EXPECT_EQ(after.m_Setting.PrjName, "锁定前的名称");
+    EXPECT_EQ(after.m_vecMessage.size(), 1u);
+    // The tables were made sure of by the first write, which wrote back the missing values.
+    std::uint8_t buf[4];
+    std::uint32_t size = sizeof buf;
+    CRegKey check(other);
+    ASSERT_EQ(check.Open(HKEY_CURRENT_USER, kSettingsKey), RegStatus::Success);
+    EXPECT_EQ(check.QueryValue("SliceNum", nullptr, buf, &size), RegStatus::Success);
+}
+
+// A store in WAL mode in a read-only place is read; writing to it fails and is reported once.
+TEST_F(RegDefaultsTest, AStoreInAReadOnlyPlaceIsReadAndItsFailedWritesReportedOnce)
+{
+    SetText("PrjName", "只读位置");
+    SetText("ForceFs", "2.500");
+    const std::string path = store.Path();
+    store.Close();
+    bool mounted = false;
+    const bool readOnly = MakeReadOnly(dir, mounted);
+    struct Restore {
+        const std::string& dir;
+        bool& mounted;
+        ~Restore()
+        {
+            if (mounted)
+                umount2(dir.c_str(), MNT_DETACH);
+            chmod(dir.c_str(), 0755);
+        }
+    } restore{dir, mounted};
+    if (!readOnly)
+        GTEST_SKIP() << "no read-only place can be made here";
+
+    CRegistry ro;
+    ASSERT_TRUE(ro.Open(path));
+    EXPECT_TRUE(ro.IsReadOnly());
+    std::vector<std::string> log;
+    SetLogSink([&log](const std::string& line) { log.push_back(line); });
+    CMySlide s;
+    LoadDefaultsFromRegistry(s, &ro);  // 22 values are missing: each write-back fails
+    WriteSettingDefaults(s.m_Setting, &ro);
+    SetLogSink(nullptr);
+    EXPECT_EQ(s.m_Setting.PrjName, "只读位置");
+    EXPECT_EQ(s.m_Setting.ForceFs, 2.5);
+    EXPECT_EQ(s.m_vecMessage.size(), 1u);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("cannot be written"), std::string::npos) << log[0];
+}

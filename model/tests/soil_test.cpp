@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include "model/SoilData.h"
 #include "model/tests/Segments.h"
 #include "model/tests/TestDb.h"
@@ -260,4 +262,33 @@ TEST(Soil, FailedSaveKeepsTheOldRows)
     EXPECT_FALSE(m.db.InTransaction());
     EXPECT_EQ(m.Count("SoilList"), 1);
     EXPECT_EQ(m.Count("SoilPntList"), 2);
+}
+
+// Reading the layers costs work in proportion to the rows: twice the layers, twice the work.
+TEST(Soil, LoadWorkGrowsLinearlyWithTheLayers)
+{
+    auto loadSteps = [](int layers) {
+        MemDb m;
+        CSoilData d;
+        for (int k = 0; k < layers; ++k)
+            d.SoilMap[k].PntList1 = Line({{0, -k}, {10, -k - 0.5}});
+        EXPECT_TRUE(d.SaveToDb(m.db));
+        long long steps = 0;
+        // Called every 100 virtual-machine instructions of any statement on the connection.
+        sqlite3_progress_handler(
+            m.db.Handle(), 100,
+            [](void* p) {
+                ++*static_cast<long long*>(p);
+                return 0;
+            },
+            &steps);
+        CSoilData l;
+        EXPECT_TRUE(l.LoadFromDb(m.db));
+        EXPECT_EQ(l.SoilMap.size(), static_cast<size_t>(layers));
+        EXPECT_EQ(l.SoilMap.at(layers - 1).PntList1, d.SoilMap.at(layers - 1).PntList1);
+        return steps;
+    };
+    const long long small = loadSteps(500);
+    const long long large = loadSteps(2000);
+    EXPECT_LT(large, 6 * small) << small << " " << large;
 }
