@@ -312,7 +312,6 @@ private:
         m_inStrip.resize(m_open.size(), 0);
         for (const CBandLines::Band& b : m_bands) {
             m_inStrip[b.lower] = m_stamp2;
-            Open& o = m_open[b.lower];
             if (Keeps(b.lower, b.upper, xa))
                 continue;
             Close(b.lower, xa);
@@ -381,7 +380,6 @@ private:
                 if (it != m_order.end())
                     upper = it + 1 == m_order.end() ? ground : *(it + 1);
             }
-            Open& o = m_open[lower];
             if (upper <= ground && Keeps(lower, upper, xa))
                 continue;
             Close(lower, xa);
