@@ -59,6 +59,7 @@ void BM_CheckData(benchmark::State& state)
 BENCHMARK(BM_CheckData)
     ->Args({20, 5000})
     ->Args({50, 5000})
+    ->Args({100, 5000})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -29,6 +29,7 @@
 #include "examples/ExampleProjects.h"
 #include "model/MorvastDoc.h"
 #include "platform/Registry.h"
+#include "platform/tests/CommandOutput.h"
 
 extern "C" char** environ;
 
@@ -110,16 +111,7 @@ public:
         const std::string env = "env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION HOME='" +
                                 (dir / "home").string() + "' XDG_DATA_HOME='" + (dir / "data").string() +
                                 "' XDG_CONFIG_HOME='" + (dir / "config").string() + "' ";
-        std::string out;
-        if (FILE* p = ::popen((env + command + " 2>/dev/null").c_str(), "r")) {
-            char buf[512];
-            while (std::fgets(buf, sizeof buf, p))
-                out += buf;
-            ::pclose(p);
-        }
-        while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
-            out.pop_back();
-        return out;
+        return CommandOutput(env + command);
     }
 
     fs::path dir;

@@ -33,6 +33,8 @@ class CPolylineWalker
 public:
     explicit CPolylineWalker(const std::vector<CPntStr>& line);
     bool YAt(double x, double& y);
+    // Whether the line is sorted by x, so that the moving index is used.
+    bool Sorted() const { return m_sorted; }
     // Vertices looked at on the sorted line's path so far.
     std::size_t Visits() const { return m_nVisits; }
 

@@ -13,6 +13,7 @@
 #include "platform/Prompts.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
+#include "platform/tests/CommandOutput.h"
 
 #include "OsgrinFixture.h"
 
@@ -295,16 +296,7 @@ protected:
                                 dir.string() + "' XDG_DATA_HOME='" + settings.dataHome +
                                 "' XDG_CONFIG_HOME='" + settings.configHome +
                                 "' XDG_DATA_DIRS=/usr/local/share:/usr/share ";
-        std::string out;
-        if (FILE* p = ::popen((env + command + " 2>/dev/null").c_str(), "r")) {
-            char buf[512];
-            while (std::fgets(buf, sizeof buf, p))
-                out += buf;
-            ::pclose(p);
-        }
-        while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
-            out.pop_back();
-        return out;
+        return CommandOutput(env + command);
     }
     std::string Project()
     {
