@@ -29,15 +29,10 @@ void BrokenLineForce(CMySlide& s) { BuildBrokenLineForceSlope(s); }
 
 void Seismic(CMySlide& s) { BuildSeismicSlope(s); }
 
-// Calculates the checked model as the calculate command does and enters the query state.
-bool Calculate(CMySlide& s)
+// Calculates the checked model and enters the query state, as the user does before looking at results.
+bool CalculateForQuery(CMySlide& s)
 {
-    CRecordingNotifier notifier;
-    CRunController run(&s, notifier);
-    if (!run.OnAnalyseCalc())
-        return false;
-    run.WaitForWorker();
-    if (s.m_ResultData.CalculateStatus != CALC_FINISHED || s.m_ResultData.nMinFs == -2)
+    if (!RunCalculation(s))
         return false;
     s.m_nState = STATE_QUERY;
     s.m_Convert.status = STATE_QUERY;
@@ -54,6 +49,24 @@ const std::vector<ExampleProject>& ExampleProjects()
         {"broken_line.vlt", BrokenLine},  {"broken_line_force.vlt", BrokenLineForce},
     };
     return list;
+}
+
+const ExampleProject* FindExample(const std::string& file)
+{
+    for (const ExampleProject& e : ExampleProjects())
+        if (file == e.file)
+            return &e;
+    return nullptr;
+}
+
+bool RunCalculation(CMySlide& s)
+{
+    CRecordingNotifier notifier;
+    CRunController run(&s, notifier);
+    if (!run.OnUpdateAnalyseCalc() || !run.OnAnalyseCalc())
+        return false;
+    run.WaitForWorker();
+    return s.m_ResultData.CalculateStatus == CALC_FINISHED && s.m_ResultData.nMinFs != -2;
 }
 
 bool WriteExample(const ExampleProject& example, const std::string& path)
@@ -74,8 +87,8 @@ bool WriteExample(const ExampleProject& example, const std::string& path)
             map.ScreenH = 400;
             doc.m_Slide.UpdateExtents();
             FitExtents(map);
-            ok = CheckModel(doc.m_Slide) == 101 && (!example.calculated || Calculate(doc.m_Slide)) &&
-                 doc.OnSaveDocument(path);
+            ok = CheckModel(doc.m_Slide) == 101 &&
+                 (!example.calculated || CalculateForQuery(doc.m_Slide)) && doc.OnSaveDocument(path);
         }
     }
     std::error_code ec;

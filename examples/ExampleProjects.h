@@ -16,6 +16,13 @@ struct ExampleProject {
 // The example projects, in the order they are written.
 const std::vector<ExampleProject>& ExampleProjects();
 
+// The example written under that file name; null when there is none.
+const ExampleProject* FindExample(const std::string& file);
+
+// Calculates a checked model as the calculate command does and waits for the end; true when the
+// run finished with a result.
+bool RunCalculation(CMySlide& slide);
+
 // Writes one example to path, checked and ready to calculate, or calculated and in the query
 // state; false on any failure.
 bool WriteExample(const ExampleProject& example, const std::string& path);

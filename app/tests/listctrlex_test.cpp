@@ -105,6 +105,20 @@ protected:
         QTest::mouseClick(m_pList->viewport(), Qt::LeftButton, {}, CellCenter(row, col));
     }
     CListCellEdit* Editor() const { return m_pList->ActiveEditor(); }
+    // After a key that leaves a cell: the editor is open at (row, column) and has the focus, or,
+    // with row -1, no editor is open and the list has the focus.
+    void ExpectEditorAt(int row, int column) const
+    {
+        if (row < 0) {
+            EXPECT_EQ(Editor(), nullptr);
+            EXPECT_TRUE(m_pList->hasFocus());
+            return;
+        }
+        ASSERT_NE(Editor(), nullptr);
+        EXPECT_EQ(Editor()->Row(), row);
+        EXPECT_EQ(Editor()->Column(), column);
+        EXPECT_TRUE(Editor()->hasFocus());
+    }
     // Type into the open editor, replacing its text, then leave it by giving the list the focus.
     void TypeAndLeave(const QString& text)
     {
@@ -216,15 +230,7 @@ TEST_F(GridTest, EnterAndArrowsMoveBetweenEditableCells)
         QTest::keyClicks(first, "5");
         QTest::keyClick(first, c.key);
         FlushDeletes();
-        if (c.toRow < 0) {
-            EXPECT_EQ(Editor(), nullptr);
-            EXPECT_TRUE(m_pList->hasFocus());
-        } else {
-            ASSERT_NE(Editor(), nullptr);
-            EXPECT_EQ(Editor()->Row(), c.toRow);
-            EXPECT_EQ(Editor()->Column(), c.toColumn);
-            EXPECT_TRUE(Editor()->hasFocus());
-        }
+        ExpectEditorAt(c.toRow, c.toColumn);
         if (c.ended) {
             EXPECT_EQ(m_Ends, (std::vector<std::pair<int, int>>{{c.row, c.column}}));
             EXPECT_EQ(m_pList->GetItemText(c.row, c.column), c.column == 4 ? "5" : "5.000");
@@ -265,15 +271,7 @@ TEST_F(GridTest, TabCommitsAndMovesToTheNextEditableCell)
         FlushDeletes();
         EXPECT_EQ(m_Ends, (std::vector<std::pair<int, int>>{{c.row, c.column}}));
         EXPECT_EQ(m_pList->GetItemText(c.row, c.column), c.column == 4 ? "5" : "5.000");
-        if (c.toRow < 0) {
-            EXPECT_EQ(Editor(), nullptr);
-            EXPECT_TRUE(m_pList->hasFocus());
-        } else {
-            ASSERT_NE(Editor(), nullptr);
-            EXPECT_EQ(Editor()->Row(), c.toRow);
-            EXPECT_EQ(Editor()->Column(), c.toColumn);
-            EXPECT_TRUE(Editor()->hasFocus());
-        }
+        ExpectEditorAt(c.toRow, c.toColumn);
         EXPECT_TRUE(m_Window->isVisible());
         m_pList->setFocus();
         FlushDeletes();

@@ -39,12 +39,7 @@ RunResult Outcome(const CMySlide& s)
 
 RunResult Calculate(CMySlide& s)
 {
-    CRecordingNotifier notifier;
-    CRunController view(&s, notifier);
-    EXPECT_TRUE(view.OnUpdateAnalyseCalc());
-    EXPECT_TRUE(view.OnAnalyseCalc());
-    view.WaitForWorker();
-    EXPECT_EQ(s.m_ResultData.CalculateStatus, CALC_FINISHED);
+    EXPECT_TRUE(examples::RunCalculation(s));
     return Outcome(s);
 }
 

@@ -30,12 +30,8 @@ Critical Search(CMySlide& s)
         ADD_FAILURE() << "check failed";
         return c;
     }
-    CRecordingNotifier notifier;
-    CRunController run(&s, notifier);
-    EXPECT_TRUE(run.OnAnalyseCalc());
-    run.WaitForWorker();
     const CResultData& rd = s.m_ResultData;
-    if (rd.nMinFs < 0) {
+    if (!examples::RunCalculation(s) || rd.nMinFs < 0) {
         ADD_FAILURE() << "no result";
         return c;
     }
@@ -69,13 +65,6 @@ void Widen(double& a, double& b, double v, double lo, double hi)
     b = std::min(hi, v + w);
 }
 
-const examples::ExampleProject* Find(const char* file)
-{
-    for (const auto& e : examples::ExampleProjects())
-        if (std::string(e.file) == file)
-            return &e;
-    return nullptr;
-}
 
 }  // namespace
 
@@ -85,7 +74,7 @@ TEST(ExampleSearches, CriticalCentreLiesInsideTheGrid)
 {
     for (const char* file : {"homogeneous.vlt", "layered_wet.vlt"}) {
         SCOPED_TRACE(file);
-        const examples::ExampleProject* e = Find(file);
+        const examples::ExampleProject* e = examples::FindExample(file);
         ASSERT_NE(e, nullptr);
         CMySlide s;
         e->build(s);
@@ -118,7 +107,7 @@ TEST(ExampleSearches, CriticalCentreLiesInsideTheGrid)
 // twice as long around them, with finer point and rise steps, find no factor more than 0.5 % lower.
 TEST(ExampleSearches, CriticalArcEndsLieInsideTheirRanges)
 {
-    const examples::ExampleProject* e = Find("entry_exit.vlt");
+    const examples::ExampleProject* e = examples::FindExample("entry_exit.vlt");
     ASSERT_NE(e, nullptr);
     CMySlide s;
     e->build(s);
@@ -153,7 +142,7 @@ TEST(ExampleSearches, CriticalArcEndsLieInsideTheirRanges)
 // ends, and finer point and rise steps find no factor more than 0.5 % lower.
 TEST(ExampleSearches, AutomaticSearchIsFineEnough)
 {
-    const examples::ExampleProject* e = Find("seismic.vlt");
+    const examples::ExampleProject* e = examples::FindExample("seismic.vlt");
     ASSERT_NE(e, nullptr);
     CMySlide s;
     e->build(s);

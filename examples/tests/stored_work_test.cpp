@@ -24,21 +24,15 @@ constexpr const char* kMismatch =
 
 const examples::ExampleProject& Example(const std::string& file)
 {
-    for (const auto& e : examples::ExampleProjects())
-        if (file == e.file)
-            return e;
+    if (const examples::ExampleProject* e = examples::FindExample(file))
+        return *e;
     throw std::runtime_error(file);
 }
 
 double Calculate(CMySlide& s)
 {
-    CRecordingNotifier notifier;
-    CRunController view(&s, notifier);
-    EXPECT_TRUE(view.OnUpdateAnalyseCalc());
-    EXPECT_TRUE(view.OnAnalyseCalc());
-    view.WaitForWorker();
+    EXPECT_TRUE(examples::RunCalculation(s));
     const CResultData& rd = s.m_ResultData;
-    EXPECT_EQ(rd.CalculateStatus, CALC_FINISHED);
     if (rd.ScanResultList.empty())
         return -1.0;
     return rd.ScanResultList[rd.nMinFs >= 0 ? rd.nMinFs : 0].Fs;
