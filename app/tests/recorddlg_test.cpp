@@ -1,6 +1,7 @@
 #include "app/RecordDlg.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QImage>
@@ -557,11 +558,17 @@ TEST_F(RecordDlgTest, SoilEditsNameAndValues)
     EXPECT_EQ(s.PntList1.size(), 2u);
 }
 
+// A file in the temporary folder whose name no other test process uses at the same time.
+std::string TempFile(const std::string& name)
+{
+    return (std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "_" + name)).string();
+}
+
 // A project file with the given layers, written by the project-file code.
 std::string WriteProject(const std::string& name, const std::map<int, CSoilInfo>& soils,
                          int version = 20)
 {
-    const std::string path = (std::filesystem::temp_directory_path() / name).string();
+    const std::string path = TempFile(name);
     std::remove(path.c_str());
     CMorvastDoc doc;
     doc.m_Slide.m_SoilData.SoilMap = soils;
@@ -630,19 +637,16 @@ TEST_F(RecordDlgTest, ImportFailuresChangeNothing)
     std::map<int, CSoilInfo> other;
     other[5].name = "x";
     const std::string newer = WriteProject("veltrin_import_v21.vlt", other, 21);
-    const std::string junk =
-        (std::filesystem::temp_directory_path() / "veltrin_import_junk.vlt").string();
+    const std::string junk = TempFile("veltrin_import_junk.vlt");
     std::ofstream(junk) << "not a project";
-    const std::string foreign =
-        (std::filesystem::temp_directory_path() / "veltrin_import_foreign.vlt").string();
+    const std::string foreign = TempFile("veltrin_import_foreign.vlt");
     std::remove(foreign.c_str());
     {
         CSqliteDb db;
         ASSERT_TRUE(db.Open(foreign));
         ASSERT_TRUE(db.Exec("create table Other(a);"));
     }
-    const std::string missing =
-        (std::filesystem::temp_directory_path() / "veltrin_import_missing.vlt").string();
+    const std::string missing = TempFile("veltrin_import_missing.vlt");
     std::remove(missing.c_str());
 
     struct Case {
