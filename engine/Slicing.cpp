@@ -31,15 +31,14 @@ double WaterYAt(const std::vector<CPntStr>& water, double x)
 class SegmentCache
 {
 public:
-    explicit SegmentCache(const std::vector<CPntStr>* line)
+    // sorted: whether the line is sorted by x (IsSortedByX); only then is a segment found.
+    SegmentCache(const std::vector<CPntStr>& line, bool sorted)
     {
-        if (line == nullptr || line->size() < 2)
+        if (line.size() < 2)
             return;
-        m_p = line->data();
-        m_n = line->size();
-        m_sorted = true;
-        for (size_t i = 0; m_sorted && i + 1 < m_n; ++i)
-            m_sorted = m_p[i].x <= m_p[i + 1].x;
+        m_p = line.data();
+        m_n = line.size();
+        m_sorted = sorted;
     }
 
     // The height at x when x lies inside such a segment; false otherwise.
@@ -83,7 +82,8 @@ private:
 class LineWalker
 {
 public:
-    explicit LineWalker(const std::vector<CPntStr>& line) : m_line(&line), m_cache(&line), m_walker(line)
+    explicit LineWalker(const std::vector<CPntStr>& line)
+        : m_line(&line), m_walker(line), m_cache(line, m_walker.Sorted())
     {
     }
 
@@ -101,25 +101,9 @@ public:
 
 private:
     const std::vector<CPntStr>* m_line;
+    CPolylineWalker m_walker;  // before the cache, which takes its sortedness
     SegmentCache m_cache;
-    CPolylineWalker m_walker;
 };
-
-bool SortedByX(const std::vector<CPntStr>& line)
-{
-    for (size_t i = 0; i + 1 < line.size(); ++i)
-        if (!(line[i].x <= line[i + 1].x))
-            return false;
-    return true;
-}
-
-bool SortedByX(const std::vector<CSurfPntInfo>& pnts)
-{
-    for (size_t i = 0; i + 1 < pnts.size(); ++i)
-        if (!(pnts[i].Pnt.x <= pnts[i + 1].Pnt.x))
-            return false;
-    return true;
-}
 
 // The box around a line's points; none when a coordinate is not a number.
 struct Box {
@@ -167,7 +151,7 @@ bool Apart(const Box& a, const Box& b)
 bool MergeUnderLine(const std::vector<CPntStr>& line, const std::vector<CSurfPntInfo>& pnts,
                     bool pntsSorted, std::vector<CSurfPntInfo>& out)
 {
-    if (!pntsSorted || !SortedByX(line)) {
+    if (!pntsSorted || !IsSortedByX(line)) {
         MergeSurfPntsAboveLine(line, pnts, out);
         return true;
     }
@@ -244,12 +228,12 @@ bool MergeUnderLine(const std::vector<CPntStr>& line, const std::vector<CSurfPnt
 void SetPntsYOnLine(std::vector<CSurfPntInfo>& pnts, const std::vector<CPntStr>& line)
 {
     const size_t n = line.size();
-    if (n < 2 || !SortedByX(line)) {
+    if (n < 2 || !IsSortedByX(line)) {
         SetSurfPntsY(pnts, line);
         return;
     }
     const CPntStr& last = line[n - 1];
-    SegmentCache cache(&line);
+    SegmentCache cache(line, true);
     size_t k = 0;  // first vertex not far left of x
     double lastX = -HUGE_VAL;
     for (CSurfPntInfo& s : pnts) {
@@ -324,7 +308,7 @@ void CMySlide::MakeSlicePoints(std::vector<CSurfPntInfo>& pnts, bool circle) con
         return P;
     };
     X.clear();
-    const bool sortedP = SortedByX(pnts);
+    const bool sortedP = IsSortedByX(pnts);
     const Box boxP = BoxOf(pnts);
     // A line clear of the points' box has no crossing with them.
     auto crossings = [&](const std::vector<CPntStr>& line) {
@@ -385,7 +369,7 @@ void CMySlide::MakeSlicePoints(std::vector<CSurfPntInfo>& pnts, bool circle) con
         pnts.clear();
         for (size_t i = 0; i < X.size(); ++i)
             pnts.emplace_back(static_cast<int>(i), X[i]);
-        sorted = SortedByX(pnts);
+        sorted = IsSortedByX(pnts);
     }
 
     // The merge leaves its output alone for a line or list under two points, so such a
@@ -394,11 +378,11 @@ void CMySlide::MakeSlicePoints(std::vector<CSurfPntInfo>& pnts, bool circle) con
     auto mergeUnder = [&pnts, &sorted](const std::vector<CPntStr>& line) {
         if (line.size() < 2 || pnts.size() < 2)
             return;
-        const bool plain = !sorted || !SortedByX(line);
+        const bool plain = !sorted || !IsSortedByX(line);
         if (MergeUnderLine(line, pnts, sorted, b))
             pnts.swap(b);
         if (plain)
-            sorted = SortedByX(pnts);
+            sorted = IsSortedByX(pnts);
     };
     mergeUnder(m_GroundData.PntList);
     for (const auto& [key, soil] : m_SoilData.SoilMap)

@@ -77,7 +77,7 @@ void SortImpl(std::vector<T>& v)
 }
 
 template <class T>
-bool IsSortedByX(const std::vector<T>& v)
+bool SortedImpl(const std::vector<T>& v)
 {
     for (size_t j = 0; j + 1 < v.size(); ++j)
         if (!(PntOf(v[j]).x <= PntOf(v[j + 1]).x))
@@ -123,6 +123,8 @@ void UniquePnts(std::vector<CPntStr>& pnts) { UniqueImpl(pnts); }
 void UniquePnts(std::vector<CSurfPntInfo>& pnts) { UniqueImpl(pnts); }
 void SortPntsByX(std::vector<CPntStr>& pnts) { SortImpl(pnts); }
 void SortPntsByX(std::vector<CSurfPntInfo>& pnts) { SortImpl(pnts); }
+bool IsSortedByX(const std::vector<CPntStr>& pnts) { return SortedImpl(pnts); }
+bool IsSortedByX(const std::vector<CSurfPntInfo>& pnts) { return SortedImpl(pnts); }
 
 bool GetPolylineY(const std::vector<CPntStr>& line, double x, double& y)
 {
@@ -147,7 +149,7 @@ bool GetPolylineY(const std::vector<CPntStr>& line, double x, double& y)
 }
 
 CPolylineWalker::CPolylineWalker(const std::vector<CPntStr>& line)
-    : m_line(&line), m_sorted(IsSortedByX(line)), m_lastX(-HUGE_VAL)
+    : m_line(&line), m_sorted(SortedImpl(line)), m_lastX(-HUGE_VAL)
 {
 }
 
@@ -262,7 +264,7 @@ void CalPolylineCross(const std::vector<CPntStr>& a, const std::vector<CPntStr>&
     bool bSorted = true;
     for (size_t j = 0; bSorted && j + 1 < b.size(); ++j)
         bSorted = b[j].x <= b[j + 1].x;
-    if (bSorted && IsSortedByX(a)) {
+    if (bSorted && SortedImpl(a)) {
         // A's segments come in x order, so the range of B's segments that can meet each one
         // only moves right: two moving indices give the searches' ranges below.
         const size_t m = b.size();
@@ -316,11 +318,11 @@ void InsertPolylineCross(std::vector<CPntStr>& a, const std::vector<CPntStr>& b)
         return;
     std::vector<CPntStr> c;
     CalPolylineCross(b, a, c);
-    if (c.empty() && IsSortedByX(a)) {
+    if (c.empty() && SortedImpl(a)) {
         UniquePnts(a);
         return;
     }
-    if (IsSortedByX(a) && IsSortedByX(c)) {
+    if (SortedImpl(a) && SortedImpl(c)) {
         // The stable sort of A followed by C, as one merge: on equal x A's points come first.
         std::vector<CPntStr> m(a.size() + c.size());
         std::merge(a.begin(), a.end(), c.begin(), c.end(), m.begin(),
@@ -391,8 +393,8 @@ void MergeAboveImpl(const std::vector<CPntStr>& a, const std::vector<T>& b, std:
         out = std::move(res);
         return;
     }
-    const bool sorted = IsSortedByX(b);
-    if (sorted && IsSortedByX(a)) {
+    const bool sorted = SortedImpl(b);
+    if (sorted && SortedImpl(a)) {
         MergeSortedAbove(a, b, out);
         return;
     }

@@ -21,6 +21,10 @@ void UniquePnts(std::vector<CSurfPntInfo>& pnts);
 void SortPntsByX(std::vector<CPntStr>& pnts);
 void SortPntsByX(std::vector<CSurfPntInfo>& pnts);
 
+// Every x no greater than the next one (so no x is undefined).
+bool IsSortedByX(const std::vector<CPntStr>& pnts);
+bool IsSortedByX(const std::vector<CSurfPntInfo>& pnts);
+
 // y of the line at x; y is written only when found.
 bool GetPolylineY(const std::vector<CPntStr>& line, double x, double& y);
 
