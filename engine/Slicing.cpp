@@ -25,9 +25,9 @@ double WaterYAt(const std::vector<CPntStr>& water, double x)
 }
 
 // The segment of a line sorted by x that lies under x with both its ends more than 0.001 from x.
-// Then no vertex of the line is near x and every lookup rule here (GetPolylineY, SetSurfPntsY)
-// takes that segment's height, p.y + (q.y - p.y) / (q.x - p.x) * (x - p.x). The last segment
-// found is kept with its slope, so that the slices over it need neither a search nor a division.
+// Then no vertex of the line is near x and GetPolylineY takes that segment's height,
+// p.y + (q.y - p.y) / (q.x - p.x) * (x - p.x). The last segment found is kept with its slope,
+// so that the slices over it need neither a search nor a division.
 class SegmentCache
 {
 public:
@@ -140,55 +140,6 @@ Box BoxOf(const std::vector<T>& line)
 bool Apart(const Box& a, const Box& b)
 {
     return a.valid && b.valid && (b.x0 > a.x1 || a.x0 > b.x1 || b.y0 > a.y1 || a.y0 > b.y1);
-}
-
-// SetSurfPntsY(pnts, line), with a moving index on a line sorted by x: only the segment
-// whose ends bracket x can hold it strictly inside, and only vertices near x can match it.
-void SetPntsYOnLine(std::vector<CSurfPntInfo>& pnts, const std::vector<CPntStr>& line)
-{
-    const size_t n = line.size();
-    if (n < 2 || !IsSortedByX(line)) {
-        SetSurfPntsY(pnts, line);
-        return;
-    }
-    const CPntStr& last = line[n - 1];
-    SegmentCache cache(line, true);
-    size_t k = 0;  // first vertex not far left of x
-    double lastX = -HUGE_VAL;
-    for (CSurfPntInfo& s : pnts) {
-        const double x = s.Pnt.x;
-        if (cache.Inside(x, s.Pnt.y))
-            continue;
-        if (!(x >= lastX))
-            k = 0;
-        lastX = x;
-        const double left = x - 0.001;
-        while (k < n && line[k].x < left)
-            ++k;
-        size_t j = k;
-        while (j < n && line[j].x < x)
-            ++j;
-        bool inside = false;
-        if (j >= 1 && j < n) {
-            const CPntStr& p = line[j - 1];
-            const CPntStr& q = line[j];
-            if (x - p.x > 0.0001 && q.x - x > 0.0001) {
-                s.Pnt.y = p.y + (q.y - p.y) / (q.x - p.x) * (x - p.x);
-                inside = true;
-            }
-        }
-        if (!inside) {
-            const double right = x + 0.001;
-            for (size_t i = k; i + 1 < n && line[i].x <= right; ++i) {
-                if (std::fabs(x - line[i].x) < 0.0001) {
-                    s.Pnt.y = line[i].y;
-                    break;
-                }
-            }
-        }
-        if (std::fabs(x - last.x) < 0.0001)
-            s.Pnt.y = last.y;
-    }
 }
 
 // A layer line of the model and its walker.
@@ -462,7 +413,7 @@ int CMySlide::MakeSliceInfo(const std::vector<CSurfPntInfo>& pnts, std::vector<C
 
     thread_local std::vector<CSurfPntInfo> groundPnts;
     groundPnts.assign(pnts.begin(), pnts.end());
-    SetPntsYOnLine(groundPnts, m_GroundData.PntList);
+    SetSurfPntsY(groundPnts, m_GroundData.PntList);
 
     m_PntLoadData.ApplyToSlices(groundPnts, slices, centre.y, R);
     m_DistLoadData.ApplyToSlices(groundPnts, slices, centre.y, R);

@@ -201,6 +201,45 @@ void SetSurfPntsY(std::vector<CSurfPntInfo>& pnts, const std::vector<CPntStr>& l
     if (n == 0)
         return;
     const CPntStr& last = line[n - 1];
+    if (n >= 2 && SortedImpl(line)) {
+        // With a moving index: only the segment whose ends bracket x can hold it strictly
+        // inside, and only vertices near x can match it; the same choice as the scan below.
+        size_t k = 0;  // first vertex not far left of x
+        double lastX = -HUGE_VAL;
+        for (CSurfPntInfo& s : pnts) {
+            const double x = s.Pnt.x;
+            if (!(x >= lastX))
+                k = 0;
+            lastX = x;
+            const double left = x - 0.001;
+            while (k < n && line[k].x < left)
+                ++k;
+            size_t j = k;
+            while (j < n && line[j].x < x)
+                ++j;
+            bool inside = false;
+            if (j >= 1 && j < n) {
+                const CPntStr& p = line[j - 1];
+                const CPntStr& q = line[j];
+                if (x - p.x > 0.0001 && q.x - x > 0.0001) {
+                    s.Pnt.y = p.y + (q.y - p.y) / (q.x - p.x) * (x - p.x);
+                    inside = true;
+                }
+            }
+            if (!inside) {
+                const double right = x + 0.001;
+                for (size_t i = k; i + 1 < n && line[i].x <= right; ++i) {
+                    if (std::fabs(x - line[i].x) < 0.0001) {
+                        s.Pnt.y = line[i].y;
+                        break;
+                    }
+                }
+            }
+            if (std::fabs(x - last.x) < 0.0001)
+                s.Pnt.y = last.y;
+        }
+        return;
+    }
     for (CSurfPntInfo& s : pnts) {
         const double x = s.Pnt.x;
         for (size_t i = 0; i + 1 < n; ++i) {
