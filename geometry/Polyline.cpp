@@ -206,8 +206,15 @@ void SetSurfPntsY(std::vector<CSurfPntInfo>& pnts, const std::vector<CPntStr>& l
         // inside, and only vertices near x can match it; the same choice as the scan below.
         size_t k = 0;  // first vertex not far left of x
         double lastX = -HUGE_VAL;
+        // The last segment found, for the x more than 0.001 inside it: its height needs neither
+        // the walk nor a division there. k and lastX stay as the walk left them.
+        double segLo = HUGE_VAL, segHi = -HUGE_VAL, segX = 0.0, segY = 0.0, slope = 0.0;
         for (CSurfPntInfo& s : pnts) {
             const double x = s.Pnt.x;
+            if (segLo < x && x < segHi) {
+                s.Pnt.y = segY + slope * (x - segX);
+                continue;
+            }
             if (!(x >= lastX))
                 k = 0;
             lastX = x;
@@ -222,7 +229,12 @@ void SetSurfPntsY(std::vector<CSurfPntInfo>& pnts, const std::vector<CPntStr>& l
                 const CPntStr& p = line[j - 1];
                 const CPntStr& q = line[j];
                 if (x - p.x > 0.0001 && q.x - x > 0.0001) {
-                    s.Pnt.y = p.y + (q.y - p.y) / (q.x - p.x) * (x - p.x);
+                    slope = (q.y - p.y) / (q.x - p.x);
+                    segX = p.x;
+                    segY = p.y;
+                    segLo = p.x + 0.001;
+                    segHi = q.x - 0.001;
+                    s.Pnt.y = segY + slope * (x - segX);
                     inside = true;
                 }
             }
