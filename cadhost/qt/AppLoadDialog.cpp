@@ -51,15 +51,13 @@ void AppLoadDialog::OnLoad()
     o.filter = "ObjectARX 文件 (*.arx)|*.arx|所有文件 (*.*)|*.*||";
     std::string chosen;
     if (Prompts().OpenFileDialog(o, chosen))
-        m_Window.LoadPluginFile(QString::fromStdString(chosen));
-    Refresh();
+        m_Window.LoadPluginFile(QString::fromStdString(chosen));  // which lists them again
 }
 
 void AppLoadDialog::OnUnload()
 {
     if (QListWidgetItem* item = m_List->currentItem())
         m_Window.UnloadPluginFile(item->text());
-    Refresh();
 }
 
 }  // namespace cadhost::qt
