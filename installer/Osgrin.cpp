@@ -186,14 +186,24 @@ std::string Trim(std::string_view s)
     return std::string(s.substr(b, e - b + 1));
 }
 
-std::vector<std::string> ReadLines(const std::string& path)
+// The lines of a text file; a missing file has none. False for anything else that is not a
+// readable regular file (a folder, a pipe, a file that cannot be read), which is then left alone.
+bool ReadLines(const std::string& path, std::vector<std::string>& lines)
 {
-    std::vector<std::string> lines;
+    lines.clear();
+    std::error_code ec;
+    const auto st = std::filesystem::status(path, ec);
+    if (st.type() == std::filesystem::file_type::not_found)
+        return true;
+    if (ec || st.type() != std::filesystem::file_type::regular)
+        return false;
     std::ifstream in(path);
+    if (!in)
+        return false;
     std::string line;
     while (std::getline(in, line))
         lines.push_back(line);
-    return lines;
+    return !in.bad();
 }
 
 bool WriteLines(const std::string& path, const std::vector<std::string>& lines)
@@ -233,7 +243,9 @@ bool IsKeyLine(const std::string& line, std::string_view key, std::string& value
 // Makes `app` the default for `mime` in a mimeapps.list, keeping every other line.
 bool SetDefaultApp(const std::string& path, std::string_view mime, std::string_view app)
 {
-    std::vector<std::string> lines = ReadLines(path);
+    std::vector<std::string> lines;
+    if (!ReadLines(path, lines))
+        return false;
     const std::string entry = std::string(mime) + "=" + std::string(app) + ";";
     auto [first, end] = GroupLines(lines, "Default Applications");
     if (first == lines.size() && end == lines.size() &&
@@ -258,10 +270,9 @@ bool SetDefaultApp(const std::string& path, std::string_view mime, std::string_v
 // left without programs goes. A missing file is nothing to remove.
 bool RemoveApp(const std::string& path, std::string_view mime, std::string_view app)
 {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec))
-        return true;
-    std::vector<std::string> lines = ReadLines(path);
+    std::vector<std::string> lines;
+    if (!ReadLines(path, lines))
+        return false;
     bool changed = false;
     for (const char* group : {"Default Applications", "Added Associations"}) {
         auto [first, end] = GroupLines(lines, group);
