@@ -48,7 +48,7 @@ void AppLoadDialog::OnLoad()
 {
     FileDialogOptions o;
     o.title = "加载应用程序";
-    o.filter = "ObjectARX 文件 (*.arx)|*.arx|所有文件 (*.*)|*.*||";
+    o.filter = "插件文件 (*.arx)|*.arx|所有文件 (*.*)|*.*||";
     std::string chosen;
     if (Prompts().OpenFileDialog(o, chosen))
         m_Window.LoadPluginFile(QString::fromStdString(chosen));  // which lists them again
