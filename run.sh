@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACKAGES="g++ cmake ninja-build pkg-config libsqlite3-dev libtbb-dev qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-wqy-microhei xdg-utils shared-mime-info desktop-file-utils"
+PACKAGES="g++ cmake ninja-build pkg-config libsqlite3-dev libtbb-dev qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-wqy-microhei qt6-webengine-dev qt6-translations-l10n xdg-utils shared-mime-info desktop-file-utils libfile-mimeinfo-perl"
 missing=()
 for p in $PACKAGES; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -93,8 +93,7 @@ PluginLoader::~PluginLoader() { UnloadAll(); }
 
 bool PluginLoader::Load(const std::string& path, std::string& error)
 {
-    const auto loaded =
-        std::find_if(m_Loaded.begin(), m_Loaded.end(), [&](const Loaded& l) { return l.Path == path; });
+    const auto loaded = Find(path);
     if (loaded != m_Loaded.end()) {
         if (loaded->Entry(AppMsg::Init, &m_Host) != 0)
             return true;
@@ -126,8 +125,7 @@ bool PluginLoader::Load(const std::string& path, std::string& error)
 
 bool PluginLoader::Unload(const std::string& path)
 {
-    const auto it =
-        std::find_if(m_Loaded.begin(), m_Loaded.end(), [&](const Loaded& l) { return l.Path == path; });
+    const auto it = Find(path);
     if (it == m_Loaded.end())
         return false;
     const Loaded l = *it;
@@ -145,11 +143,13 @@ std::vector<std::string> PluginLoader::LoadedPaths() const
     return out;
 }
 
-bool PluginLoader::IsLoaded(const std::string& path) const
+std::vector<PluginLoader::Loaded>::const_iterator PluginLoader::Find(const std::string& path) const
 {
-    return std::any_of(m_Loaded.begin(), m_Loaded.end(),
-                       [&](const Loaded& l) { return l.Path == path; });
+    return std::find_if(m_Loaded.begin(), m_Loaded.end(),
+                        [&](const Loaded& l) { return l.Path == path; });
 }
+
+bool PluginLoader::IsLoaded(const std::string& path) const { return Find(path) != m_Loaded.end(); }
 
 int PluginLoader::LoadRegistered(const std::vector<PluginRegistration>& registrations)
 {

@@ -70,6 +70,7 @@ private:
         void* Handle = nullptr;
         EntryPointFn Entry = nullptr;
     };
+    std::vector<Loaded>::const_iterator Find(const std::string& path) const;
     Host& m_Host;
     std::vector<Loaded> m_Loaded;
 };

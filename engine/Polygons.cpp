@@ -144,7 +144,7 @@ public:
     CJoinedBands(const std::vector<CPntStr>& bottom, const std::vector<CPntStr>& ground,
                  const std::map<int, CSoilInfo>& soils)
         : m_lines(bottom, ground, soils), m_bottom(bottom), m_open(m_lines.Ground()),
-          m_bent(m_lines.lines.size(), 0)
+          m_bent(m_lines.lines.size(), 0), m_inStrip(m_open.size(), 0)
     {
         // Lines not sorted by x, or with an x that is not a number, are looked at in full at
         // every strip.
@@ -309,7 +309,6 @@ private:
             return Step::Again;
         }
         ++m_stamp2;
-        m_inStrip.resize(m_open.size(), 0);
         for (const CBandLines::Band& b : m_bands) {
             m_inStrip[b.lower] = m_stamp2;
             if (Keeps(b.lower, b.upper, xa))
@@ -331,7 +330,6 @@ private:
             return Step::Done;
         const double xm = (xa + xb) * 0.5;
         ++m_stamp2;
-        m_inStrip.resize(m_open.size(), 0);
         m_touched.clear();
         auto touch = [this](size_t lower) {
             if (m_inStrip[lower] != m_stamp2) {
@@ -369,7 +367,7 @@ private:
         }
         if (m_order.empty())
             return Step::NoLevel;
-        if (m_bent[ground] == m_stamp)
+        if (Bent(ground))
             touch(m_order.back());
         for (size_t lower : m_touched) {
             size_t upper = ground + 1;  // none

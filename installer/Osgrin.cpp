@@ -40,15 +40,19 @@ std::string HomeFolder()
     return {};
 }
 
+// $var when it holds an absolute path, else `belowHome` in the home folder (empty without one).
+std::string XdgFolder(const char* var, const char* belowHome)
+{
+    if (const char* x = std::getenv(var); x && *x == '/')
+        return x;
+    const std::string home = HomeFolder();
+    return home.empty() ? std::string() : home + belowHome;
+}
+
 // XDG_DESKTOP_DIR of the user-dirs file, or empty.
 std::string DesktopFromUserDirs(const std::string& home)
 {
-    std::string config;
-    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/')
-        config = x;
-    else
-        config = home + "/.config";
-    std::ifstream in(config + "/user-dirs.dirs");
+    std::ifstream in(XdgFolder("XDG_CONFIG_HOME", "/.config") + "/user-dirs.dirs");
     std::string line;
     while (std::getline(in, line)) {
         const std::size_t b = line.find_first_not_of(" \t");
@@ -182,14 +186,24 @@ std::string Trim(std::string_view s)
     return std::string(s.substr(b, e - b + 1));
 }
 
-std::vector<std::string> ReadLines(const std::string& path)
+// The lines of a text file; a missing file has none. False for anything else that is not a
+// readable regular file (a folder, a pipe, a file that cannot be read), which is then left alone.
+bool ReadLines(const std::string& path, std::vector<std::string>& lines)
 {
-    std::vector<std::string> lines;
+    lines.clear();
+    std::error_code ec;
+    const auto st = std::filesystem::status(path, ec);
+    if (st.type() == std::filesystem::file_type::not_found)
+        return true;
+    if (ec || st.type() != std::filesystem::file_type::regular)
+        return false;
     std::ifstream in(path);
+    if (!in)
+        return false;
     std::string line;
     while (std::getline(in, line))
         lines.push_back(line);
-    return lines;
+    return !in.bad();
 }
 
 bool WriteLines(const std::string& path, const std::vector<std::string>& lines)
@@ -229,7 +243,9 @@ bool IsKeyLine(const std::string& line, std::string_view key, std::string& value
 // Makes `app` the default for `mime` in a mimeapps.list, keeping every other line.
 bool SetDefaultApp(const std::string& path, std::string_view mime, std::string_view app)
 {
-    std::vector<std::string> lines = ReadLines(path);
+    std::vector<std::string> lines;
+    if (!ReadLines(path, lines))
+        return false;
     const std::string entry = std::string(mime) + "=" + std::string(app) + ";";
     auto [first, end] = GroupLines(lines, "Default Applications");
     if (first == lines.size() && end == lines.size() &&
@@ -254,10 +270,9 @@ bool SetDefaultApp(const std::string& path, std::string_view mime, std::string_v
 // left without programs goes. A missing file is nothing to remove.
 bool RemoveApp(const std::string& path, std::string_view mime, std::string_view app)
 {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec))
-        return true;
-    std::vector<std::string> lines = ReadLines(path);
+    std::vector<std::string> lines;
+    if (!ReadLines(path, lines))
+        return false;
     bool changed = false;
     for (const char* group : {"Default Applications", "Added Associations"}) {
         auto [first, end] = GroupLines(lines, group);
@@ -292,6 +307,33 @@ bool RemoveApp(const std::string& path, std::string_view mime, std::string_view 
         }
     }
     return !changed || WriteLines(path, lines);
+}
+
+// The first of the results that is not 0, else 0.
+long FirstError(std::span<const long> results)
+{
+    const auto it = std::find_if(results.begin(), results.end(), [](long r) { return r != 0; });
+    return it == results.end() ? 0 : *it;
+}
+
+// Writes one file of a desktop database, then has `tool` update the database in `db`.
+long PlaceAndUpdate(const std::string& file, const std::string& text, const char* tool,
+                    const std::string& db)
+{
+    if (!ReplaceFileContents(file, text.data(), text.size()))
+        return 5;
+    return RunTool(tool, db);
+}
+
+// Removes one file of a desktop database when it is there, then updates the database.
+long DropAndUpdate(const std::string& file, const char* tool, const std::string& db)
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec))
+        return 0;
+    const long removed = std::filesystem::remove(file, ec) ? 0 : 5;
+    const long results[] = {removed, RunTool(tool, db)};
+    return FirstError(results);
 }
 
 bool IsExtension(std::string_view ext)
@@ -627,22 +669,14 @@ std::string MimeTypeOfProgId(std::string_view progId)
 
 std::string COsgrin::DataHome() const
 {
-    if (!m_Settings.dataHome.empty())
-        return m_Settings.dataHome;
-    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x == '/')
-        return x;
-    const std::string home = HomeFolder();
-    return home.empty() ? std::string() : home + "/.local/share";
+    return m_Settings.dataHome.empty() ? XdgFolder("XDG_DATA_HOME", "/.local/share")
+                                       : m_Settings.dataHome;
 }
 
 std::string COsgrin::ConfigHome() const
 {
-    if (!m_Settings.configHome.empty())
-        return m_Settings.configHome;
-    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/')
-        return x;
-    const std::string home = HomeFolder();
-    return home.empty() ? std::string() : home + "/.config";
+    return m_Settings.configHome.empty() ? XdgFolder("XDG_CONFIG_HOME", "/.config")
+                                         : m_Settings.configHome;
 }
 
 long COsgrin::SetDesktopAssociation(std::string_view ext, std::string_view programPath,
@@ -670,9 +704,9 @@ long COsgrin::SetDesktopAssociation(std::string_view ext, std::string_view progr
     package += "    <sub-class-of type=\"application/vnd.sqlite3\"/>\n";
     package += "    <glob pattern=\"*" + std::string(ext) + "\" weight=\"80\"/>\n";
     package += "  </mime-type>\n</mime-info>\n";
-    if (!ReplaceFileContents(packages + "/" + slug + ".xml", package.data(), package.size()))
-        return 5;
-    if (const long r = RunTool("update-mime-database", data + "/mime"); r != 0)
+    if (const long r = PlaceAndUpdate(packages + "/" + slug + ".xml", package, "update-mime-database",
+                                      data + "/mime");
+        r != 0)
         return r;
 
     std::string entry = "[Desktop Entry]\n";
@@ -682,9 +716,9 @@ long COsgrin::SetDesktopAssociation(std::string_view ext, std::string_view progr
     entry += "Exec=" + EscapeDesktopString(QuoteExecArg(programPath)) + " %f\n";
     entry += "MimeType=" + mime + ";\n";
     entry += "Terminal=false\n";
-    if (!ReplaceFileContents(apps + "/" + slug + ".desktop", entry.data(), entry.size()))
-        return 5;
-    if (const long r = RunTool("update-desktop-database", apps); r != 0)
+    if (const long r =
+            PlaceAndUpdate(apps + "/" + slug + ".desktop", entry, "update-desktop-database", apps);
+        r != 0)
         return r;
     return SetDefaultApp(config + "/mimeapps.list", mime, slug + ".desktop") ? 0 : 5;
 }
@@ -696,23 +730,11 @@ long COsgrin::RemoveDesktopAssociation(std::string_view progId)
     if (slug.empty() || data.empty() || config.empty())
         return 87;
     const std::string mime = MimeTypeOfProgId(progId);
-    long result = 0;
-    const auto keep = [&result](long r) {
-        if (result == 0)
-            result = r;
-    };
-    std::error_code ec;
-    const std::string package = data + "/mime/packages/" + slug + ".xml";
-    if (std::filesystem::exists(package, ec)) {
-        keep(std::filesystem::remove(package, ec) ? 0 : 5);
-        keep(RunTool("update-mime-database", data + "/mime"));
-    }
     const std::string apps = data + "/applications";
-    const std::string entry = apps + "/" + slug + ".desktop";
-    if (std::filesystem::exists(entry, ec)) {
-        keep(std::filesystem::remove(entry, ec) ? 0 : 5);
-        keep(RunTool("update-desktop-database", apps));
-    }
-    keep(RemoveApp(config + "/mimeapps.list", mime, slug + ".desktop") ? 0 : 5);
-    return result;
+    const long results[] = {
+        DropAndUpdate(data + "/mime/packages/" + slug + ".xml", "update-mime-database", data + "/mime"),
+        DropAndUpdate(apps + "/" + slug + ".desktop", "update-desktop-database", apps),
+        RemoveApp(config + "/mimeapps.list", mime, slug + ".desktop") ? 0L : 5L,
+    };
+    return FirstError(results);
 }

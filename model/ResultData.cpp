@@ -301,15 +301,8 @@ bool ReadRows(CSqliteDb& db, const char* sql, Fn&& row, bool& found)
     if (!st.Prepare(db, sql))
         return true;
     found = true;
-    int rc;
-    long long position = 0;
-    while ((rc = st.Step()) == SQLITE_ROW) {
-        // A result that is not a number is stored as NULL.
-        if (!tableio::RowHoldsNumbers(st, sql, true, ++position))
-            return false;
-        row(st);
-    }
-    return rc == SQLITE_DONE;
+    // A result that is not a number is stored as NULL.
+    return tableio::StepRows(st, sql, row, true);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ struct CSame {
         if (a == b || (std::isnan(a) && std::isnan(b)))
             return;
         const double scale = std::fmax(1.0, std::fmax(std::fabs(a), std::fabs(b)));
-        ok = ok && std::fabs(a - b) <= 1e-9 * scale;
+        ok = ok && std::isfinite(a) && std::isfinite(b) && std::fabs(a - b) <= 1e-9 * scale;
     }
     void operator()(long long a, long long b) { ok = ok && a == b; }
     void operator()(int a, int b) { ok = ok && a == b; }

@@ -355,45 +355,37 @@ bool InsertPoints(CSqliteStmt& st, int& id, const char* key, const std::array<CP
     return InsertPoints(st, id, key, pts.data(), pts.size());
 }
 
-// Rows of one SurfSetPnt key in id order. False when the statement fails while
-// stepping; a statement that cannot be prepared (no table) yields `found` false.
-bool ReadKey(CSqliteDb& db, const char* key, std::vector<CPntStr>& out, bool& found)
+// Points (x and y in columns 2 and 3) of a select, in its order. False when the statement
+// fails while stepping; a statement that cannot be prepared (no table) leaves `out` as it
+// was and yields `found` false.
+bool ReadSelectedPoints(CSqliteDb& db, const std::string& sql, std::vector<CPntStr>& out, bool& found)
 {
     found = false;
     CSqliteStmt st;
-    const std::string sql = std::string("select id,data_type,x,y from SurfSetPnt where data_type='") +
-                            key + "' order by id;";
     if (!st.Prepare(db, sql))
         return true;
     found = true;
     out.clear();
-    int rc;
-    long long position = 0;
-    while ((rc = st.Step()) == SQLITE_ROW) {
-        if (!tableio::RowHoldsNumbers(st, sql, false, ++position))
-            return false;
-        out.emplace_back(st.ColumnDouble(2), st.ColumnDouble(3));
-    }
-    return rc == SQLITE_DONE;
+    return tableio::StepRows(
+        st, sql, [&](CSqliteStmt& row) { out.emplace_back(row.ColumnDouble(2), row.ColumnDouble(3)); });
+}
+
+// Rows of one SurfSetPnt key in id order.
+bool ReadKey(CSqliteDb& db, const char* key, std::vector<CPntStr>& out, bool& found)
+{
+    return ReadSelectedPoints(db,
+                              std::string("select id,data_type,x,y from SurfSetPnt where data_type='") +
+                                  key + "' order by id;",
+                              out, found);
 }
 
 bool ReadPolyline(CSqliteDb& db, int kind, std::vector<CPntStr>& out)
 {
-    CSqliteStmt st;
-    const std::string sql =
-        "select id,data_type,x,y from SurfPntList where data_type=" + std::to_string(kind) +
-        " order by id;";
-    if (!st.Prepare(db, sql))
-        return true;
-    out.clear();
-    int rc;
-    long long position = 0;
-    while ((rc = st.Step()) == SQLITE_ROW) {
-        if (!tableio::RowHoldsNumbers(st, sql, false, ++position))
-            return false;
-        out.emplace_back(st.ColumnDouble(2), st.ColumnDouble(3));
-    }
-    return rc == SQLITE_DONE;
+    bool found = false;
+    return ReadSelectedPoints(db,
+                              "select id,data_type,x,y from SurfPntList where data_type=" +
+                                  std::to_string(kind) + " order by id;",
+                              out, found);
 }
 
 }  // namespace

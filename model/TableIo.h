@@ -94,6 +94,21 @@ inline bool RowHoldsNumbers(const CSqliteStmt& st, std::string_view sql, bool al
     return false;
 }
 
+// Steps the select prepared from sql and hands every row to fn; false when stepping fails or
+// a row holds a non-number in a numeric column.
+template <class Fn>
+bool StepRows(CSqliteStmt& st, std::string_view sql, Fn&& fn, bool allowNull = false)
+{
+    for (long long position = 1;; ++position) {
+        const int rc = st.Step();
+        if (rc != SQLITE_ROW)
+            return rc == SQLITE_DONE;
+        if (!RowHoldsNumbers(st, sql, allowNull, position))
+            return false;
+        fn(st);
+    }
+}
+
 // Runs a select and hands every row to fn. A statement that cannot be prepared because the
 // table or a column is missing is passed over (true, fn never called); any other failure,
 // during prepare or while stepping, and a row with a non-number in a numeric column, gives false.
@@ -103,16 +118,7 @@ bool ReadRows(CSqliteDb& db, std::string_view sql, Fn&& fn, bool allowNull = fal
     CSqliteStmt st;
     if (!st.Prepare(db, sql))
         return st.LastRc() == SQLITE_ERROR;
-    for (long long position = 1;; ++position) {
-        const int rc = st.Step();
-        if (rc == SQLITE_ROW) {
-            if (!RowHoldsNumbers(st, sql, allowNull, position))
-                return false;
-            fn(st);
-            continue;
-        }
-        return rc == SQLITE_DONE;
-    }
+    return StepRows(st, sql, fn, allowNull);
 }
 
 // Reads points from columns xcol and ycol of every row.

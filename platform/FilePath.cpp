@@ -95,10 +95,12 @@ int RemoveStaleTemps(const std::string& target)
         struct stat st;
         // A save that runs holds its file; the lock is kept until the file is gone.
         if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            SameFile(fd, path) && unlink(path.c_str()) == 0) {
+            SameFile(fd, path)) {
+            // The companions first: while the file is there no new save can take its name.
             for (const char* companion : {"-journal", "-wal", "-shm"})
                 unlink((path + companion).c_str());
-            ++removed;
+            if (unlink(path.c_str()) == 0)
+                ++removed;
         }
         close(fd);
     }

@@ -234,6 +234,20 @@ bool CRegistry::IsOpen() const
     return m_Db.IsOpen();
 }
 
+// Success when the key exists (a root always does), Missing otherwise; the caller holds the lock.
+RegStatus CRegistry::KeyStatus(HKEY root, const std::string& norm)
+{
+    if (norm.empty())
+        return RegStatus::Success;
+    CSqliteStmt st(m_Db, "select 1 from RegKey where root=@root and norm=@norm;");
+    st.BindInt("@root", RootId(root));
+    st.BindText("@norm", norm);
+    const int rc = st.Step();
+    if (st.Failed())
+        return RegStatus::Failed;
+    return rc == SQLITE_ROW ? RegStatus::Success : RegStatus::Missing;
+}
+
 // Inserts the key and every missing parent; inside the caller's transaction.
 bool CRegistry::EnsureKey(HKEY root, const std::string& norm, const std::string& path)
 {
@@ -280,15 +294,7 @@ RegStatus CRegistry::OpenKey(HKEY root, std::string_view path)
     std::lock_guard<std::mutex> lock(m_Mutex);
     if (!m_Db.IsOpen())
         return RegStatus::Failed;
-    if (norm.empty())
-        return RegStatus::Success;
-    CSqliteStmt st(m_Db, "select 1 from RegKey where root=@root and norm=@norm;");
-    st.BindInt("@root", RootId(root));
-    st.BindText("@norm", norm);
-    const int rc = st.Step();
-    if (st.Failed())
-        return RegStatus::Failed;
-    return rc == SQLITE_ROW ? RegStatus::Success : RegStatus::Missing;
+    return KeyStatus(root, norm);
 }
 
 RegStatus CRegistry::SetValue(HKEY root, std::string_view key, std::string_view name, std::uint32_t type,
@@ -359,16 +365,8 @@ RegStatus CRegistry::ReadKey(HKEY root, std::string_view path, std::map<std::str
     CSqliteTransaction t(m_Db);
     if (!t.Begun())
         return RegStatus::Failed;
-    if (!norm.empty()) {
-        CSqliteStmt key(m_Db, "select 1 from RegKey where root=@root and norm=@norm;");
-        key.BindInt("@root", RootId(root));
-        key.BindText("@norm", norm);
-        const int rc = key.Step();
-        if (key.Failed())
-            return RegStatus::Failed;
-        if (rc != SQLITE_ROW)
-            return RegStatus::Missing;
-    }
+    if (const RegStatus rc = KeyStatus(root, norm); rc != RegStatus::Success)
+        return rc;
     CSqliteStmt st(m_Db,
                    "select namenorm,type,data from RegValue where root=@root and keynorm=@keynorm;");
     st.BindInt("@root", RootId(root));

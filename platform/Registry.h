@@ -87,6 +87,7 @@ public:
 
 private:
     bool EnsureKey(HKEY root, const std::string& norm, const std::string& path);
+    RegStatus KeyStatus(HKEY root, const std::string& norm);
     int Setup();
     bool CanWrite();
     RegStatus WriteFailed();

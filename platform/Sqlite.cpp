@@ -51,8 +51,9 @@ bool CSqliteDb::OpenReadOnly(const std::string& path, bool immutable)
     std::string name = path;
     int flags = SQLITE_OPEN_READONLY;
     if (immutable) {
-        // A file URI: the characters that end or escape a path in it are escaped.
-        name = "file:";
+        // A file URI: the characters that end or escape a path in it are escaped, and an
+        // absolute path follows an empty authority (so that one starting "//" is no host).
+        name = path.starts_with('/') ? "file://" : "file:";
         for (const char c : path) {
             if (c == '?' || c == '#' || c == '%') {
                 char esc[4];

@@ -48,18 +48,16 @@ void AppLoadDialog::OnLoad()
 {
     FileDialogOptions o;
     o.title = "加载应用程序";
-    o.filter = "ObjectARX 文件 (*.arx)|*.arx|所有文件 (*.*)|*.*||";
+    o.filter = "插件文件 (*.arx)|*.arx|所有文件 (*.*)|*.*||";
     std::string chosen;
     if (Prompts().OpenFileDialog(o, chosen))
-        m_Window.LoadPluginFile(QString::fromStdString(chosen));
-    Refresh();
+        m_Window.LoadPluginFile(QString::fromStdString(chosen));  // which lists them again
 }
 
 void AppLoadDialog::OnUnload()
 {
     if (QListWidgetItem* item = m_List->currentItem())
         m_Window.UnloadPluginFile(item->text());
-    Refresh();
 }
 
 }  // namespace cadhost::qt

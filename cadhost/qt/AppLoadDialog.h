@@ -15,7 +15,7 @@ class AppLoadDialog : public QDialog
     Q_OBJECT
 public:
     explicit AppLoadDialog(HostWindow& window);
-    // Lists the loaded plug-ins again.
+    // Lists the loaded plug-ins again; the window calls it after each load and unload.
     void Refresh();
     // Asks for a plug-in file (through the prompts) and loads it.
     void OnLoad();

@@ -1,5 +1,7 @@
 // cadhost: the stand-in CAD host. Usage: cadhost [--product-key KEY] [drawing.dxf ...]
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <clocale>
 
 #include "cadhost/qt/HostWindow.h"
@@ -12,6 +14,11 @@ int main(int argc, char** argv)
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("cadhost"));
     SetAppTitle("cadhost");
+    // Qt's own dialogs (the file dialog of "ap") in Chinese, as the host's own texts.
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QStringLiteral("qtbase_zh_CN"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTranslator);
     cadhost::qt::HostWindow window;
     CQtPrompts prompts(&window);
     SetPrompts(&prompts);

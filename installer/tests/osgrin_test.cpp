@@ -359,6 +359,21 @@ TEST_F(DesktopAssociationTest, WithoutTheDatabaseToolsTheAssociationFails)
     EXPECT_EQ(Shown().text, "设置文件关联失败");
 }
 
+// A defaults list that is not a readable file (here a named pipe) is neither waited on nor
+// replaced: the association fails and the list stays as it is.
+TEST_F(DesktopAssociationTest, ADefaultsListThatCannotBeReadIsLeftAlone)
+{
+    fs::create_directories(settings.configHome);
+    const fs::path mimeapps = fs::path(settings.configHome) / "mimeapps.list";
+    ASSERT_EQ(::mkfifo(mimeapps.c_str(), 0600), 0);
+    Core().OnSetAssociation();
+    EXPECT_EQ(Shown().text, "设置文件关联失败");
+    EXPECT_EQ(fs::status(mimeapps).type(), fs::file_type::fifo);
+    Core().OnRemoveAssociation();
+    EXPECT_EQ(Shown().text, "取消文件关联失败");
+    EXPECT_EQ(fs::status(mimeapps).type(), fs::file_type::fifo);
+}
+
 TEST_F(OsgrinTest, AProgramPathWithAQuoteIsRefused)
 {
     EXPECT_NE(Core().RegisterFileAssociation(".vlt", "/a\"b/Veltrin23", "Veltrin.File",

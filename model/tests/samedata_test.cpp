@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -70,6 +71,9 @@ TEST(SameData, EveryWorkingItemCounts)
         [](CMySlide& s) { s.m_AnchorData.AnchorMap[1].PntEnd.x = 41; },
         [](CMySlide& s) { s.m_AnchorData.AnchorMap[1].Data += 1; },
         [](CMySlide& s) { s.m_PolygonData.PolygonList[1].color = 1; },
+        // An infinity is within no tolerance of a number, nor of the other infinity.
+        [](CMySlide& s) { s.m_GroundData.PntList[1].y = HUGE_VAL; },
+        [](CMySlide& s) { s.m_AnchorData.AnchorMap[1].Kn = -HUGE_VAL; },
     };
     for (std::size_t i = 0; i < std::size(changes); ++i) {
         SCOPED_TRACE(i);

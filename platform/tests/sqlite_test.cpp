@@ -147,6 +147,16 @@ TEST(Sqlite, FilesReadOnlyAndMoves)
     CSqliteDb missing;
     EXPECT_FALSE(missing.Open((dir / "no" / "such.db").string()));
     EXPECT_FALSE(missing.OpenReadOnly((dir / "none.db").string()));
+    // Unchanging files, by a path with the characters a file URI gives a meaning.
+    const std::string odd = (dir / "a?b#c%41.db").string();
+    std::filesystem::copy_file(path, odd);
+    for (const std::string& p : {odd, "/" + path}) {
+        CSqliteDb fixed;
+        ASSERT_TRUE(fixed.OpenReadOnly(p, true)) << p;
+        CSqliteStmt sel(fixed, "select x from A;");
+        ASSERT_TRUE(sel.StepRow()) << p;
+        EXPECT_EQ(sel.ColumnInt(0), 3);
+    }
     std::filesystem::remove_all(dir);
 }
 
