@@ -142,6 +142,136 @@ bool Apart(const Box& a, const Box& b)
     return a.valid && b.valid && (b.x0 > a.x1 || a.x0 > b.x1 || b.y0 > a.y1 || a.y0 > b.y1);
 }
 
+// MergeSurfPntsAboveLine(line, pnts, out). When both lists are sorted by x the points
+// added under the line's vertices come in x order too, so a moving index finds each
+// vertex's segment and one merge pass stands in for the stable sort: the same list.
+// pnts must hold no two neighbours that are the same point (as UniquePnts leaves them): then
+// a line that adds no point leaves the list as it is, and false is returned with out untouched.
+// pntsSorted tells whether pnts is sorted by x; the merged list then is too.
+bool MergeUnderLine(const std::vector<CPntStr>& line, const std::vector<CSurfPntInfo>& pnts,
+                    bool pntsSorted, std::vector<CSurfPntInfo>& out)
+{
+    if (!pntsSorted || !IsSortedByX(line)) {
+        MergeSurfPntsAboveLine(line, pnts, out);
+        return true;
+    }
+    const size_t n = pnts.size();
+    // The point under vertex v that the merge adds, if any; k (the first point not left of the
+    // vertex) moves along with the vertices.
+    auto under = [&pnts, n](const CPntStr& v, size_t& k, double& y) {
+        const double x = v.x;
+        k = static_cast<size_t>(
+            std::partition_point(pnts.begin() + static_cast<std::ptrdiff_t>(k), pnts.end(),
+                                 [x](const CSurfPntInfo& p) { return p.Pnt.x < x; }) -
+            pnts.begin());
+        if (k == 0 || k == n)
+            return false;
+        const CPntStr& p = pnts[k - 1].Pnt;
+        const CPntStr& q = pnts[k].Pnt;
+        if (!(p.x + 0.00001 < x && x < q.x - 0.00001))
+            return false;
+        y = p.y + (q.y - p.y) / (q.x - p.x) * (x - p.x);
+        return v.y > y - 0.0001;
+    };
+    bool adds = false;
+    {
+        size_t k = 0;
+        double y = 0.0;
+        for (const CPntStr& v : line)
+            if (under(v, k, y)) {
+                adds = true;
+                break;
+            }
+    }
+    if (!adds)
+        return false;
+
+    out.clear();
+    // Each point goes in unless it is the same point as the last one kept, as UniquePnts does.
+    auto put = [&out](const CSurfPntInfo& p) {
+        if (!out.empty() && std::fabs(out.back().Pnt.x - p.Pnt.x) < 0.0001 &&
+            std::fabs(out.back().Pnt.y - p.Pnt.y) < 0.0001)
+            return false;
+        out.push_back(p);
+        return true;
+    };
+    // The list's points [from, to): once one of them is kept, the next ones are not the same as
+    // their neighbour and all go in.
+    auto putRun = [&](size_t from, size_t to) {
+        while (from < to)
+            if (put(pnts[from++]))
+                break;
+        out.insert(out.end(), pnts.begin() + static_cast<std::ptrdiff_t>(from),
+                   pnts.begin() + static_cast<std::ptrdiff_t>(to));
+    };
+    size_t k = 0;     // first point not left of the vertex
+    size_t next = 0;  // points taken from the list so far
+    for (const CPntStr& v : line) {
+        double y = 0.0;
+        if (!under(v, k, y))
+            continue;
+        const double x = v.x;
+        // After every point at the same x: the added points follow the list's own.
+        size_t end = next;
+        while (end < n && !(x < pnts[end].Pnt.x))
+            ++end;
+        putRun(next, end);
+        next = end;
+        put(CSurfPntInfo(pnts[k - 1].index, CPntStr(x, y)));
+    }
+    putRun(next, n);
+    return true;
+}
+
+// SetSurfPntsY(pnts, line), with a moving index on a line sorted by x: only the segment
+// whose ends bracket x can hold it strictly inside, and only vertices near x can match it.
+void SetPntsYOnLine(std::vector<CSurfPntInfo>& pnts, const std::vector<CPntStr>& line)
+{
+    const size_t n = line.size();
+    if (n < 2 || !IsSortedByX(line)) {
+        SetSurfPntsY(pnts, line);
+        return;
+    }
+    const CPntStr& last = line[n - 1];
+    SegmentCache cache(line, true);
+    size_t k = 0;  // first vertex not far left of x
+    double lastX = -HUGE_VAL;
+    for (CSurfPntInfo& s : pnts) {
+        const double x = s.Pnt.x;
+        if (cache.Inside(x, s.Pnt.y))
+            continue;
+        if (!(x >= lastX))
+            k = 0;
+        lastX = x;
+        const double left = x - 0.001;
+        while (k < n && line[k].x < left)
+            ++k;
+        size_t j = k;
+        while (j < n && line[j].x < x)
+            ++j;
+        bool inside = false;
+        if (j >= 1 && j < n) {
+            const CPntStr& p = line[j - 1];
+            const CPntStr& q = line[j];
+            if (x - p.x > 0.0001 && q.x - x > 0.0001) {
+                s.Pnt.y = p.y + (q.y - p.y) / (q.x - p.x) * (x - p.x);
+                inside = true;
+            }
+        }
+        if (!inside) {
+            const double right = x + 0.001;
+            for (size_t i = k; i + 1 < n && line[i].x <= right; ++i) {
+                if (std::fabs(x - line[i].x) < 0.0001) {
+                    s.Pnt.y = line[i].y;
+                    break;
+                }
+            }
+        }
+        if (std::fabs(x - last.x) < 0.0001)
+            s.Pnt.y = last.y;
+    }
+}
+
 // A layer line of the model and its walker.
 struct LayerLine {
     int key;
@@ -243,20 +373,16 @@ void CMySlide::MakeSlicePoints(std::vector<CSurfPntInfo>& pnts, bool circle) con
     }
 
     // The merge leaves its output alone for a line or list under two points, so such a
-    // line must not swap in what the scratch list held before. On sorted lists the merged list
-    // is sorted too, and a line that adds no point leaves the list as it is.
+    // line must not swap in what the scratch list held before.
     thread_local std::vector<CSurfPntInfo> b;
     auto mergeUnder = [&pnts, &sorted](const std::vector<CPntStr>& line) {
         if (line.size() < 2 || pnts.size() < 2)
             return;
-        if (sorted && IsSortedByX(line)) {
-            if (MergeSurfPntsAboveSortedLine(line, pnts, b))
-                pnts.swap(b);
-            return;
-        }
-        MergeSurfPntsAboveLine(line, pnts, b);
-        pnts.swap(b);
-        sorted = IsSortedByX(pnts);
+        const bool plain = !sorted || !IsSortedByX(line);
+        if (MergeUnderLine(line, pnts, sorted, b))
+            pnts.swap(b);
+        if (plain)
+            sorted = IsSortedByX(pnts);
     };
     mergeUnder(m_GroundData.PntList);
     for (const auto& [key, soil] : m_SoilData.SoilMap)

@@ -397,11 +397,12 @@ inline CSurfPntInfo PntUnder(const CSurfPntInfo& left, const CPntStr& p)
 
 // MergeAboveImpl for A and B both sorted by x: the points added under A's vertices come
 // in x order too, so a moving index finds each vertex's segment and one merge pass stands
-// in for the stable sort and UniquePnts: the same list. When no point is added, false is
-// returned and out is left as it was.
+// in for the stable sort and UniquePnts: the same list.
 template <class T>
-bool MergeSortedAbove(const std::vector<CPntStr>& a, const std::vector<T>& b, std::vector<T>& out)
+void MergeSortedAbove(const std::vector<CPntStr>& a, const std::vector<T>& b, std::vector<T>& out)
 {
+    out.clear();
+    out.reserve(b.size() + a.size());
     // Each point goes in unless it is the same point as the last one kept.
     auto put = [&out](const T& p) {
         if (out.empty() || !IsSamePnt(PntOf(out.back()), PntOf(p)))
@@ -410,7 +411,6 @@ bool MergeSortedAbove(const std::vector<CPntStr>& a, const std::vector<T>& b, st
     const size_t n = b.size();
     size_t k = 0;     // first point of B not left of the vertex
     size_t next = 0;  // points of B taken so far
-    bool added = false;
     for (const CPntStr& v : a) {
         const double x = v.x;
         while (k < n && PntOf(b[k]).x < x)
@@ -424,21 +424,13 @@ bool MergeSortedAbove(const std::vector<CPntStr>& a, const std::vector<T>& b, st
         const double y = p.y + (q.y - p.y) / (q.x - p.x) * (x - p.x);
         if (!(v.y > y - 0.0001))
             continue;
-        if (!added) {
-            out.clear();
-            out.reserve(b.size() + a.size());
-            added = true;
-        }
         // After every point of B at the same x: the added points follow B's own.
         while (next < n && !(x < PntOf(b[next]).x))
             put(b[next++]);
         put(PntUnder(b[k - 1], CPntStr(x, y)));
     }
-    if (!added)
-        return false;
     while (next < n)
         put(b[next++]);
-    return true;
 }
 
 template <class T>
@@ -454,10 +446,7 @@ void MergeAboveImpl(const std::vector<CPntStr>& a, const std::vector<T>& b, std:
     }
     const bool sorted = SortedImpl(b);
     if (sorted && SortedImpl(a)) {
-        if (!MergeSortedAbove(a, b, out)) {
-            out.assign(b.begin(), b.end());
-            UniquePnts(out);
-        }
+        MergeSortedAbove(a, b, out);
         return;
     }
     // Built in out itself, so that a caller reusing out allocates nothing.
@@ -484,14 +473,6 @@ void MergeSurfPntsAboveLine(const std::vector<CPntStr>& a, const std::vector<CSu
                             std::vector<CSurfPntInfo>& out)
 {
     MergeAboveImpl(a, b, out);
-}
-
-bool MergeSurfPntsAboveSortedLine(const std::vector<CPntStr>& a, const std::vector<CSurfPntInfo>& b,
-                                  std::vector<CSurfPntInfo>& out)
-{
-    if (a.size() < 2 || b.size() < 2)
-        return false;
-    return MergeSortedAbove(a, b, out);
 }
 
 bool ClipPolylineByXRange(const std::vector<CPntStr>& line, double x1, double x2, bool extend,

@@ -69,10 +69,6 @@ void MergePntsAboveLine(const std::vector<CPntStr>& a, const std::vector<CPntStr
                         std::vector<CPntStr>& out);
 void MergeSurfPntsAboveLine(const std::vector<CPntStr>& a, const std::vector<CSurfPntInfo>& b,
                             std::vector<CSurfPntInfo>& out);
-// MergeSurfPntsAboveLine for A and B both sorted by x (IsSortedByX), out not one of them.
-// When it adds no point, false is returned and out is left as it was.
-bool MergeSurfPntsAboveSortedLine(const std::vector<CPntStr>& a, const std::vector<CSurfPntInfo>& b,
-                                  std::vector<CSurfPntInfo>& out);
 
 // The line cut to [x1, x2] (x1 < x2); with extend continued horizontally to both ends.
 // False, with out empty, when x1 or x2 is undefined.
