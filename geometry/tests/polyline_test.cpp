@@ -651,6 +651,48 @@ TEST(CPolylineWalker, AnswersAsGetPolylineYInAnyOrder)
     }
 }
 
+// On a sorted line SetSurfPntsY looks only near each x; its answers are those of the rule: the
+// first vertex (but the last) within 0.0001 or segment holding x strictly inside, then the last
+// vertex within 0.0001. Growing x, x going back and x that is not a number.
+TEST(SetSurfPntsY, SortedLineAnswersAsTheScan)
+{
+    auto scan = [](double x, double y, const Line& line) {
+        for (size_t i = 0; i + 1 < line.size(); ++i) {
+            const CPntStr& p = line[i];
+            const CPntStr& q = line[i + 1];
+            if (std::fabs(x - p.x) < 0.0001) {
+                y = p.y;
+                break;
+            }
+            if (x - p.x > 0.0001 && q.x - x > 0.0001) {
+                y = p.y + (q.y - p.y) / (q.x - p.x) * (x - p.x);
+                break;
+            }
+        }
+        return std::fabs(x - line.back().x) < 0.0001 ? line.back().y : y;
+    };
+    std::mt19937 rng(29);
+    for (int t = 0; t < 200; ++t) {
+        const Line line = ClusteredLine(rng, 2 + t % 40);
+        std::vector<CSurfPntInfo> pnts;
+        std::uniform_real_distribution<double> u(-1.0, line.back().x + 1.0);
+        for (int i = 0; i < 40; ++i)
+            pnts.push_back({i, {u(rng), -7.0}});
+        for (const CPntStr& p : line)
+            for (double d : {0.0, 0.00005, -0.0001, 0.0001, 0.00011, 0.0009, -0.0011})
+                pnts.push_back({0, {p.x + d, -7.0}});
+        if (t % 3 != 0)
+            SortPntsByX(pnts);
+        pnts.push_back({0, {std::nan(""), -7.0}});
+        pnts.push_back(pnts.front());
+        std::vector<CSurfPntInfo> got = pnts;
+        SetSurfPntsY(got, line);
+        for (size_t i = 0; i < pnts.size(); ++i)
+            ASSERT_EQ(got[i].Pnt.y, scan(pnts[i].Pnt.x, pnts[i].Pnt.y, line))
+                << t << " x=" << pnts[i].Pnt.x;
+    }
+}
+
 // On a sorted line, growing x values cost the vertices passed over once: the work does not
 // grow with the line's length times the number of questions.
 TEST(CPolylineWalker, GrowingXPassesEachVertexOnce)
