@@ -25,6 +25,7 @@ namespace {
 constexpr const char* kMsgBadFormat = "不是正确的文件格式";
 constexpr const char* kMsgNewerVersion = "错误！较高版本文件";
 constexpr const char* kMsgSaveFailed = "保存文件失败";
+constexpr const char* kMsgInUse = "文件正被其他程序使用，无法打开。";
 constexpr const char* kMsgCannotOpen = "无法打开文件“%s”。";
 constexpr const char* kMsgCannotWrite = "无法写入文件“%s”：文件名无效，或文件只读、正被使用。";
 
@@ -40,6 +41,16 @@ constexpr const char* kMsgWorkMismatch =
 CMorvastDoc::CheckFn g_OpenCheck = nullptr;
 
 void Report(const std::string& text) { Prompts().AppMessageBox(text); }
+
+// What a read that failed tells the user: another program's lock, or a file that is none of ours.
+void ReportReadFailure(const CSqliteDb& db)
+{
+    const int rc = db.LastRc() & 0xff;
+    Report(rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? kMsgInUse : kMsgBadFormat);
+}
+
+// How long a read waits for another program's write to end before the file counts as in use.
+constexpr int kBusyWaitMs = 1000;
 
 // An existing regular file must open for writing; a new one needs a writable folder.
 bool TargetWritable(const std::string& path)
@@ -158,11 +169,12 @@ bool CMorvastDoc::OpenProjectFile(const std::string& path)
             Report(kMsgBadFormat);
             return false;
         }
+        db.SetBusyTimeout(kBusyWaitMs);
         CSqliteStmt header;
         if (!header.Prepare(db, kSelectHeader) || !header.StepRow()) {
             header.Finalize();
+            ReportReadFailure(db);
             db.Close();
-            Report(kMsgBadFormat);
             return false;
         }
         // The program writes numbers into version, status and savetime.
@@ -189,8 +201,8 @@ bool CMorvastDoc::OpenProjectFile(const std::string& path)
         header.Finalize();
 
         if (!m_Slide.LoadFromDb(db)) {
+            ReportReadFailure(db);
             db.Close();
-            Report(kMsgBadFormat);
             return false;
         }
         db.Close();
