@@ -1,10 +1,12 @@
 // Calculation worker, parallel search loop and the view's start and stop commands.
 #include "engine/RunController.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <exception>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -481,6 +483,98 @@ int RunWorker(CRunController* view, F&& calc)
 }
 
 }  // namespace
+
+namespace {
+
+// Equal but for the last digits; neither side may be infinite or undefined.
+bool SameValue(double a, double b)
+{
+    if (!std::isfinite(a) || !std::isfinite(b))
+        return false;
+    return a == b || std::fabs(a - b) <= 1e-9 * std::fmax(1.0, std::fmax(std::fabs(a), std::fabs(b)));
+}
+
+bool SamePoint(const CPntStr& a, const CPntStr& b) { return SameValue(a.x, b.x) && SameValue(a.y, b.y); }
+
+bool BrokenLineHolds(const CMySlide& s)
+{
+    const CResultData& rd = s.m_ResultData;
+    if (rd.nMinFs != -1 || rd.ScanResultList.size() != 1)
+        return false;
+    std::vector<CResultListInfo> rows;
+    std::vector<CSurfPntInfo> points;
+    std::vector<CAnchorResultInfo> anchors;
+    double f = 1000.0;
+    if (s.CalPolyline(rows, points, anchors, f) != 101 || rows.empty())
+        return false;
+    if (s.m_Setting.CalPurpose == CSetting::PURPOSE_RESIDUAL_FORCE)
+        return !rd.ResultList.empty() && SameValue(rows.back().dF, rd.ResultList.back().dF) &&
+               SameValue(rows.back().dAlf, rd.ResultList.back().dAlf);
+    return UsableFs(f) && SameValue(f, rd.ScanResultList.front().Fs);
+}
+
+// Trial circles of the critical candidate's search that opening a file repeats at most.
+constexpr int kMaxRecheckTrials = 1000;
+
+bool CircleHolds(const CMySlide& s)
+{
+    const CResultData& rd = s.m_ResultData;
+    if (!BadCircleSetting(s).empty() || rd.nMinFs < 0)
+        return false;
+    // The candidates a run with these settings searches: as many as stored, the critical one
+    // where it was.
+    std::vector<CScanResultInfo> list;
+    const std::size_t n = static_cast<std::size_t>(std::max(0, s.BuildSearchList(list)));
+    const std::size_t i = static_cast<std::size_t>(rd.nMinFs);
+    if (n != rd.ScanResultList.size() || i >= n)
+        return false;
+    const CScanResultInfo& stored = rd.ScanResultList[i];
+    // The critical candidate is the least of all, the first of equals, as the search keeps it.
+    for (std::size_t k = 0; k < n; ++k) {
+        const double fs = rd.ScanResultList[k].Fs;
+        if (k != i && UsableFs(fs) && (fs < stored.Fs || (fs == stored.Fs && k < i)))
+            return false;
+    }
+    CScanResultInfo cand = list[i];
+    std::vector<CResultListInfo> rows;
+    std::vector<CSurfPntInfo> points;
+    std::vector<CAnchorResultInfo> anchors;
+    const int mode = s.m_Setting.GetSurface;
+    int code = 112;
+    if (mode == CSetting::GET_CENTRE_RADIUS) {
+        code = s.CalCircle(cand, rows, points, anchors, true);
+    } else {
+        // A search: the critical candidate's own radii or rises, with the steps of these
+        // settings; one too long to repeat on opening is left for the stored circle alone.
+        int trials = 0;
+        CSearchStop stop{[&trials] { return ++trials > kMaxRecheckTrials; }};
+        code = mode == CSetting::GET_CENTRE_RANGE
+                   ? s.SearchByCentre(cand, rows, points, anchors, &stop)
+                   : s.SearchByArcEnds(cand, rows, points, anchors, &stop);
+        if (stop.stopped) {
+            cand = stored;
+            cand.Fs = -1.0;
+            code = s.CalCircle(cand, rows, points, anchors, mode != CSetting::GET_CENTRE_RANGE);
+        }
+    }
+    return code == 101 && UsableFs(cand.Fs) && SameValue(cand.Fs, stored.Fs) &&
+           SamePoint(cand.CircleCentre, stored.CircleCentre) && SameValue(cand.Radius, stored.Radius);
+}
+
+}  // namespace
+
+bool StoredResultHolds(const CMySlide& s)
+{
+    try {
+        switch (s.m_Setting.SurfaceType) {
+        case CSetting::SURFACE_CIRCLE: return CircleHolds(s);
+        case CSetting::SURFACE_POLYLINE: return BrokenLineHolds(s);
+        default: return false;
+        }
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 int CircleCalcThread(CRunController* view) { return RunWorker(view, CircleCalc); }
 

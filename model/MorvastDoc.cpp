@@ -38,7 +38,11 @@ constexpr const char* kSelectHeader =
 constexpr const char* kMsgWorkMismatch =
     ">>文件中的计算数据与原始数据的检查结果不符，已转为草图状态，请重新检查";
 
+constexpr const char* kMsgResultMismatch =
+    ">>文件中的计算结果与按文件数据重新计算的结果不符，已转为可计算分析状态，请重新计算";
+
 CMorvastDoc::CheckFn g_OpenCheck = nullptr;
+CMorvastDoc::RecalcFn g_OpenRecalc = nullptr;
 
 void Report(const std::string& text) { Prompts().AppMessageBox(text); }
 
@@ -218,6 +222,15 @@ bool CMorvastDoc::OpenProjectFile(const std::string& path)
             state = STATE_SKETCH;
             m_Slide.AppendMessage(kMsgWorkMismatch);
         }
+        // Results are shown only when their critical surface, calculated again on the file's
+        // data, gives the stored factor; otherwise the model waits for a new calculation.
+        CResultData& rd = m_Slide.m_ResultData;
+        if (state != STATE_SKETCH && g_OpenRecalc && rd.CalculateStatus == CALC_FINISHED &&
+            rd.nMinFs != -2 && !g_OpenRecalc(m_Slide)) {
+            state = STATE_CHECKED;
+            rd.CalculateStatus = CALC_NOT_RUN;
+            m_Slide.AppendMessage(kMsgResultMismatch);
+        }
         m_Slide.m_nState = state;
         m_Slide.m_Convert.status = state;
         m_tSaveTime = saveTime;
@@ -229,7 +242,11 @@ bool CMorvastDoc::OpenProjectFile(const std::string& path)
     }
 }
 
-void CMorvastDoc::SetOpenCheck(CheckFn check) { g_OpenCheck = check; }
+void CMorvastDoc::SetOpenCheck(CheckFn check, RecalcFn recalc)
+{
+    g_OpenCheck = check;
+    g_OpenRecalc = recalc;
+}
 
 bool CMorvastDoc::WorkingDataMatchCheck()
 {
@@ -248,7 +265,11 @@ bool CMorvastDoc::WorkingDataMatchCheck()
     f.m_PntLoadData = m_Slide.m_PntLoadData;
     f.m_SurfaceData = m_Slide.m_SurfaceData;
     f.m_PolygonData = m_Slide.m_PolygonData;
-    return g_OpenCheck(f) == 101 && SameModelData(m_Slide, f);
+    if (g_OpenCheck(f) != 101 || !SameCalculationData(m_Slide, f))
+        return false;
+    // What only the drawing reads is the fresh check's, whatever an earlier version stored.
+    TakeDrawingData(f, m_Slide);
+    return true;
 }
 
 bool CMorvastDoc::OnSaveDocument(const std::string& path)
