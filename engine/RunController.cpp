@@ -496,6 +496,12 @@ bool SameValue(double a, double b)
 
 bool SamePoint(const CPntStr& a, const CPntStr& b) { return SameValue(a.x, b.x) && SameValue(a.y, b.y); }
 
+bool SameCircle(const CScanResultInfo& a, const CScanResultInfo& b)
+{
+    return UsableFs(a.Fs) && SameValue(a.Fs, b.Fs) && SamePoint(a.CircleCentre, b.CircleCentre) &&
+           SameValue(a.Radius, b.Radius);
+}
+
 bool BrokenLineHolds(const CMySlide& s)
 {
     const CResultData& rd = s.m_ResultData;
@@ -540,25 +546,28 @@ bool CircleHolds(const CMySlide& s)
     std::vector<CSurfPntInfo> points;
     std::vector<CAnchorResultInfo> anchors;
     const int mode = s.m_Setting.GetSurface;
-    int code = 112;
-    if (mode == CSetting::GET_CENTRE_RADIUS) {
-        code = s.CalCircle(cand, rows, points, anchors, true);
-    } else {
-        // A search: the critical candidate's own radii or rises, with the steps of these
-        // settings; one too long to repeat on opening is left for the stored circle alone.
-        int trials = 0;
-        CSearchStop stop{[&trials] { return ++trials > kMaxRecheckTrials; }};
-        code = mode == CSetting::GET_CENTRE_RANGE
-                   ? s.SearchByCentre(cand, rows, points, anchors, &stop)
-                   : s.SearchByArcEnds(cand, rows, points, anchors, &stop);
-        if (stop.stopped) {
-            cand = stored;
-            cand.Fs = -1.0;
-            code = s.CalCircle(cand, rows, points, anchors, mode != CSetting::GET_CENTRE_RANGE);
-        }
-    }
-    return code == 101 && UsableFs(cand.Fs) && SameValue(cand.Fs, stored.Fs) &&
-           SamePoint(cand.CircleCentre, stored.CircleCentre) && SameValue(cand.Radius, stored.Radius);
+    if (mode == CSetting::GET_CENTRE_RADIUS)
+        return s.CalCircle(cand, rows, points, anchors, true) == 101 && SameCircle(cand, stored);
+    // A search: the critical candidate's own radii or rises, with the steps of these settings,
+    // until the stored circle is the best so far (a stopped run may have cut the search short
+    // there). One too long to repeat on opening is left for the stored circle alone.
+    int trials = 0;
+    bool reached = false;
+    CSearchStop stop{[&] {
+        reached = reached || SameCircle(cand, stored);
+        return reached || ++trials > kMaxRecheckTrials;
+    }};
+    const int code = mode == CSetting::GET_CENTRE_RANGE
+                         ? s.SearchByCentre(cand, rows, points, anchors, &stop)
+                         : s.SearchByArcEnds(cand, rows, points, anchors, &stop);
+    if (reached || (code == 101 && SameCircle(cand, stored)))
+        return true;
+    if (!stop.stopped)
+        return false;
+    cand = stored;
+    cand.Fs = -1.0;
+    return s.CalCircle(cand, rows, points, anchors, mode != CSetting::GET_CENTRE_RANGE) == 101 &&
+           SameCircle(cand, stored);
 }
 
 }  // namespace

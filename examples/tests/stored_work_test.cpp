@@ -179,7 +179,8 @@ TEST_F(StoredWork, ResultsThatTheDataNoLongerGiveOpenChecked)
                                                 examples::BuildHomogeneousSlope(s);
                                                 examples::SetGivenCircle(s);
                                             }};
-    // Radii so fine that opening repeats the stored circle only, not its candidate's search.
+    // Radii so fine that opening gives up repeating the candidate's search before it reaches
+    // the stored circle, and calculates that circle alone.
     const examples::ExampleProject fine = {"fine_steps.vlt", [](CMySlide& s) {
                                                examples::BuildHomogeneousSlope(s);
                                                examples::SetCentreGrid(s, 1, 1, 0.01, CPntStr(10, 70),
@@ -291,4 +292,39 @@ TEST_F(StoredWork, DrawingOnlyDataAreRebuiltNotCompared)
         EXPECT_TRUE(SameModelData(s, fresh.m_Slide));
         EXPECT_FALSE(s.m_PolygonData.PolygonList.empty());
     }
+}
+
+// A stop that cut the critical candidate's search short leaves the best of its first circles:
+// such a file reopens with its results.
+TEST_F(StoredWork, ARunStoppedPartWayReopensWithItsResults)
+{
+    const std::string path = Calculated("layered_wet.vlt");
+    {
+        CMorvastDoc doc(&registry);
+        ASSERT_TRUE(doc.OnOpenDocument(path));
+        CMySlide& s = doc.m_Slide;
+        CResultData& rd = s.m_ResultData;
+        const auto i = static_cast<std::size_t>(rd.nMinFs);
+        std::vector<CScanResultInfo> list;
+        ASSERT_GT(s.BuildSearchList(list), 0);
+        CScanResultInfo cand = list.at(i);
+        int trials = 0;
+        CSearchStop stop{[&trials] { return ++trials > 8; }};
+        std::vector<CResultListInfo> rows;
+        std::vector<CSurfPntInfo> points;
+        std::vector<CAnchorResultInfo> anchors;
+        ASSERT_EQ(s.SearchByCentre(cand, rows, points, anchors, &stop), 101);
+        ASSERT_TRUE(stop.stopped);
+        ASSERT_GT(cand.Fs, rd.ScanResultList[i].Fs);  // the whole search finds less
+        // No other candidate had finished.
+        rd.ScanResultList = list;
+        rd.ScanResultList[i] = cand;
+        rd.ResultList = rows;
+        ASSERT_TRUE(doc.OnSaveDocument(path));
+    }
+    CMorvastDoc doc(&registry);
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    EXPECT_EQ(doc.m_Slide.m_nState, STATE_QUERY);
+    EXPECT_EQ(doc.m_Slide.m_vecMessage.size(), 1u);
+    EXPECT_EQ(doc.m_Slide.m_ResultData.CalculateStatus, CALC_FINISHED);
 }
