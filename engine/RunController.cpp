@@ -519,8 +519,14 @@ bool BrokenLineHolds(const CMySlide& s)
     return UsableFs(f) && SameValue(f, rd.ScanResultList.front().Fs);
 }
 
-// Trial circles of the critical candidate's search that opening a file repeats at most.
-constexpr int kMaxRecheckTrials = 1000;
+// Trial circles of the critical candidate's search that opening a file repeats at most, fewer
+// when each has many slices and layers.
+int MaxRecheckTrials(const CMySlide& s)
+{
+    const double perTrial =
+        std::max(1, s.m_Setting.SliceNum) * (static_cast<double>(s.m_SoilData.SoilMap.size()) + 1.0);
+    return static_cast<int>(std::clamp(2e6 / perTrial, 1.0, 1000.0));
+}
 
 bool CircleHolds(const CMySlide& s)
 {
@@ -551,11 +557,12 @@ bool CircleHolds(const CMySlide& s)
     // A search: the critical candidate's own radii or rises, with the steps of these settings,
     // until the stored circle is the best so far (a stopped run may have cut the search short
     // there). One too long to repeat on opening is left for the stored circle alone.
+    const int maxTrials = MaxRecheckTrials(s);
     int trials = 0;
     bool reached = false;
     CSearchStop stop{[&] {
         reached = reached || SameCircle(cand, stored);
-        return reached || ++trials > kMaxRecheckTrials;
+        return reached || ++trials > maxTrials;
     }};
     const int code = mode == CSetting::GET_CENTRE_RANGE
                          ? s.SearchByCentre(cand, rows, points, anchors, &stop)
