@@ -68,7 +68,8 @@ QLabel* AngleIcon(QWidget* parent, bool anchor)
     return label;
 }
 
-std::string Fixed(double v, int decimals) { return FormatFixed(v, decimals); }
+// A value that is not zero never shows as zero.
+std::string Fixed(double v, int decimals) { return FormatCellValue(v, decimals); }
 
 }  // namespace
 
