@@ -136,6 +136,8 @@ CPointListDlg::CPointListDlg(Kind kind, std::vector<CPntStr> points, QWidget* pa
     resize(420, 360);
 }
 
+CPointListDlg::~CPointListDlg() { m_ListCtrl->disconnect(this); }
+
 void CPointListDlg::FillList() { FillPointRows(*m_ListCtrl, &m_PntList); }
 
 void CPointListDlg::OnEndLabelEditList(int row, int column)
@@ -207,6 +209,8 @@ std::vector<CPntStr>* CSoilDlg::SelectedLine()
     auto it = m_mapSoil.find(m_nSelKey);
     return it == m_mapSoil.end() ? nullptr : &it->second.PntList1;
 }
+
+CSoilDlg::~CSoilDlg() { m_ListCtrl->disconnect(this); }
 
 void CSoilDlg::FillList() { FillPointRows(*m_ListCtrl, SelectedLine()); }
 

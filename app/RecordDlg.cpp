@@ -96,6 +96,8 @@ CRecordGridDlg::CRecordGridDlg(QWidget* parent, int gridId, const std::vector<CR
     }
 }
 
+CRecordGridDlg::~CRecordGridDlg() { m_ListCtrl->disconnect(this); }
+
 void CRecordGridDlg::InitGrid()
 {
     connect(m_ListCtrl, &CListCtrlEx::endLabelEdit, this,
