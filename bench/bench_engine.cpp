@@ -441,6 +441,8 @@ void BM_EntryExitSearch(benchmark::State& state)
 BENCHMARK(BM_EntryExitSearch)->Apply(GridArgs);
 
 // The example projects' own searches as the program runs them: their slices, every thread.
+// Release, 15 threads of a shared machine: homogeneous 8 ms, layered_wet 15 ms, entry_exit 3 ms,
+// seismic 14 ms; on one core homogeneous 28 ms, layered_wet 91 ms.
 void BM_ExampleSearch(benchmark::State& state, const char* file)
 {
     const examples::ExampleProject* e = examples::FindExample(file);
