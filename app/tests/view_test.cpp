@@ -1,4 +1,5 @@
 // The drawing view: navigation, tools, states and commands, query and the calculation.
+#include <unistd.h>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -777,7 +778,8 @@ TEST_F(ViewTest, AFailedCheckOfAProjectOpenedCheckedLeavesSketchState)
     ASSERT_EQ(examples::CheckModel(old.m_Slide), 101u);
     old.m_Slide.m_GroundData.PntList1 = {{0, 10}, {20, 10}, {40, 30}};
     old.m_Slide.m_SurfaceData.CircleOutRightSet1.clear();
-    const std::string path = QDir::tempPath().toStdString() + "/view_test_checked.vlt";
+    const std::string path =
+        QDir::tempPath().toStdString() + "/view_test_checked_" + std::to_string(::getpid()) + ".vlt";
     ASSERT_TRUE(old.OnSaveDocument(path));
     view.reset();
     doc = std::make_unique<CMorvastDoc>();

@@ -2,6 +2,7 @@
 // that a check of its raw data gives, or it opens in sketch state; its results must be those
 // that its data give, or it opens checked.
 
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -57,7 +58,7 @@ protected:
     void SetUp() override
     {
         dir = fs::temp_directory_path() /
-              ("veltrin_stored_work_" +
+              ("veltrin_stored_work_" + std::to_string(::getpid()) + "_" +
                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
