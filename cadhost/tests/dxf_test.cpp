@@ -117,6 +117,7 @@ TEST(Dxf, OtherSectionsAndEntityKindsAreSkippedAndCrLfLinesRead)
     EXPECT_EQ(l->End, (Point3d{3, 4, 0}));
 }
 
+// The messages are the user's: Chinese, with the line and nothing but DXF names in Latin letters.
 TEST(Dxf, MalformedFilesGiveAnErrorAndLeaveTheDrawingAsItWas)
 {
     const std::string head = "0\nSECTION\n2\nENTITIES\n";
@@ -127,29 +128,45 @@ TEST(Dxf, MalformedFilesGiveAnErrorAndLeaveTheDrawingAsItWas)
         const char* error;
     };
     const Case cases[] = {
-        {"empty", "", "end of file"},
-        {"no EOF", head + "0\nENDSEC\n", "end of file"},
-        {"truncated entity", head + "0\nLINE\n10\n", "without a value"},
-        {"code not a number", head + "0\nLINE\nx\n1\n" + tail, "not a group code"},
-        {"coordinate not a number", head + "0\nLINE\n10\n1,5\n" + tail, "finite number"},
-        {"coordinate not finite", head + "0\nLINE\n10\nnan\n" + tail, "finite number"},
-        {"colour out of range", head + "0\nLINE\n62\n300\n" + tail, "colour"},
-        {"integer overflow", head + "0\nLWPOLYLINE\n90\n99999999999\n" + tail, "integer"},
-        {"vertex value first", head + "0\nLWPOLYLINE\n20\n1\n" + tail, "before its vertex"},
-        {"zero radius", head + "0\nCIRCLE\n40\n0\n" + tail, "radius"},
-        {"spline knots", head + "0\nSPLINE\n71\n3\n10\n0\n20\n0\n10\n1\n20\n0\n" + tail, "SPLINE"},
-        {"polyline without seqend", head + "0\nPOLYLINE\n0\nVERTEX\n10\n1\n" + tail, "SEQEND"},
-        {"text not UTF-8", head + "0\nTEXT\n1\n\xC3\x28\n" + tail, "UTF-8"},
-        {"no section", "0\nLINE\n0\nEOF\n", "SECTION"},
+        {"empty", "", "文件意外结束（缺少EOF）"},
+        {"no EOF", head + "0\nENDSEC\n", "文件意外结束（缺少EOF）"},
+        {"truncated entity", head + "0\nLINE\n10\n", "第7行：组码后缺少值"},
+        {"code not a number", head + "0\nLINE\nx\n1\n" + tail, "第7行：不是组码"},
+        {"coordinate not a number", head + "0\nLINE\n10\n1,5\n" + tail,
+         "第8行：组码10的值应为有限数值"},
+        {"coordinate not finite", head + "0\nLINE\n10\nnan\n" + tail,
+         "第8行：组码10的值应为有限数值"},
+        {"colour out of range", head + "0\nLINE\n62\n300\n" + tail, "第8行：颜色300不是颜色号"},
+        {"integer overflow", head + "0\nLWPOLYLINE\n90\n99999999999\n" + tail,
+         "第8行：组码90的值应为整数"},
+        {"vertex value first", head + "0\nLWPOLYLINE\n20\n1\n" + tail,
+         "第7行：顶点的值出现在顶点之前"},
+        {"zero radius", head + "0\nCIRCLE\n40\n0\n" + tail, "第5行：半径必须为正数"},
+        {"spline knots", head + "0\nSPLINE\n71\n3\n10\n0\n20\n0\n10\n1\n20\n0\n" + tail,
+         "第5行：SPLINE的阶数、节点与控制点不一致"},
+        {"polyline without seqend", head + "0\nPOLYLINE\n0\nVERTEX\n10\n1\n" + tail,
+         "第11行：POLYLINE缺少SEQEND"},
+        {"text not UTF-8", head + "0\nTEXT\n1\n\xC3\x28\n" + tail, "第8行：文字不是UTF-8编码"},
+        {"no section", "0\nLINE\n0\nEOF\n", "第1行：此处应为SECTION"},
+        {"section without a name", "0\nSECTION\n8\nX\n", "第1行：SECTION缺少名称"},
+        {"section not ended", "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n", "文件在段中意外结束"},
+        {"layer colour", "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nLAYER\n2\nA\n62\n0\n0\nENDTAB\n",
+         "第13行：图层颜色不是颜色号"},
     };
     for (const Case& c : cases) {
         Database db = Sample();
         const std::string before = WriteDxf(db);
         const DxfResult r = ReadDxf(c.text, db);
         EXPECT_FALSE(r.Ok) << c.what;
-        EXPECT_NE(r.Error.find(c.error), std::string::npos) << c.what << ": " << r.Error;
+        EXPECT_EQ(r.Error, c.error) << c.what;
         EXPECT_EQ(WriteDxf(db), before) << c.what;
     }
+    Database db;
+    const DxfResult missing = ReadDxfFile("/nonexistent-dir/x.dxf", db);
+    EXPECT_EQ(missing.Error, "无法打开文件 /nonexistent-dir/x.dxf");
+    std::string error;
+    EXPECT_FALSE(WriteDxfFile(db, "/nonexistent-dir/x.dxf", error));
+    EXPECT_EQ(error, "无法写入文件 /nonexistent-dir/x.dxf");
 }
 
 TEST(Dxf, FileWriteReplacesTheTargetOnlyWhenComplete)
