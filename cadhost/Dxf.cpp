@@ -242,6 +242,24 @@ bool ParseHandle(std::string_view s, unsigned long long& out)
     return true;
 }
 
+// Degrees as radians and back, finite for every finite angle (huge ones too, which the plain
+// formula takes past the double range).
+double ToRadians(double deg)
+{
+    const double rad = deg * kPi / 180.0;
+    return std::isfinite(rad) ? rad : deg * (kPi / 180.0);
+}
+
+double ToDegrees(double rad)
+{
+    double deg = rad * 180.0 / kPi;
+    if (!std::isfinite(deg))
+        deg = rad * (180.0 / kPi);
+    if (!std::isfinite(deg))
+        deg = std::fmod(rad, 2 * kPi) * 180.0 / kPi;
+    return deg;
+}
+
 // Values of one object's pairs, checked by kind of code.
 struct Group {
     std::vector<Pair> pairs;
@@ -273,18 +291,12 @@ struct Group {
         out = DecodeEscapes(p.value);
         return true;
     }
-    // Degrees as radians; refused when the angle or its way back to degrees is not finite.
     bool Angle(Reader& r, const Pair& p, double& out) const
     {
         double deg = 0;
         if (!Double(r, p, deg))
             return false;
-        const double rad = deg * kPi / 180.0;
-        if (!std::isfinite(rad) || !std::isfinite(rad * 180.0 / kPi)) {
-            r.SetError(StrFormat("第%d行：角度超出范围", p.line + 1));
-            return false;
-        }
-        out = rad;
+        out = ToRadians(deg);
         return true;
     }
 };
@@ -1074,13 +1086,7 @@ public:
         Pair(code, StrFormat("%.17g", v));
     }
     // Radians as degrees.
-    void Angle(int code, double rad)
-    {
-        double deg = rad * 180.0 / kPi;
-        if (!std::isfinite(deg))
-            deg = std::fmod(rad, 2 * kPi) * 180.0 / kPi;
-        Num(code, deg);
-    }
+    void Angle(int code, double rad) { Num(code, ToDegrees(rad)); }
     void Hex(int code, unsigned long long v) { Pair(code, StrFormat("%llX", v)); }
     void Pt(int base, const Point3d& p)
     {
