@@ -39,9 +39,9 @@ struct DxfSource {
         bool wrap = false;  // new records: the file had no table or section for them
     };
     std::vector<Piece> pieces;
-    std::string version;              // $ACADVER
+    std::string version;               // $ACADVER
     unsigned long long firstFree = 1;  // above every handle of the file
-    std::string modelSpace;           // handle of the model space block record
+    std::string modelSpace;            // handle of the model space block record
     std::string layerTable, styleTable;
     std::vector<RawPair> layerExtras;  // plot style and line weight of a layer read
 };
@@ -1064,7 +1064,8 @@ class Writer
 public:
     // `version`: $ACADVER of the file written ("" for this host's own form).
     explicit Writer(std::string_view version)
-        : m_Escape(!version.empty() && version < "AC1021"), m_Markers(version.empty() || version >= "AC1012")
+        : m_Escape(!version.empty() && version < "AC1021"),
+          m_Markers(version.empty() || version >= "AC1012")
     {
     }
 
@@ -1270,8 +1271,7 @@ void WriteLayer(Writer& w, const LayerRecord& l, const std::string& handle, cons
     w.Raw(extras);
 }
 
-void WriteStyle(Writer& w, const TextStyleRecord& s, const std::string& handle,
-                const std::string& owner)
+void WriteStyle(Writer& w, const TextStyleRecord& s, const std::string& handle, const std::string& owner)
 {
     w.Pair(0, "STYLE");
     w.Pair(5, handle);
@@ -1408,8 +1408,7 @@ std::string WriteWithSource(const Database& db, const DxfSource& src)
                 w.Raw(piece.pairs);
             else
                 WriteLayer(w, *l, piece.handle.empty() ? w.NextHandle() : piece.handle,
-                           piece.owner.empty() ? src.layerTable : piece.owner,
-                           LayerExtras(piece.pairs));
+                           piece.owner.empty() ? src.layerTable : piece.owner, LayerExtras(piece.pairs));
             break;
         }
         case Kind::Style: {
