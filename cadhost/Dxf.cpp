@@ -445,11 +445,15 @@ private:
         return false;
     }
 
+    // Own handles raise the first free one (group 5 of a dimension style is a block name).
     void NoteHandles(const std::vector<RawPair>& pairs)
     {
+        bool dimStyle = false;
         for (const RawPair& q : pairs) {
+            if (q.code == 0)
+                dimStyle = q.value == "DIMSTYLE";
             unsigned long long h = 0;
-            if ((q.code == 5 || q.code == 105) && ParseHandle(q.value, h))
+            if (((q.code == 5 && !dimStyle) || q.code == 105) && ParseHandle(q.value, h))
                 m_Src.firstFree = std::max(m_Src.firstFree, h + 1);
         }
     }
@@ -1111,6 +1115,8 @@ public:
         if (m_Markers && !owner.empty())
             Pair(330, owner);
     }
+    // Release 12 or older: no subclass markers, owners or lightweight polylines.
+    bool Legacy() const { return !m_Markers; }
     std::string& Out() { return m_Out; }
     std::string Take() { return std::move(m_Out); }
     std::string NextHandle() { return StrFormat("%llX", m_Handle++); }
@@ -1150,6 +1156,28 @@ bool WriteEntity(Writer& w, const Entity& e, const std::string& handle, const st
     }
     case EntityType::LwPolyline: {
         const auto& l = static_cast<const LwPolyline&>(e);
+        if (w.Legacy()) {  // as the old-style polyline these versions have
+            WriteEntityHead(w, "POLYLINE", l, handle, owner, "");
+            w.Int(66, 1);
+            w.Pt(10, Point3d{0, 0, l.Elevation});
+            w.Int(70, l.Closed ? 1 : 0);
+            for (const LwVertex& v : l.Vertices) {
+                w.Pair(0, "VERTEX");
+                w.Pair(5, w.NextHandle());
+                w.Str(8, l.Layer);
+                w.Pt(10, Point3d{v.x, v.y, l.Elevation});
+                if (v.StartWidth != 0.0)
+                    w.Num(40, v.StartWidth);
+                if (v.EndWidth != 0.0)
+                    w.Num(41, v.EndWidth);
+                if (v.Bulge != 0.0)
+                    w.Num(42, v.Bulge);
+            }
+            w.Pair(0, "SEQEND");
+            w.Pair(5, w.NextHandle());
+            w.Str(8, l.Layer);
+            return true;
+        }
         WriteEntityHead(w, "LWPOLYLINE", l, handle, owner, "AcDbPolyline");
         w.Int(90, static_cast<long long>(l.Vertices.size()));
         w.Int(70, l.Closed ? 1 : 0);

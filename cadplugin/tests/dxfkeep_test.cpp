@@ -23,7 +23,8 @@ namespace {
 // make VERSION OUT [cjk]: a drawing with what the host does not draw beside the lines the
 // plug-in picks. check ORIGINAL SAVED: every original entity, block and object is in the saved
 // drawing with its attributes, the result is on its own layer, and the audit finds nothing new
-// (release 2000 names in escapes are errors to it in the original already).
+// (release 2000 names in escapes are errors to it in the original already, and it mends the end
+// records of release 12 blocks).
 constexpr const char* kScript = R"PY(
 import re, sys, ezdxf
 
@@ -36,12 +37,15 @@ def make(version, out, cjk):
     ground, water, note = ("地面线", "地下水位", "注释") if cjk else ("GROUND", "WATER", "NOTE")
     for name, color in ((ground, 3), (water, 5), (note, 2)):
         doc.layers.add(name, color=color)
-    msp.add_lwpolyline([(0, 30), (10, 30), (20, 20), (40, 20)], dxfattribs={"layer": ground})
+    r12 = version == "R12"  # without MTEXT, ellipses, hatches and lightweight polylines
+    add_ground = msp.add_polyline2d if r12 else msp.add_lwpolyline
+    add_ground([(0, 30), (10, 30), (20, 20), (40, 20)], dxfattribs={"layer": ground})
     msp.add_line((0, 25), (40, 18), dxfattribs={"layer": water, "linetype": "DASHED"})
     msp.add_text("滑面" if cjk else "slope", dxfattribs={"layer": note, "height": 1.5}).set_placement((2, 32))
-    msp.add_mtext("多行\\P文字" if cjk else "first\\Psecond",
-                  dxfattribs={"layer": note, "char_height": 2.5}).set_location((1, 40))
-    msp.add_ellipse((5, 5), major_axis=(3, 1), ratio=0.5, dxfattribs={"color": 4})
+    if not r12:
+        msp.add_mtext("多行\\P文字" if cjk else "first\\Psecond",
+                      dxfattribs={"layer": note, "char_height": 2.5}).set_location((1, 40))
+        msp.add_ellipse((5, 5), major_axis=(3, 1), ratio=0.5, dxfattribs={"color": 4})
     msp.add_point((7, 7), dxfattribs={"layer": note})
     blk = doc.blocks.new("B1")
     blk.add_circle((0, 0), 1)
@@ -49,13 +53,19 @@ def make(version, out, cjk):
     ref = msp.add_blockref("B1", (3, 3), dxfattribs={"rotation": 30})
     ref.add_attrib("TAG", "value", (3, 1))
     msp.add_linear_dim(base=(0, 35), p1=(0, 30), p2=(40, 20)).render()
-    hatch = msp.add_hatch(color=2)
-    hatch.paths.add_polyline_path([(0, 0), (4, 0), (4, 3)], is_closed=True)
+    if not r12:
+        hatch = msp.add_hatch(color=2)
+        hatch.paths.add_polyline_path([(0, 0), (4, 0), (4, 3)], is_closed=True)
     doc.saveas(out)
 
 def errors(doc):
     auditor = doc.audit()
-    return sorted(e.message for e in auditor.errors + auditor.fixes)
+    return sorted(re.sub(r"#[0-9A-F]+", "#", e.message) for e in auditor.errors + auditor.fixes)
+
+def attribs(e):  # release 12 owners are made up at loading
+    d = e.dxf.all_existing_dxf_attribs()
+    if e.doc.dxfversion == "AC1009": d.pop("owner", None)
+    return d
 
 def check(original, saved):
     a, b = ezdxf.readfile(original), ezdxf.readfile(saved)
@@ -64,7 +74,7 @@ def check(original, saved):
         s = b.entitydb.get(e.dxf.handle)
         if s is None or s.dxftype() != e.dxftype():
             bad.append("missing %s %s" % (e.dxftype(), e.dxf.handle)); continue
-        if s.dxf.all_existing_dxf_attribs() != e.dxf.all_existing_dxf_attribs():
+        if attribs(s) != attribs(e):
             bad.append("changed %s %s" % (e.dxftype(), e.dxf.handle))
         if e.dxftype() == "MTEXT" and s.text != e.text: bad.append("mtext text")
         if e.dxftype() == "HATCH" and len(s.paths) != len(e.paths): bad.append("hatch paths")
@@ -81,13 +91,18 @@ def check(original, saved):
     if "VeltrinHZ" not in b.styles: bad.append("style VeltrinHZ")
     result = [e for e in b.modelspace() if e.dxf.layer == "Veltrin"]
     kinds = sorted(set(e.dxftype() for e in result))
-    if kinds != ["LINE", "LWPOLYLINE", "TEXT"]: bad.append("result kinds %s" % kinds)
+    polyline = "POLYLINE" if b.dxfversion == "AC1009" else "LWPOLYLINE"
+    if kinds != sorted(["LINE", polyline, "TEXT"]): bad.append("result kinds %s" % kinds)
     owner = b.modelspace().block_record_handle
-    if any(e.dxf.owner != owner for e in result): bad.append("result owner")
+    if any(e.dxf.owner != owner for e in result) and b.dxfversion != "AC1009": bad.append("result owner")
     lines = open(saved, encoding="utf-8").read().split("\n")
     pairs = list(zip(lines[0::2], lines[1::2]))
     body = pairs[next(i for i, p in enumerate(pairs) if p == ("  0", "ENDSEC")):]
-    handles = [v for c, v in body if c.strip() in ("5", "105")]
+    handles, kind = [], ""
+    for c, v in body:
+        kind = v if c.strip() == "0" else kind
+        if c.strip() == "105" or (c.strip() == "5" and kind != "DIMSTYLE"):  # else a block name
+            handles.append(v)
     if len(handles) != len(set(handles)): bad.append("handles repeat")
     seed = int(b.header["$HANDSEED"], 16)
     if any(int(h, 16) >= seed for h in handles): bad.append("handle seed")
@@ -145,6 +160,7 @@ TEST(DxfKeep, ADrawingOfAnotherProgramKeepsEverythingWhenTheResultIsImportedAndS
         {"R2013", false, "0 Defpoints GROUND NOTE Veltrin WATER"},
         {"R2000", true, "0 Defpoints Veltrin 地下水位 地面线 注释"},
         {"R2013", true, "0 Defpoints Veltrin 地下水位 地面线 注释"},
+        {"R12", false, "0 Defpoints GROUND NOTE Veltrin WATER"},
     };
     for (const Case& c : cases) {
         const std::string what = std::string(c.version) + (c.cjk ? " cjk" : "");
@@ -161,7 +177,8 @@ TEST(DxfKeep, ADrawingOfAnotherProgramKeepsEverythingWhenTheResultIsImportedAndS
         cadhost::Database db;
         const cadhost::DxfResult r = cadhost::ReadDxfFile(original, db);
         ASSERT_TRUE(r.Ok) << r.Error;
-        EXPECT_GE(r.Skipped, 6) << what;
+        const bool r12 = std::string(c.version) == "R12";
+        EXPECT_GE(r.Skipped, r12 ? 3 : 6) << what;
         const char* ground = c.cjk ? "地面线" : "GROUND";
         ASSERT_NE(db.FindLayer(ground), nullptr) << what;
         int picked = 0;
@@ -169,6 +186,8 @@ TEST(DxfKeep, ADrawingOfAnotherProgramKeepsEverythingWhenTheResultIsImportedAndS
             const cadhost::Entity* e = db.Get(id);
             if (const auto* pl = cadhost::EntityCast<cadhost::LwPolyline>(e))
                 picked += pl->Layer == ground && pl->Vertices.size() == 4;
+            if (const auto* pl = cadhost::EntityCast<cadhost::Polyline2d>(e))
+                picked += r12 && pl->Layer == ground && pl->Vertices.size() == 4;
             if (const auto* t = cadhost::EntityCast<cadhost::Text>(e))
                 EXPECT_EQ(t->TextString, c.cjk ? "滑面" : "slope") << what;
         }
