@@ -1092,7 +1092,6 @@ public:
     }
     // Radians as degrees.
     void Angle(int code, double rad) { Num(code, ToDegrees(rad)); }
-    void Hex(int code, unsigned long long v) { Pair(code, StrFormat("%llX", v)); }
     void Pt(int base, const Point3d& p)
     {
         Num(base, p.x);

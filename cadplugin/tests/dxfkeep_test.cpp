@@ -188,8 +188,9 @@ TEST(DxfKeep, ADrawingOfAnotherProgramKeepsEverythingWhenTheResultIsImportedAndS
                 picked += pl->Layer == ground && pl->Vertices.size() == 4;
             if (const auto* pl = cadhost::EntityCast<cadhost::Polyline2d>(e))
                 picked += r12 && pl->Layer == ground && pl->Vertices.size() == 4;
-            if (const auto* t = cadhost::EntityCast<cadhost::Text>(e))
+            if (const auto* t = cadhost::EntityCast<cadhost::Text>(e)) {
                 EXPECT_EQ(t->TextString, c.cjk ? "滑面" : "slope") << what;
+            }
         }
         EXPECT_EQ(picked, 1) << what;
 
