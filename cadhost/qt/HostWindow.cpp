@@ -416,7 +416,8 @@ bool HostWindow::OpenDrawing(const QString& path)
     doc->SetPath(path.toStdString());
     doc->ReplaceDb(std::move(db));
     if (r.Skipped > 0)
-        AppendOutput(QStringLiteral("\n%1 个实体未读入（不支持的类型）\n").arg(r.Skipped));
+        AppendOutput(
+            QStringLiteral("\n%1 个实体不能显示（不支持的类型），保存时原样保留\n").arg(r.Skipped));
     RefreshTabs();
     m_Canvas->ZoomExtents();
     return true;
