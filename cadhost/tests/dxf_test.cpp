@@ -374,9 +374,10 @@ TEST(Dxf, EscapesAreDecodedOnReadingAndWrittenAsTheVersionExpects)
         const bool escapes = std::string(version) == "AC1015";
         EXPECT_EQ(saved.find("\\U+5CA9\\U+571F\\U+5C42") != std::string::npos, escapes) << version;
         EXPECT_EQ(saved.find("岩土层") != std::string::npos, !escapes) << version;
-        if (escapes)
+        if (escapes) {
             EXPECT_TRUE(std::all_of(saved.begin(), saved.end(),
                                     [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+        }
         Database back;
         ASSERT_TRUE(ReadDxf(saved, back).Ok);
         EXPECT_NE(back.FindLayer("岩土层"), nullptr);
