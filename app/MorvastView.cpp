@@ -7,6 +7,7 @@
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QFontInfo>
 #include <QMenu>
 #include <QMouseEvent>
@@ -263,7 +264,7 @@ void CMorvastView::ShowOutputPane()
 void CMorvastView::SetCoordinateText(const std::string& text)
 {
     if (CMainFrame* f = CMainFrame::Get())
-        f->m_wndStatusBar.SetPaneText(0, QString::fromStdString(text));
+        f->SetCoordinateText(QString::fromStdString(text));
 }
 
 void CMorvastView::DrawOnWindow(const std::function<void(CDrawContext&)>& draw)
@@ -279,17 +280,33 @@ void CMorvastView::OnActivateView(bool activate)
     if (activate && GetDocument()) {
         RebuildInfoTree();
         RefreshOutputPane();
+        ShowPointerCoordinates();
     }
     CView::OnActivateView(activate);
+}
+
+void CMorvastView::ShowPointerCoordinates()
+{
+    CMySlide* s = GetSlide();
+    const QPoint p = mapFromGlobal(QCursor::pos());
+    if (!s || !isVisible() || !rect().contains(p)) {
+        SetCoordinateText(std::string());
+        return;
+    }
+    const CPntStr w = ClientToWorld(s->m_Convert, p.x(), p.y());
+    SetCoordinateText(StrFormat("X=%.3f,Y=%.3f", w.x, w.y));
+}
+
+void CMorvastView::leaveEvent(QEvent* event)
+{
+    SetCoordinateText(std::string());
+    CView::leaveEvent(event);
 }
 
 void CMorvastView::OnInitialUpdate()
 {
     CView::OnInitialUpdate();
-    if (CMySlide* s = GetSlide()) {
-        s->m_Convert.ScreenW = width();
-        s->m_Convert.ScreenH = height();
-    }
+    KeepVisibleArea(width(), height());
     Invalidate();
 }
 
@@ -391,11 +408,39 @@ void CMorvastView::paintEvent(QPaintEvent*)
 void CMorvastView::resizeEvent(QResizeEvent* event)
 {
     CView::resizeEvent(event);
-    if (CMySlide* s = GetSlide()) {
-        s->m_Convert.ScreenW = event->size().width();
-        s->m_Convert.ScreenH = event->size().height();
-    }
+    KeepVisibleArea(event->size().width(), event->size().height());
     m_bInvalid = true;
+}
+
+void CMorvastView::KeepVisibleArea(int w, int h)
+{
+    CMySlide* s = GetSlide();
+    if (!s)
+        return;
+    CConvert& c = s->m_Convert;
+    // The area to show is the one the mapping showed when it was last set by someone else
+    // (a fit, a zoom, a pan, an opened file): passing through other sizes does not change it.
+    const bool unchanged = m_bHasArea && c.blc == m_Kept.blc && c.StartX == m_Kept.StartX &&
+                           c.StartY == m_Kept.StartY && c.ScreenW == m_Kept.ScreenW &&
+                           c.ScreenH == m_Kept.ScreenH;
+    if (!unchanged) {
+        m_bHasArea = c.ScreenW > 0 && c.ScreenH > 0 && std::isfinite(c.blc) && c.blc > 0.0 &&
+                     std::isfinite(c.StartX) && std::isfinite(c.StartY);
+        if (m_bHasArea)
+            m_Area = {c.StartX, c.StartY, c.StartX + c.ScreenW * c.blc, c.StartY + c.ScreenH * c.blc};
+    }
+    if (m_bHasArea && w > 0 && h > 0) {
+        // The whole area, as large as it fits, about its centre.
+        const double blc = std::max((m_Area[2] - m_Area[0]) / w, (m_Area[3] - m_Area[1]) / h);
+        if (std::isfinite(blc) && blc > 0.0) {
+            c.blc = blc;
+            c.StartX = (m_Area[0] + m_Area[2]) / 2.0 - w * blc / 2.0;
+            c.StartY = (m_Area[1] + m_Area[3]) / 2.0 - h * blc / 2.0;
+        }
+    }
+    c.ScreenW = w;
+    c.ScreenH = h;
+    m_Kept = c;
 }
 
 bool CMorvastView::event(QEvent* event)
@@ -462,8 +507,7 @@ void CMorvastView::FitToWindow()
     CMySlide* s = GetSlide();
     if (!s)
         return;
-    s->UpdateExtents();
-    FitExtents(s->m_Convert);
+    s->FitDrawing();
     Invalidate();
 }
 
@@ -1128,7 +1172,12 @@ void CMorvastView::OnQueryDataOut()
     CMySlide& s = *GetSlide();
     if (CalcStatus() != CALC_FINISHED)
         return;
-    ::OnQueryDataOut(s, Prompts(), GetDocument()->GetPathName());
+    std::string path;
+    const bool written = ::OnQueryDataOut(s, Prompts(), GetDocument()->GetPathName(), &path);
+    if (path.empty())
+        return;  // cancelled
+    s.AppendMessage(written ? ">>计算书已导出：" + path : ">>错误：计算书未能写入：" + path);
+    RefreshOutputPane();
 }
 
 void CMorvastView::OnQueryDrawOut()

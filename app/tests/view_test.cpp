@@ -1170,6 +1170,42 @@ TEST_F(ViewTest, ExportsNeedAFinishedCalculationAndACancelledNameWritesNothing)
     EXPECT_EQ(prompts.ShownPrompts().size(), 2u);
 }
 
+// The report command says in the output pane which file it wrote, or that it could not.
+TEST_F(ViewTest, ReportExportNamesTheFileWrittenInTheLog)
+{
+    Calculated([](CMySlide& s) {
+        examples::BuildHomogeneousSlope(s);
+        examples::SetCentreGrid(s, 2, 2, 1.0);
+    });
+    view->OnCmdMsg(ID_QUERY_STATUS);
+    const std::string dir = QDir::tempPath().toStdString();
+    const std::string path = dir + "/view_test_报告.xls";
+    std::remove(path.c_str());
+    const std::size_t lines = slide().CopyMessages().size();
+    const int refreshes = view->outputRefreshes;
+    prompts.QueueSaveFile(path);
+    view->OnCmdMsg(ID_QUERY_DATAOUT);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(path)));
+    EXPECT_EQ(LastLog(), ">>计算书已导出：" + path);
+    EXPECT_EQ(slide().CopyMessages().size(), lines + 1);
+    EXPECT_EQ(view->outputRefreshes, refreshes + 1);
+    EXPECT_TRUE(prompts.Messages().empty());
+    std::remove(path.c_str());
+
+    const std::string bad = dir + "/view_test_no_such_folder/报告.xls";
+    prompts.QueueSaveFile(bad);
+    view->OnCmdMsg(ID_QUERY_DATAOUT);
+    EXPECT_EQ(LastLog(), ">>错误：计算书未能写入：" + bad);
+    ASSERT_EQ(prompts.Messages().size(), 1u);
+    EXPECT_NE(prompts.Messages()[0].find("无法写入文件"), std::string::npos);
+    EXPECT_EQ(view->outputRefreshes, refreshes + 2);
+
+    // Cancelled: no line.
+    prompts.QueueSaveFile(std::nullopt);
+    view->OnCmdMsg(ID_QUERY_DATAOUT);
+    EXPECT_EQ(slide().CopyMessages().size(), lines + 2);
+}
+
 // ---------------------------------------------------------------------------------------
 // Posted messages and painting
 
@@ -1404,6 +1440,60 @@ TEST(ViewInFrame, PanesAndStatusBarFollowTheView)
         view.OnActivateView(true);
         EXPECT_GT(frame.m_wndInfoView.m_wndTree.topLevelItemCount(), 0);
     }
+}
+
+// Switching tabs shows the coordinates of the view now under the pointer, or none when the
+// pointer is elsewhere; leaving the view takes them away.
+TEST(ViewInFrame, StatusBarCoordinatesFollowTheTabUnderThePointer)
+{
+    EnsureViewApp();
+    CMainFrame frame;
+    ASSERT_TRUE(frame.LoadFrame());
+    frame.resize(900, 700);
+    frame.show();
+    CMorvastView* views[2] = {};
+    CChildFrame* children[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        auto owned = std::make_unique<CMorvastDoc>();
+        examples::BuildHomogeneousSlope(owned->m_Slide);
+        for (CPntStr& p : owned->m_Slide.m_GroundData.PntList1)
+            p.x += 100.0 * i;  // another place: other coordinates under the same pixel
+        views[i] = new CMorvastView(owned.get());
+        children[i] = frame.AddChild(std::move(owned), views[i], IDR_MorvastTYPE, "项目");
+        views[i]->OnCmdMsg(ID_VIEW_ZOOMALL);
+    }
+    QCoreApplication::processEvents();
+    auto text = [&] { return frame.m_wndStatusBar.PaneText(0).toStdString(); };
+    auto coords = [](CMorvastView* v, QPoint p) {
+        const CPntStr w = ClientToWorld(v->GetSlide()->m_Convert, p.x(), p.y());
+        return StrFormat("X=%.3f,Y=%.3f", w.x, w.y);
+    };
+    const QPoint p(50, 60);
+    frame.ActivateChild(children[0]);
+    QCoreApplication::processEvents();
+    QCursor::setPos(views[0]->mapToGlobal(p));
+    QTest::mouseMove(views[0], p);
+    ASSERT_EQ(text(), coords(views[0], p));
+
+    frame.ActivateChild(children[1]);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(views[1]->mapFromGlobal(QCursor::pos()), p);  // both tabs fill the same area
+    EXPECT_NE(coords(views[1], p), coords(views[0], p));
+    EXPECT_EQ(text(), coords(views[1], p));
+
+    QCursor::setPos(frame.mapToGlobal(QPoint(-500, -500)));
+    frame.ActivateChild(children[0]);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame.m_wndStatusBar.PaneText(0), CMainFrame::CoordinatePaneText());
+
+    QCursor::setPos(views[0]->mapToGlobal(p));
+    QTest::mouseMove(views[0], p);
+    ASSERT_EQ(text(), coords(views[0], p));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(views[0], &leave);
+    EXPECT_EQ(frame.m_wndStatusBar.PaneText(0), CMainFrame::CoordinatePaneText());
+    for (CChildFrame* c : children)
+        delete c;
 }
 
 // A project child of the main frame: its commands arrive through the frame's routing, and
