@@ -40,6 +40,7 @@
 #include "platform/Prompts.h"
 #include "platform/RecordingDC.h"
 #include "platform/Text.h"
+#include "platform/qt/QtDrawContext.h"
 
 #include "TestApp.h"
 
@@ -1109,6 +1110,89 @@ TEST_F(ViewTest, HoverShowsACentreOncePinAddsItOnceAndAnUnusableFsShowsNothing)
     EXPECT_TRUE(view->window.CallsOf(DrawOp::TextOut).empty());
 }
 
+// On a dense map (the view zoomed far out, the crosses on top of each other) the label of
+// the least Fs is drawn over every cross: each pixel that the label inks alone is inked on
+// the view too.
+TEST_F(ViewTest, TheLeastFsLabelStaysReadableOnADenseMap)
+{
+    Calculated([](CMySlide& s) {
+        examples::BuildHomogeneousSlope(s);
+        examples::SetCentreGrid(s, 21, 21, 1.0);
+    });
+    view->OnCmdMsg(ID_QUERY_STATUS);
+    view->OnCmdMsg(ID_VIEW_ZOOMALL);
+    const CResultData& rd = slide().m_ResultData;
+    ASSERT_GE(rd.nMinFs, 0);
+    const CScanResultInfo& critical = rd.ScanResultList[static_cast<std::size_t>(rd.nMinFs)];
+    int cx = 0, cy = 0;
+    for (int i = 0; i < 6; ++i) {  // the wheel, about the critical centre
+        slide().m_Convert.WorldToScreen(critical.CircleCentre, cx, cy);
+        QWheelEvent wheel(QPointF(cx, cy), view->mapToGlobal(QPointF(cx, cy)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view.get(), &wheel);
+    }
+    slide().m_Convert.WorldToScreen(critical.CircleCentre, cx, cy);
+    view->repaint();
+    const QImage shown = view->Surface();
+
+    QImage alone(shown.size(), QImage::Format_RGB32);
+    alone.fill(Qt::white);
+    {
+        QPainter painter(&alone);
+        CQtDrawContext dc(painter);
+        dc.SetTextAlign(TA_BOTTOM);
+        dc.TextOut(cx, cy, StrFormat("%.3f", critical.Fs));
+    }
+    auto dark = [](QRgb c, int limit) {
+        return qRed(c) < limit && qGreen(c) < limit && qBlue(c) < limit;
+    };
+    int inked = 0, covered = 0;
+    for (int y = 0; y < alone.height(); ++y)
+        for (int x = 0; x < alone.width(); ++x)
+            if (dark(alone.pixel(x, y), 90)) {
+                ++inked;
+                covered += !dark(shown.pixel(x, y), 120);
+            }
+    ASSERT_GT(inked, 10);
+    EXPECT_EQ(covered, 0) << "of " << inked << " label pixels";
+}
+
+// In the query state the fit takes in what the result map draws: with entry and exit
+// ranges the searched centres lie high above the slope, and each of them, the critical one
+// included, is inside the view after the fit.
+TEST_F(ViewTest, FitTakesInTheSearchedCentres)
+{
+    Calculated([](CMySlide& s) {
+        examples::BuildHomogeneousSlope(s);
+        examples::SetEntryExit(s, 1.0, 1.0);
+    });
+    view->OnCmdMsg(ID_QUERY_STATUS);
+    view->OnCmdMsg(ID_VIEW_ZOOMALL);
+    view->repaint();
+    const CResultData& rd = slide().m_ResultData;
+    ASSERT_GE(rd.nMinFs, 0);
+    ASSERT_GT(rd.HitPntList.size(), 10u);
+    int outside = 0;
+    for (const CHitPntInfo& h : rd.HitPntList)
+        outside +=
+            !(h.Pnt.x >= 0 && h.Pnt.x < view->width() && h.Pnt.y >= 0 && h.Pnt.y < view->height());
+    EXPECT_EQ(outside, 0);
+    int cx = 0, cy = 0;
+    slide().m_Convert.WorldToScreen(rd.ScanResultList[static_cast<std::size_t>(rd.nMinFs)].CircleCentre,
+                                    cx, cy);
+    EXPECT_GE(cy, 16);  // room for its label above it
+    // The model extents themselves are the model's.
+    const CConvert fitted = slide().m_Convert;
+    slide().UpdateExtents();
+    EXPECT_EQ(slide().m_Convert.RTData, fitted.RTData);
+    EXPECT_EQ(slide().m_Convert.Origin, fitted.Origin);
+
+    // Back in the checked state the results are not drawn and the fit is the model's.
+    view->OnCmdMsg(ID_QUERY_STATUS);
+    view->OnCmdMsg(ID_VIEW_ZOOMALL);
+    EXPECT_LT(slide().m_Convert.blc, fitted.blc);
+}
+
 TEST_F(ViewTest, SurfaceToggleOpensTheDialogOnlyToSwitchOn)
 {
     Calculated([](CMySlide& s) {
@@ -1440,6 +1524,56 @@ TEST(ViewInFrame, PanesAndStatusBarFollowTheView)
         view.OnActivateView(true);
         EXPECT_GT(frame.m_wndInfoView.m_wndTree.topLevelItemCount(), 0);
     }
+}
+
+// Hiding the panes gives the view more room: it shows the same part of the model, as large
+// as it fits and about the same centre, and showing them again brings back the same picture.
+TEST(ViewInFrame, TheViewKeepsItsVisibleAreaWhenThePanesComeAndGo)
+{
+    EnsureViewApp();
+    CMainFrame frame;
+    ASSERT_TRUE(frame.LoadFrame());
+    frame.resize(1000, 750);
+    frame.show();
+    auto owned = std::make_unique<CMorvastDoc>();
+    CMorvastDoc* doc = owned.get();
+    examples::BuildHomogeneousSlope(doc->m_Slide);
+    auto* view = new CMorvastView(doc);
+    CChildFrame* child = frame.AddChild(std::move(owned), view, IDR_MorvastTYPE, "项目1");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(frame.OnCommand(ID_VIEW_ZOOMALL));
+    const CConvert before = doc->m_Slide.m_Convert;
+    const QSize small = view->size();
+    auto centre = [&] {
+        return ClientToWorld(doc->m_Slide.m_Convert, view->width() / 2, view->height() / 2);
+    };
+    const CPntStr middle = centre();
+
+    EXPECT_TRUE(frame.OnCommand(ID_WINDOW_PANE));
+    EXPECT_TRUE(frame.OnCommand(ID_WINDOW_OUTPUT));
+    QCoreApplication::processEvents();
+    ASSERT_GT(view->width(), small.width());
+    ASSERT_GT(view->height(), small.height());
+    const CConvert& c = doc->m_Slide.m_Convert;
+    EXPECT_EQ(c.ScreenW, view->width());
+    EXPECT_EQ(c.ScreenH, view->height());
+    EXPECT_NEAR(centre().x, middle.x, 2 * c.blc);
+    EXPECT_NEAR(centre().y, middle.y, 2 * c.blc);
+    // What was shown is shown whole and fills the larger view's width or height.
+    const double w = before.ScreenW * before.blc / c.blc, h = before.ScreenH * before.blc / c.blc;
+    EXPECT_LE(w, view->width() + 1e-6);
+    EXPECT_LE(h, view->height() + 1e-6);
+    EXPECT_GT(std::max(w / view->width(), h / view->height()), 0.999);
+    EXPECT_LT(c.blc, before.blc);
+
+    EXPECT_TRUE(frame.OnCommand(ID_WINDOW_PANE));
+    EXPECT_TRUE(frame.OnCommand(ID_WINDOW_OUTPUT));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(view->size(), small);
+    EXPECT_NEAR(c.blc, before.blc, 1e-9 * before.blc);
+    EXPECT_NEAR(c.StartX, before.StartX, 1e-6);
+    EXPECT_NEAR(c.StartY, before.StartY, 1e-6);
+    delete child;
 }
 
 // Switching tabs shows the coordinates of the view now under the pointer, or none when the
