@@ -644,7 +644,7 @@ bool CMainFrame::LoadFrame()
     m_wndOutput.setObjectName(QStringLiteral("OutputWnd"));
     addDockWidget(Qt::LeftDockWidgetArea, &m_wndInfoView);
     addDockWidget(Qt::BottomDockWidgetArea, &m_wndOutput);
-    resizeDocks({&m_wndInfoView}, {200}, Qt::Horizontal);
+    resizeDocks({&m_wndInfoView}, {m_wndInfoView.DefaultWidth()}, Qt::Horizontal);
     resizeDocks({&m_wndOutput}, {200}, Qt::Vertical);
     m_wndInfoView.setWindowIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     m_wndOutput.setWindowIcon(style()->standardIcon(QStyle::SP_FileDialogListView));

@@ -14,7 +14,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPrinter>
-#include <QRegion>
 #include <QResizeEvent>
 #include <QWheelEvent>
 
@@ -315,56 +314,30 @@ void CMorvastView::OnPrint(QPainter& painter, QPrinter&)
     CMySlide* s = GetSlide();
     if (!s)
         return;
-    // The window's drawing, scaled into the page with its proportions kept, drawn through
-    // the drawing context in the page's own pixels: lines and text at the printer's
-    // resolution, texts as large against the drawing as on screen. The screen's mapping and
-    // its list of drawn centres come back afterwards.
+    // The whole window's drawing at one scale, as large as the printable area takes it with
+    // its proportions kept: the model, the legend, crosses, arrows, line widths and texts all
+    // keep their sizes against each other as on screen. Drawn through the drawing context,
+    // so that lines stay lines and texts text.
     const QRect page = painter.viewport();
-    const CConvert screen = s->m_Convert;
-    const std::vector<CHitPntInfo> hits = s->m_ResultData.HitPntList;
-    const int w = std::max(screen.ScreenW, 1), h = std::max(screen.ScreenH, 1);
+    const CConvert& c = s->m_Convert;
+    const int w = std::max(c.ScreenW, 1), h = std::max(c.ScreenH, 1);
     const double k =
         std::min(static_cast<double>(page.width()) / w, static_cast<double>(page.height()) / h);
-    if (!(k > 0.0) || !std::isfinite(screen.blc) || screen.blc <= 0.0)
+    if (!(k > 0.0) || !std::isfinite(k) || !std::isfinite(c.blc) || c.blc <= 0.0)
         return;
-    const int textPx = std::max(QFontInfo(font()).pixelSize(), 1);
-    auto draw = [&](int fontPx) {
-        QFont f = font();
-        f.setPixelSize(std::max(fontPx, 1));
-        painter.setFont(f);
-        CQtDrawContext dc(painter);
-        s->Draw(dc);
-    };
-    auto scaled = [k](const QRect& r) {
-        return QRect(static_cast<int>(r.x() * k), static_cast<int>(r.y() * k),
-                     static_cast<int>(std::ceil(r.width() * k)),
-                     static_cast<int>(std::ceil(r.height() * k)));
-    };
-    // The result map's colour legend stands at fixed window pixels (boxes and labels within
-    // 110 by 365 at the top left); on a finer page that corner is drawn from the window's own
-    // mapping, scaled, so that the labels keep their spacing.
-    const QRect legend(0, 0, 110, 365);
-    const bool legendScaled = s->m_nState == STATE_QUERY && k > 1.0;
-
-    CConvert& c = s->m_Convert;
-    c.blc = screen.blc / k;
-    c.ScreenW = page.width();
-    c.ScreenH = static_cast<int>(std::lround(h * k));
+    const std::vector<CHitPntInfo> hits = s->m_ResultData.HitPntList;
     painter.save();
-    QRegion clip(scaled(QRect(0, 0, w, h)));
-    if (legendScaled)
-        clip -= scaled(legend);
-    painter.setClipRegion(clip);
-    draw(static_cast<int>(std::lround(textPx * k)));
-    painter.restore();
-    s->m_Convert = screen;
-    if (legendScaled) {
-        painter.save();
-        painter.scale(k, k);
-        painter.setClipRect(legend);
-        draw(textPx);
-        painter.restore();
+    painter.scale(k, k);
+    painter.setClipRect(QRect(0, 0, w, h));
+    QFont f = font();
+    f.setPixelSize(std::max(QFontInfo(font()).pixelSize(), 1));
+    painter.setFont(f);
+    {
+        CQtDrawContext dc(painter, true);
+        s->Draw(dc);
     }
+    painter.restore();
+    // The hover goes on finding the window's centres.
     s->m_ResultData.HitPntList = hits;
 }
 

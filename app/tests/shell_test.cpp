@@ -8,6 +8,7 @@
 #include <QActionGroup>
 #include <QDate>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QDropEvent>
@@ -28,12 +29,14 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QThreadPool>
 #include <QUrl>
 
 #include "TestApp.h"
 #include "app/MainFrame.h"
 #include "app/MorvastApp.h"
+#include "app/InfoView.h"
 #include "app/MorvastView.h"
 #include "app/Resource.h"
 #include "app/StartDoc.h"
@@ -228,6 +231,50 @@ TEST_F(Shell, StyleMenuMarksTheStyleInUse)
     EXPECT_EQ(marked(), "默认样式(&D)");
     for (QAction* a : menu->actions())
         EXPECT_TRUE(a->actionGroup() && a->actionGroup()->isExclusive());  // radio marks
+}
+
+// The calculated example, opened in the program's default window, shows its drawing as the
+// fit command leaves it, and the information pane shows its result lines whole.
+TEST_F(Shell, CalculatedExampleOpensFittedWithItsResultLinesWhole)
+{
+    const std::filesystem::path built =
+        QCoreApplication::applicationDirPath().toStdString() + "/../examples/layered_wet.vlt";
+    ASSERT_TRUE(std::filesystem::exists(built)) << "written by the build: " << built;
+    const std::string path = TempPath("layered_wet.vlt");
+    std::filesystem::copy_file(built, path, std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(Start());
+    ASSERT_NE(theApp.OpenDocumentFile(path), nullptr);
+    QCoreApplication::processEvents();
+    auto* view = dynamic_cast<CMorvastView*>(Frame().GetActiveView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->GetSlide()->m_nState, STATE_QUERY);
+    const CConvert opened = view->GetSlide()->m_Convert;
+    EXPECT_EQ(opened.ScreenW, view->width());
+    EXPECT_EQ(opened.ScreenH, view->height());
+    EXPECT_TRUE(Frame().OnCommand(ID_VIEW_ZOOMALL));
+    const CConvert& fitted = view->GetSlide()->m_Convert;
+    EXPECT_NEAR(opened.blc, fitted.blc, 0.01 * fitted.blc);
+    EXPECT_NEAR(opened.StartX, fitted.StartX, 5 * fitted.blc);
+    EXPECT_NEAR(opened.StartY, fitted.StartY, 5 * fitted.blc);
+
+    CViewTree& tree = Frame().m_wndInfoView.m_wndTree;
+    const QFontMetrics fm(tree.font());
+    QTreeWidgetItem* root = tree.topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    int lines = 0;
+    for (int i = 0; i < root->childCount(); ++i) {
+        QTreeWidgetItem* group = root->child(i);
+        if (group->text(0) != QStringLiteral("计算结果") && group->text(0) != QStringLiteral("校核结果"))
+            continue;
+        for (int k = 0; k < group->childCount(); ++k) {
+            QTreeWidgetItem* line = group->child(k);
+            const int right = tree.visualItemRect(line).left() + tree.iconSize().width() + 6 +
+                              fm.horizontalAdvance(line->text(0));
+            EXPECT_LE(right, tree.viewport()->width()) << line->text(0).toStdString();
+            ++lines;
+        }
+    }
+    EXPECT_EQ(lines, 4);
 }
 
 TEST_F(Shell, PaneButtonsToggleTheirPaneOnEveryClick)

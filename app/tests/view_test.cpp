@@ -4,6 +4,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,11 +15,13 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QDir>
+#include <QPageLayout>
 #include <QPainter>
 #include <QPointer>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -1493,6 +1496,114 @@ TEST_F(ViewTest, PrintingToAPdfFileDrawsVectorsAndText)
     EXPECT_FALSE(pdf.readAll().contains("/Subtype /Image"));  // no bitmap of the screen
     pdf.close();
     QFile::remove(path);
+}
+
+// A printed factor map is the window's picture at one scale, as large as the printable area
+// takes it: rasterised back at one pixel per window pixel it shows what the window shows (the
+// crosses, line widths and texts at their size against the drawing, the legend with them), and
+// the positions of its texts give one scale for the legend and the model.
+TEST_F(ViewTest, APrintedMapIsTheWindowAtOneScaleFillingThePrintableArea)
+{
+    Calculated([](CMySlide& s) {
+        examples::BuildHomogeneousSlope(s);
+        examples::SetCentreGrid(s, 11, 11, 1.0);
+    });
+    view->OnCmdMsg(ID_QUERY_STATUS);
+    view->OnCmdMsg(ID_VIEW_ZOOMALL);
+    view->repaint();
+    const QImage screen = view->Surface();
+    const int w = screen.width(), h = screen.height();
+    const CResultData& rd = slide().m_ResultData;
+    ASSERT_GE(rd.nMinFs, 0);
+    const CScanResultInfo& critical = rd.ScanResultList[static_cast<std::size_t>(rd.nMinFs)];
+    int cx = 0, cy = 0;
+    slide().m_Convert.WorldToScreen(critical.CircleCentre, cx, cy);
+
+    const QString dir = QDir::tempPath() + QStringLiteral("/view_test_print_scale");
+    QDir(dir).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString pdf = dir + QStringLiteral("/map.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    ASSERT_TRUE(view->PrintTo(printer));
+    const QRectF area = printer.pageLayout().paintRect(QPageLayout::Point);
+
+    auto run = [](const QString& tool, const QStringList& args) {
+        QProcess p;
+        p.start(tool, args);
+        EXPECT_TRUE(p.waitForFinished(30000)) << tool.toStdString() << " (poppler-utils) is needed";
+        EXPECT_EQ(p.exitCode(), 0) << tool.toStdString();
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    // Words with their boxes, in points from the page's top left.
+    const QString html =
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    struct Word {
+        double x0, y0, x1, y1;
+    };
+    std::map<std::string, std::vector<Word>> words;
+    const QRegularExpression re(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" "
+                                               "xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    for (auto it = re.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        words[m.captured(5).toStdString()].push_back({m.captured(1).toDouble(), m.captured(2).toDouble(),
+                                                      m.captured(3).toDouble(),
+                                                      m.captured(4).toDouble()});
+    }
+    const std::string title = "边坡稳定系数", top = StrFormat("%.3f+", rd.Legend.LegendMax);
+    const std::string fs = StrFormat("%.3f", critical.Fs);
+    ASSERT_EQ(words[title].size(), 1u) << html.toStdString();
+    ASSERT_EQ(words[top].size(), 1u) << html.toStdString();
+    ASSERT_FALSE(words[fs].empty()) << html.toStdString();
+    const Word t = words[title][0], l = words[top][0];
+    Word f = words[fs][0];
+    for (const Word& c : words[fs])  // the critical label, not a legend label of that value
+        if (c.x0 > f.x0)
+            f = c;
+    // Legend: title at window x 10, the top label's bottom at y 342; the model: the label of
+    // the least Fs at the critical centre.
+    const double kLegend = (l.y1 - t.y1) / (342.0 - 28.0);
+    const double kModel = (f.x0 - t.x0) / (cx - 10.0);
+    EXPECT_NEAR(kModel, kLegend, 0.02 * kLegend);
+    // The window fills the printable width or height, aspect kept.
+    const double k = std::min(area.width() / w, area.height() / h);
+    EXPECT_NEAR(kLegend, k, 0.02 * k);
+
+    // Rasterised at one pixel per window pixel: the same picture.
+    const double dpi = 72.0 / k;
+    run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QString::number(dpi, 'f', 4), QStringLiteral("-x"),
+         QString::number(std::lround(area.left() / k)), QStringLiteral("-y"),
+         QString::number(std::lround(area.top() / k)), QStringLiteral("-W"), QString::number(w),
+         QStringLiteral("-H"), QString::number(h), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+         pdf, dir + QStringLiteral("/map")});
+    const QImage printed(dir + QStringLiteral("/map.png"));
+    ASSERT_EQ(printed.size(), screen.size());
+    auto ink = [](const QImage& img, int x, int y) {
+        const QRgb c = img.pixel(x, y);
+        return qRed(c) < 200 || qGreen(c) < 200 || qBlue(c) < 200;
+    };
+    auto near = [&](const QImage& img, int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (x + dx >= 0 && y + dy >= 0 && x + dx < w && y + dy < h && ink(img, x + dx, y + dy))
+                    return true;
+        return false;
+    };
+    int inked = 0, missing = 0, extra = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (ink(screen, x, y)) {
+                ++inked;
+                missing += !near(printed, x, y);
+            }
+            extra += ink(printed, x, y) && !near(screen, x, y);
+        }
+    ASSERT_GT(inked, 1000);
+    EXPECT_LT(missing, inked / 50) << "window pixels not on the page, of " << inked;
+    EXPECT_LT(extra, inked / 50) << "page pixels not in the window, of " << inked;
+    QDir(dir).removeRecursively();
 }
 
 // The real main frame: the status bar, the log of the output pane and the tree.
