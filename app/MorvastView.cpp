@@ -298,7 +298,10 @@ void CMorvastView::ShowPointerCoordinates()
 
 void CMorvastView::leaveEvent(QEvent* event)
 {
-    SetCoordinateText(std::string());
+    // A tab going to the background leaves the status bar to the active one.
+    CMainFrame* f = CMainFrame::Get();
+    if (!f || f->GetActiveView() == this)
+        SetCoordinateText(std::string());
     CView::leaveEvent(event);
 }
 

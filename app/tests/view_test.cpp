@@ -1725,6 +1725,9 @@ TEST(ViewInFrame, StatusBarCoordinatesFollowTheTabUnderThePointer)
     ASSERT_EQ(views[1]->mapFromGlobal(QCursor::pos()), p);  // both tabs fill the same area
     EXPECT_NE(coords(views[1], p), coords(views[0], p));
     EXPECT_EQ(text(), coords(views[1], p));
+    QEvent hidden(QEvent::Leave);  // the tab gone to the background
+    QCoreApplication::sendEvent(views[0], &hidden);
+    EXPECT_EQ(text(), coords(views[1], p));
 
     QCursor::setPos(frame.mapToGlobal(QPoint(-500, -500)));
     frame.ActivateChild(children[0]);
