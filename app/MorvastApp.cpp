@@ -215,10 +215,18 @@ bool CMorvastApp::InitInstance(const QStringList& args)
     return true;
 }
 
+QPrinter& CMorvastApp::Printer()
+{
+    if (!m_pPrinter)
+        m_pPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *m_pPrinter;
+}
+
 int CMorvastApp::ExitInstance()
 {
     delete m_pMainWnd;
     m_pMainWnd = nullptr;
+    m_pPrinter.reset();
     m_pProjectTemplate = nullptr;
     m_pStartTemplate = nullptr;
     m_Templates.clear();
@@ -267,8 +275,7 @@ bool CMorvastApp::OnCmdMsg(unsigned id)
     case ID_FILE_NEW: OnFileNew(); return true;
     case ID_FILE_OPEN: OnFileOpen(); return true;
     case ID_FILE_PRINT_SETUP: {
-        QPrinter printer;
-        QPageSetupDialog dialog(&printer, m_pMainWnd);
+        QPageSetupDialog dialog(&Printer(), m_pMainWnd);
         dialog.exec();
         return true;
     }
