@@ -552,7 +552,8 @@ void OnNextDialog(std::function<void(QDialog*)> act)
             return;
         timer->stop();
         timer->deleteLater();
-        QTest::qWaitForWindowExposed(dlg, 2000);
+        if (!QTest::qWaitForWindowExposed(dlg, 2000))
+            ADD_FAILURE() << "dialog not shown";
         act(dlg);
         if (dlg->isVisible())
             dlg->reject();
