@@ -690,20 +690,34 @@ void HostWindow::closeEvent(QCloseEvent* e)
 
 void HostWindow::dragEnterEvent(QDragEnterEvent* e)
 {
-    if (!PluginFiles(e->mimeData()).isEmpty())
-        e->acceptProposedAction();
-    else
+    // The file stays where it is: the drag source is told it was copied.
+    if (!PluginFiles(e->mimeData()).isEmpty() && (e->possibleActions() & Qt::CopyAction)) {
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+    } else {
         QMainWindow::dragEnterEvent(e);
+    }
+}
+
+void HostWindow::dragMoveEvent(QDragMoveEvent* e)
+{
+    if (!PluginFiles(e->mimeData()).isEmpty() && (e->possibleActions() & Qt::CopyAction)) {
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+    } else {
+        QMainWindow::dragMoveEvent(e);
+    }
 }
 
 void HostWindow::dropEvent(QDropEvent* e)
 {
     const QStringList files = PluginFiles(e->mimeData());
-    if (files.isEmpty()) {
+    if (files.isEmpty() || !(e->possibleActions() & Qt::CopyAction)) {
         QMainWindow::dropEvent(e);
         return;
     }
-    e->acceptProposedAction();
+    e->setDropAction(Qt::CopyAction);
+    e->accept();
     for (const QString& f : files)
         LoadPluginFile(f);
 }

@@ -19,6 +19,7 @@
 #include "cadhost/Dxf.h"
 #include "cadhost/qt/AppLoadDialog.h"
 #include "cadhost/qt/HostWindow.h"
+#include "cadhost/tests/qt/Deadline.h"
 #include "platform/Prompts.h"
 #include "platform/Registry.h"
 
@@ -65,6 +66,7 @@ struct Record {
 TEST(HostWindow, OpensADrawingAndAnswersInputFromTheCommandLineAndTheCanvas)
 {
     App();
+    test::Deadline deadline;
     const std::string path = ::testing::TempDir() + "cadhost_window_test.dxf";
     Database db;
     Line l;
@@ -165,13 +167,18 @@ TEST(HostWindow, BrowserCommandHandsTheAddressToTheOpener)
     w.NewDrawing();
     std::vector<std::string> opened;
     w.TheHost().SetUrlOpener([&](const std::string& url) {
-        opened.push_back(url);
+        opened.push_back(url.substr(0, 100));
         return true;
     });
     w.RunMacro(QStringLiteral("_browser http://home.example/ "));
     w.Execute(QStringLiteral("browser https://home.example/a?b=1"));
     w.Execute(QStringLiteral("_browser file:///etc/passwd"));
     w.Execute(QStringLiteral("_browser"));
+    // An address of 3 MB is refused at once, and shown by its start only.
+    const int before = History(w).size();
+    w.Execute(QStringLiteral("_browser http://home.example/") + QString(3 << 20, QLatin1Char('a')));
+    EXPECT_TRUE(History(w).contains(QStringLiteral("不是有效的网址：http://home.example/aaa")));
+    EXPECT_LT(History(w).size() - before, 200);
     EXPECT_EQ(opened, (std::vector<std::string>{"http://home.example/", "https://home.example/a?b=1"}));
     EXPECT_FALSE(History(w).contains(QStringLiteral("未知命令")));
     EXPECT_TRUE(History(w).contains(QStringLiteral("不是有效的网址：file:///etc/passwd")));
@@ -250,11 +257,23 @@ TEST(HostWindow, ApLoadsAndUnloadsPluginsAndADroppedPluginFileIsLoaded)
                                std::filesystem::copy_options::overwrite_existing);
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(arx))});
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    // A file manager proposes a move (Shift held); the host takes a copy, so the source
+    // keeps its file.
+    const Qt::DropActions either = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(QPoint(10, 10), either, &mime, Qt::LeftButton, Qt::ShiftModifier);
+    ASSERT_EQ(enter.proposedAction(), Qt::MoveAction);
     QApplication::sendEvent(&w, &enter);
     EXPECT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+    QDragMoveEvent move(QPoint(12, 12), either, &mime, Qt::LeftButton, Qt::ShiftModifier);
+    QApplication::sendEvent(&w, &move);
+    EXPECT_TRUE(move.isAccepted());
+    EXPECT_EQ(move.dropAction(), Qt::CopyAction);
+    QDropEvent drop(QPointF(12, 12), either, &mime, Qt::LeftButton, Qt::ShiftModifier);
     QApplication::sendEvent(&w, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+    EXPECT_TRUE(std::filesystem::exists(arx));
     EXPECT_EQ(w.Plugins().Count(), 1u);
     EXPECT_EQ(w.TheHost().Commands().Run("hi"), CommandStatus::Ok);
     EXPECT_TRUE(History(w).contains(QStringLiteral("cadhost_dropped.ARX 已成功加载。")));
@@ -268,6 +287,7 @@ TEST(HostWindow, ApLoadsAndUnloadsPluginsAndADroppedPluginFileIsLoaded)
 TEST(HostWindow, ADrawingClosedDuringAnInputClosesAfterTheInputHasEnded)
 {
     App();
+    test::Deadline deadline;
     for (const bool window : {false, true}) {
         SCOPED_TRACE(window ? "window" : "tab");
         qt::HostWindow w;
