@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProcess>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -191,7 +192,19 @@ void Canvas::wheelEvent(QWheelEvent* e)
     update();
 }
 
-void Canvas::resizeEvent(QResizeEvent*) { update(); }
+void Canvas::resizeEvent(QResizeEvent* e)
+{
+    // What was visible stays visible: a docked palette or a smaller window shows the same
+    // part of the drawing, smaller.
+    const QSize before = e->oldSize();
+    const QSize after = e->size();
+    if (before.width() > 0 && before.height() > 0 && after.width() > 0 && after.height() > 0) {
+        const double f = std::min(static_cast<double>(after.width()) / before.width(),
+                                  static_cast<double>(after.height()) / before.height());
+        m_Scale = std::clamp(m_Scale * f, 1e-9, 1e9);
+    }
+    update();
+}
 
 // Editor -----------------------------------------------------------------------------------
 

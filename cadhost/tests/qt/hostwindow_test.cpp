@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDockWidget>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMimeData>
@@ -239,6 +240,20 @@ TEST(HostWindow, ApLoadsAndUnloadsPluginsAndADroppedPluginFileIsLoaded)
     prompts.QueueOpenFile(std::nullopt);  // cancelled: nothing happens
     dlg->LoadButton()->click();
     EXPECT_EQ(dlg->List()->count(), 1);
+    // The dialog starts in the host's own folder, where the plug-in is staged, then where
+    // the last plug-in was chosen, whatever other dialogs chose meanwhile.
+    prompts.QueueOpenFile("/tmp/other-drawing.dxf");
+    std::string ignored;
+    Prompts().OpenFileDialog(FileDialogOptions{}, ignored);
+    prompts.QueueOpenFile(std::nullopt);
+    dlg->LoadButton()->click();
+    std::vector<std::string> startedIn;
+    for (const CScriptedPrompts::Shown& shown : prompts.ShownPrompts())
+        if (shown.kind == CScriptedPrompts::Kind::OpenFile && !shown.file.title.empty())
+            startedIn.push_back(shown.file.initialDir);
+    const std::string pluginDir = std::filesystem::path(CADHOST_TEST_PLUGIN).parent_path().string();
+    EXPECT_EQ(startedIn, (std::vector<std::string>{QCoreApplication::applicationDirPath().toStdString(),
+                                                   pluginDir, pluginDir}));
 
     dlg->List()->setCurrentRow(0);
     dlg->UnloadButton()->click();
@@ -335,4 +350,50 @@ TEST(HostWindow, ADrawingLockedWithoutAQuestionIsNotClosed)
     }
     w.CloseDrawing(doc);
     EXPECT_EQ(w.TheHost().Docs().Count(), 0);
+}
+
+// A palette docked beside the drawing, or a smaller window, leaves the whole drawing in view.
+TEST(HostWindow, TheVisiblePartOfTheDrawingStaysInViewWhenTheViewChangesSize)
+{
+    App();
+    const std::string path = ::testing::TempDir() + "cadhost_resize_test.dxf";
+    {
+        Database db;
+        Line l;
+        l.Start = {0, 0, 0};
+        l.End = {100, 50, 0};
+        db.Append(l);
+        std::string error;
+        ASSERT_TRUE(WriteDxfFile(db, path, error)) << error;
+    }
+    qt::HostWindow w;
+    w.resize(1000, 700);
+    w.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(w.OpenDrawing(QString::fromStdString(path)));
+    qt::Canvas* c = w.DrawingCanvas();
+    const auto inView = [c](const Point3d& p) {
+        const QPointF px = c->ToPixel(p);
+        return px.x() >= 0 && px.x() <= c->width() && px.y() >= 0 && px.y() <= c->height();
+    };
+    ASSERT_TRUE(inView({0, 0, 0}) && inView({100, 50, 0}));
+
+    auto* dock = new QDockWidget(QStringLiteral("面板"), &w);
+    auto* content = new QWidget(dock);
+    content->setMinimumWidth(300);
+    dock->setWidget(content);
+    const int before = c->width();
+    w.addDockWidget(Qt::LeftDockWidgetArea, dock);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    ASSERT_LT(c->width(), before - 250);
+    EXPECT_TRUE(inView({0, 0, 0}));
+    EXPECT_TRUE(inView({100, 50, 0}));
+
+    w.resize(700, 500);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(inView({0, 0, 0}));
+    EXPECT_TRUE(inView({100, 50, 0}));
+    std::remove(path.c_str());
 }
