@@ -435,11 +435,10 @@ bool HostWindow::OpenDrawing(const QString& path)
     return true;
 }
 
-void HostWindow::SaveDrawing(bool askPath)
+bool HostWindow::SaveDrawing(Document* doc, bool askPath)
 {
-    Document* doc = m_Host->Docs().Active();
-    if (!doc)
-        return;
+    if (!doc || !m_Host->Docs().IsOpen(doc))
+        return false;
     QString path = Q(doc->Path());
     if (askPath || path.isEmpty()) {
         FileDialogOptions o;
@@ -448,15 +447,33 @@ void HostWindow::SaveDrawing(bool askPath)
         o.filter = "DXF (*.dxf)|*.dxf||";
         std::string chosen;
         if (!Prompts().SaveFileDialog(o, chosen))
-            return;
+            return false;
         path = Q(chosen);
     }
     std::string error;
     if (!WriteDxfFile(doc->Db(), path.toStdString(), error)) {
         Prompts().AppMessageBox(error);
-        return;
+        return false;
     }
-    doc->SetPath(path.toStdString());
+    if (doc->Path() != path.toStdString()) {
+        doc->SetPath(path.toStdString());
+        doc->SetName(QFileInfo(path).fileName().toStdString());
+        RefreshTabs();
+    }
+    doc->SetSaved();
+    return true;
+}
+
+bool HostWindow::ConfirmClose(Document* doc)
+{
+    if (!doc->IsModified())
+        return true;
+    const std::string question = "是否保存对 " + doc->Name() + " 的更改？";
+    switch (Prompts().AppMessageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES: return SaveDrawing(doc, false);
+    case IDNO: return true;
+    default: return false;
+    }
 }
 
 void HostWindow::CloseDrawing(Document* doc)
@@ -476,6 +493,9 @@ void HostWindow::CloseDrawing(Document* doc)
         m_Editor->Escape();
         return;
     }
+    // Unsaved work is asked about; the drawing may have gone or been locked meanwhile.
+    if (!ConfirmClose(doc) || !docs.IsOpen(doc) || doc->LockCount() > 0)
+        return;
     docs.Close(doc);
     RefreshTabs();
     m_Canvas->ZoomExtents();
@@ -585,8 +605,10 @@ void HostWindow::RebuildMenus()
         if (Prompts().OpenFileDialog(o, chosen))
             OpenDrawing(Q(chosen));
     });
-    file->addAction(QStringLiteral("保存(&S)"), this, [this] { SaveDrawing(false); });
-    file->addAction(QStringLiteral("另存为(&A)..."), this, [this] { SaveDrawing(true); });
+    file->addAction(QStringLiteral("保存(&S)"), this,
+                    [this] { SaveDrawing(m_Host->Docs().Active(), false); });
+    file->addAction(QStringLiteral("另存为(&A)..."), this,
+                    [this] { SaveDrawing(m_Host->Docs().Active(), true); });
     file->addAction(QStringLiteral("关闭(&C)"), this, [this] { CloseDrawing(m_Host->Docs().Active()); });
     file->addSeparator();
     file->addAction(QStringLiteral("退出(&X)"), this, [this] { close(); });
@@ -697,6 +719,12 @@ void HostWindow::closeEvent(QCloseEvent* e)
         }
         return;
     }
+    // Every drawing with unsaved work is asked about; 取消 keeps them all open.
+    for (Document* doc : docs)
+        if (m_Host->Docs().IsOpen(doc) && !ConfirmClose(doc)) {
+            e->ignore();
+            return;
+        }
     m_Host->Docs().CloseAll();
     e->accept();
 }

@@ -108,8 +108,12 @@ public:
     PluginLoader& Plugins() { return *m_Plugins; }
     // The dialog of "ap" (made by the first "ap").
     AppLoadDialog* AppLoad() const { return m_AppLoad; }
+    // Writes the drawing to its file, or to one chosen in the Save As dialog (always with
+    // `askPath`, and when it has none); false when cancelled or not written.
+    bool SaveDrawing(Document* doc, bool askPath);
     // Closes a drawing. A drawing locked by an input is closed once the input, cancelled
-    // here, has ended; one locked otherwise is not closed.
+    // here, has ended; one locked otherwise is not closed. A modified drawing is asked
+    // about first ("是否保存对 <name> 的更改？" 是/否/取消); 取消 keeps it open.
     void CloseDrawing(Document* doc);
     void RebuildMenus();
     void RefreshTabs();
@@ -128,8 +132,9 @@ protected:
     void dropEvent(QDropEvent*) override;
 
 private:
-    void SaveDrawing(bool askPath);
     void ShowAppLoad();
+    // True when the drawing may close: not modified, saved after 是, or 否.
+    bool ConfirmClose(Document* doc);
     // Closes what waited for its input to end.
     void FinishClosesAfterInput();
     void DocumentToBeDestroyed(Document* doc) override;

@@ -397,3 +397,123 @@ TEST(HostWindow, TheVisiblePartOfTheDrawingStaysInViewWhenTheViewChangesSize)
     EXPECT_TRUE(inView({100, 50, 0}));
     std::remove(path.c_str());
 }
+
+namespace {
+
+// Triggers the host's menu action with this text.
+bool TriggerMenu(qt::HostWindow& w, const QString& text)
+{
+    for (QAction* menu : w.menuBar()->actions())
+        if (menu->menu())
+            for (QAction* a : menu->menu()->actions())
+                if (a->text() == text) {
+                    a->trigger();
+                    return true;
+                }
+    return false;
+}
+
+std::size_t EntitiesInFile(const std::string& path)
+{
+    Database db;
+    return ReadDxfFile(path, db).Ok ? db.EntityCount() : 0;
+}
+
+}  // namespace
+
+// Work in a drawing (entities added or erased by a command) is asked about before the
+// drawing or the host closes: 取消 keeps it open, 否 drops the work, 是 saves it (to a file
+// chosen then when the drawing has none). A drawing just opened or saved is not asked about.
+TEST(HostWindow, UnsavedWorkIsAskedAboutBeforeADrawingOrTheHostCloses)
+{
+    App();
+    test::Deadline deadline;
+    CScriptedPrompts prompts;
+    SetPrompts(&prompts);
+    const std::string path = ::testing::TempDir() + "cadhost_unsaved.dxf";
+    const std::string saveAs = ::testing::TempDir() + "cadhost_unsaved_new.dxf";
+    std::remove(saveAs.c_str());
+    {
+        Database db;
+        Line l;
+        l.End = {10, 0, 0};
+        db.Append(l);
+        std::string error;
+        ASSERT_TRUE(WriteDxfFile(db, path, error)) << error;
+    }
+    qt::HostWindow w;
+    w.show();
+    w.TheHost().Commands().Add("T", "_addline", "addline", kCmdModal, [&] {
+        Line l;
+        l.End = {0, 10, 0};
+        w.TheHost().Docs().Active()->Db().Append(l);
+    });
+    w.TheHost().Commands().Add("T", "_eraselast", "eraselast", kCmdModal, [&] {
+        Database& db = w.TheHost().Docs().Active()->Db();
+        db.Erase(db.ModelSpace().back());
+    });
+    QTabBar* tabs = w.findChild<QTabBar*>();
+    const std::string question = "是否保存对 cadhost_unsaved.dxf 的更改？";
+
+    // Just opened: closes without a question.
+    ASSERT_TRUE(w.OpenDrawing(QString::fromStdString(path)));
+    EXPECT_FALSE(w.TheHost().Docs().Active()->IsModified());
+    emit tabs->tabCloseRequested(0);
+    EXPECT_EQ(w.TheHost().Docs().Count(), 0);
+    EXPECT_TRUE(prompts.Messages().empty());
+
+    for (const char* change : {"addline", "eraselast"}) {
+        SCOPED_TRACE(change);
+        prompts.Clear();
+        ASSERT_TRUE(w.OpenDrawing(QString::fromStdString(path)));
+        w.Execute(QString::fromLatin1(change));
+        EXPECT_TRUE(w.TheHost().Docs().Active()->IsModified());
+        prompts.QueueButton(IDCANCEL);
+        emit tabs->tabCloseRequested(0);
+        EXPECT_EQ(w.TheHost().Docs().Count(), 1);
+        prompts.QueueButton(IDNO);
+        emit tabs->tabCloseRequested(0);
+        EXPECT_EQ(w.TheHost().Docs().Count(), 0);
+        EXPECT_EQ(prompts.Messages(), (std::vector<std::string>{question, question}));
+        EXPECT_EQ(prompts.ShownPrompts().at(0).type, MB_YESNOCANCEL | MB_ICONQUESTION);
+        EXPECT_EQ(EntitiesInFile(path), 1u);  // the work was dropped
+    }
+
+    // Saved: not modified any more.
+    prompts.Clear();
+    ASSERT_TRUE(w.OpenDrawing(QString::fromStdString(path)));
+    w.Execute(QStringLiteral("addline"));
+    ASSERT_TRUE(TriggerMenu(w, QStringLiteral("保存(&S)")));
+    EXPECT_FALSE(w.TheHost().Docs().Active()->IsModified());
+    EXPECT_EQ(EntitiesInFile(path), 2u);
+    w.Execute(QStringLiteral("addline"));
+    prompts.QueueButton(IDYES);
+    TriggerMenu(w, QStringLiteral("关闭(&C)"));
+    EXPECT_EQ(w.TheHost().Docs().Count(), 0);
+    EXPECT_EQ(EntitiesInFile(path), 3u);
+    EXPECT_EQ(prompts.Messages(), (std::vector<std::string>{question}));
+
+    // Quitting: 取消 keeps the host and the drawing; 是 on a new drawing asks for its file.
+    prompts.Clear();
+    ASSERT_TRUE(TriggerMenu(w, QStringLiteral("新建(&N)")));
+    const std::string newName = w.TheHost().Docs().Active()->Name();
+    w.Execute(QStringLiteral("addline"));
+    prompts.QueueButton(IDCANCEL);
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.TheHost().Docs().Count(), 1);
+    prompts.QueueButton(IDYES);
+    prompts.QueueSaveFile(std::nullopt);  // Save As cancelled: nothing closes
+    EXPECT_FALSE(w.close());
+    EXPECT_EQ(w.TheHost().Docs().Count(), 1);
+    prompts.QueueButton(IDYES);
+    prompts.QueueSaveFile(saveAs);
+    EXPECT_TRUE(w.close());
+    EXPECT_EQ(w.TheHost().Docs().Count(), 0);
+    EXPECT_EQ(EntitiesInFile(saveAs), 1u);
+    const std::string asked = "是否保存对 " + newName + " 的更改？";
+    EXPECT_EQ(prompts.Messages(), (std::vector<std::string>{asked, asked, asked}));
+    SetPrompts(nullptr);
+    std::remove(path.c_str());
+    std::remove(saveAs.c_str());
+}
