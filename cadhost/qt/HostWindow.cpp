@@ -229,6 +229,8 @@ Editor::Answer QtEditor::Raw(Ask kind, std::string_view prompt, const Point3d* b
         return Editor::Answer{};  // one question at a time
     m_Kind = kind;
     m_Answer = Editor::Answer{};
+    m_Answered = false;
+    m_AskingIn = m_Window.TheHost().Docs().Active();
     m_Base.reset();
     if (base)
         m_Base = *base;
@@ -236,6 +238,7 @@ Editor::Answer QtEditor::Raw(Ask kind, std::string_view prompt, const Point3d* b
     m_Loop = &loop;
     loop.exec();
     m_Loop = nullptr;
+    m_AskingIn = nullptr;
     m_Base.reset();
     m_Window.DrawingCanvas()->update();
     return m_Answer;
@@ -243,9 +246,11 @@ Editor::Answer QtEditor::Raw(Ask kind, std::string_view prompt, const Point3d* b
 
 void QtEditor::Answer(const Editor::Answer& a)
 {
-    if (!m_Loop)
+    // Two clicks handled before the loop ends: the first one answers.
+    if (!m_Loop || m_Answered)
         return;
     m_Answer = a;
+    m_Answered = true;
     m_Loop->quit();
 }
 
@@ -292,6 +297,19 @@ void QtEditor::TypedLine(const QString& line)
 
 void QtEditor::CanvasClick(const Point3d& world, bool right, double pixelSize)
 {
+    if (!Asking())
+        return;
+    // The question belongs to the drawing it was asked in: a click in another one is not
+    // taken.
+    DocManager& docs = m_Window.TheHost().Docs();
+    if (docs.Active() != m_AskingIn) {
+        if (docs.IsOpen(m_AskingIn))
+            Print("\n点取未采用：正在等待图形 " + m_AskingIn->Name() +
+                  " 中的输入，请切换回该图形后点取。\n");
+        else
+            Print("\n点取未采用：等待输入的图形已关闭。\n");
+        return;
+    }
     Editor::Answer a;
     if (right) {
         a.status = InputStatus::None;
@@ -302,7 +320,7 @@ void QtEditor::CanvasClick(const Point3d& world, bool right, double pixelSize)
         return;
     a.point = world;
     if (m_Kind == Ask::Entity) {
-        Database* db = m_Window.TheHost().Docs().WorkingDatabase();
+        Database* db = m_AskingIn ? &m_AskingIn->Db() : nullptr;
         a.id = db ? NearestEntity(*db, world, kPickPixels * pixelSize) : kNullId;
         a.status = a.id == kNullId ? InputStatus::Error : InputStatus::Normal;
     } else {
@@ -482,7 +500,7 @@ void HostWindow::CloseDrawing(Document* doc)
     if (!docs.IsOpen(doc))
         return;
     if (doc->LockCount() > 0) {
-        if (!m_Editor->Asking()) {
+        if (!m_Editor->InInput()) {
             AppendOutput(kDrawingInUse);
             return;
         }
@@ -571,7 +589,7 @@ bool HostWindow::LoadPluginFile(const QString& path)
 bool HostWindow::UnloadPluginFile(const QString& path)
 {
     // The plug-in's code may be the one asking.
-    if (m_Editor->Asking()) {
+    if (m_Editor->InInput()) {
         AppendOutput(QStringLiteral("\n正在等待输入，不能卸载应用程序。\n"));
         return false;
     }
@@ -630,7 +648,7 @@ void HostWindow::RebuildMenus()
 
 void HostWindow::Execute(const QString& line)
 {
-    if (m_Editor->Asking()) {
+    if (m_Editor->InInput()) {
         // "'name" starts a transparent command inside the question; anything else answers it.
         const QString t = line.trimmed();
         if (t.startsWith('\'') && t.size() > 1) {
@@ -673,7 +691,7 @@ void HostWindow::RunMacro(const QString& macro)
 {
     // A menu item chosen during a question runs its command transparently when it may.
     const QString name = macro.trimmed().section(' ', 0, 0);
-    if (m_Editor->Asking()) {
+    if (m_Editor->InInput()) {
         const Command* c = m_Host->Commands().Find(name.toStdString());
         if (c && (c->Flags & kCmdTransparent)) {
             Execute(QStringLiteral("'") + name);
@@ -687,7 +705,7 @@ void HostWindow::RunMacro(const QString& macro)
 
 void HostWindow::keyPressEvent(QKeyEvent* e)
 {
-    if (e->key() == Qt::Key_Escape && m_Editor->Asking()) {
+    if (e->key() == Qt::Key_Escape && m_Editor->InInput()) {
         m_Editor->Escape();
         return;
     }
@@ -711,7 +729,7 @@ void HostWindow::closeEvent(QCloseEvent* e)
     if (std::any_of(docs.begin(), docs.end(), [](const Document* d) { return d->LockCount() > 0; })) {
         // A command still works in a drawing: end its question and close after it.
         e->ignore();
-        if (m_Editor->Asking()) {
+        if (m_Editor->InInput()) {
             m_QuitAfterInput = true;
             m_Editor->Escape();
         } else {

@@ -47,7 +47,8 @@ private:
 };
 
 // Editor on the command line and the canvas. Input runs a local event loop until the user
-// answers; Escape cancels, Enter or a right click gives no value.
+// answers; Escape cancels, Enter or a right click gives no value. Clicks answer only in the
+// drawing the question was asked in.
 class QtEditor : public Editor
 {
 public:
@@ -58,7 +59,10 @@ public:
     void Redraw() override;
     void UpdateDisplay() override;
     const Point3d* RubberBandBase() const { return m_Base ? &*m_Base : nullptr; }
-    bool Asking() const { return m_Loop != nullptr; }
+    // A question waits for its answer (one answer only: what comes after it is dropped).
+    bool Asking() const { return m_Loop != nullptr && !m_Answered; }
+    // Inside a question's input loop, answered or not: the command that asked still runs.
+    bool InInput() const { return m_Loop != nullptr; }
     void Answer(const Answer& a);
     void TypedLine(const QString& line);
     void CanvasClick(const Point3d& world, bool right, double pixelSize);
@@ -72,6 +76,8 @@ private:
     QEventLoop* m_Loop = nullptr;
     Ask m_Kind = Ask::Point;
     Editor::Answer m_Answer;
+    bool m_Answered = false;
+    Document* m_AskingIn = nullptr;  // the drawing active when the question was asked
     std::optional<Point3d> m_Base;
 };
 
