@@ -1012,6 +1012,7 @@ void CMorvastView::OnDataIn()
     s.UpdateExtents();
     FitToWindow();
     RebuildInfoTree();
+    m_Notifier.PostOutputMessage();  // the log says what was imported
     Invalidate();
 }
 
