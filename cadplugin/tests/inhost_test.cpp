@@ -19,6 +19,7 @@
 #include "cadplugin/DataPage.h"
 #include "cadplugin/PaletteSet.h"
 #include "cadplugin/QuilletApp.h"
+#include "cadplugin/ResultImport.h"
 #include "cadplugin/tests/ui/UiFixtures.h"
 #include "platform/Archive.h"
 
@@ -153,6 +154,49 @@ TEST_F(InHost, APickBelongsToTheDrawingThatAskedForIt)
     EXPECT_NEAR(water[0].x, 5, 0.5);
     EXPECT_NEAR(water[1].x, 55, 0.5);
     EXPECT_TRUE(app.DocData(docs[1])->m_WaterData.PntList.empty());
+}
+
+// "导出数据" says on the command line what it passed; a result drawing imported with
+// "导入图形" is unsaved work that closing the drawing asks about.
+TEST_F(InHost, TheExportSaysWhatItPassedAndAnImportedResultIsUnsavedWork)
+{
+    cadhost::test::Deadline deadline;
+    Select(ITEM_GROUND);
+    WhileAsked({[&] { ClickAt(Mid(lineA[1], lineA[2])); }}, Page()->Button(IDC_PICK_ENTITY));
+    Page()->Button(IDC_EXPORT)->click();
+    EXPECT_TRUE(CommandLine().contains(QStringLiteral(
+        "命令:已导出数据：坡面线1条，地下水位线0条，滑面数据0项，岩土层0层，点荷载0个，线荷载0个，锚杆("
+        "索)0根")))
+        << CommandLine().toStdString();
+    EXPECT_FALSE(docs[0]->IsModified());  // picking changes nothing in the drawing
+
+    CArchiveWriter result;
+    result.WriteInt32(3);
+    for (const CPntStr& p : {CPntStr(5, 26), CPntStr(20, 15), CPntStr(45, 14)}) {
+        result.WriteDouble(p.x);
+        result.WriteDouble(p.y);
+    }
+    result.WriteInt32(0);
+    result.WriteInt32(0);
+    ASSERT_TRUE(
+        clipboard.Set(clipboard.RegisterFormat(kDrawClipFormat), result.Data().data(), result.Size()));
+    Page()->Button(IDC_IMPORT)->click();
+    EXPECT_EQ(docs[0]->Db().EntityCount(), 2u);
+    EXPECT_TRUE(docs[0]->IsModified());
+    EXPECT_FALSE(docs[1]->IsModified());
+
+    QTabBar* tabs = window.centralWidget()->findChild<QTabBar*>();
+    prompts.QueueButton(IDCANCEL);
+    emit tabs->tabCloseRequested(0);
+    EXPECT_EQ(window.TheHost().Docs().Count(), 2);
+    EXPECT_EQ(prompts.Messages().back(), "是否保存对 A.dxf 的更改？");
+    prompts.QueueButton(IDYES);
+    emit tabs->tabCloseRequested(0);
+    EXPECT_EQ(window.TheHost().Docs().Count(), 1);
+    cadhost::Database saved;
+    ASSERT_TRUE(cadhost::ReadDxfFile(temp.dir + "/A.dxf", saved).Ok);
+    EXPECT_EQ(saved.EntityCount(), 2u);
+    EXPECT_TRUE(saved.Layers().Has("Veltrin"));
 }
 
 }  // namespace quillet::test
