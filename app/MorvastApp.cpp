@@ -19,6 +19,7 @@
 #include "app/Resource.h"
 #include "app/StartDoc.h"
 #include "app/StartView.h"
+#include "engine/RunController.h"
 #include "model/MorvastDoc.h"
 #include "platform/Prompts.h"
 #include "platform/Registry.h"
@@ -173,8 +174,8 @@ bool CMorvastApp::InitInstance(const QStringList& args)
     PreLoadState();
 
     // A project saved checked opens checked only when its working data are those that a
-    // check of its raw data gives.
-    CMorvastDoc::SetOpenCheck([](CMySlide& slide) { return slide.CheckData(); });
+    // check of its raw data gives, and with its results only when they are its data's.
+    CMorvastDoc::SetOpenCheck([](CMySlide& slide) { return slide.CheckData(); }, StoredResultHolds);
     m_Templates.clear();
     m_Templates.push_back(std::make_unique<CMultiDocTemplate>(
         IDR_MorvastTYPE, [] { return std::make_unique<CMorvastDoc>(); },

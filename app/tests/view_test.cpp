@@ -660,6 +660,7 @@ TEST_F(ViewTest, SearchDialogWritesBackOnlyTheModesParameters)
     slide().m_Setting.GetSurface = CSetting::GET_ENTRY_EXIT;
     slide().m_SurfaceData.CircleOutLeftPnt = {CPntStr(8, 10), CPntStr(18, 10)};
     slide().m_SurfaceData.CircleOutRightPnt = {CPntStr(42, 30), CPntStr(52, 30)};
+    const int xNum = slide().m_SurfaceData.XNum;
     dialogs.search = [](int mode, CSurfaceData& s) {
         EXPECT_EQ(mode, CSetting::GET_ENTRY_EXIT);
         s.CircleOutLeftPnt[0] = CPntStr(6, 99);  // only the x is exchanged
@@ -672,7 +673,7 @@ TEST_F(ViewTest, SearchDialogWritesBackOnlyTheModesParameters)
     EXPECT_DOUBLE_EQ(sd.CircleOutLeftPnt[0].x, 6.0);
     EXPECT_DOUBLE_EQ(sd.CircleOutLeftPnt[0].y, 10.0);
     EXPECT_DOUBLE_EQ(sd.CircleOutLeftStep, 2.0);
-    EXPECT_EQ(sd.XNum, 10);
+    EXPECT_EQ(sd.XNum, xNum);
     EXPECT_EQ(sd.CircleOutLeft, 1001);
     EXPECT_EQ(sd.CircleOutRight, 1001);
     EXPECT_FALSE(sd.CircleOutLeftSet1.empty());
