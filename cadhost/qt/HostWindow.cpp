@@ -54,6 +54,19 @@ QStringList PluginFiles(const QMimeData* data)
     return out;
 }
 
+// A typed name as the command line shows it: a long one by its start only (a line of
+// megabytes would hold the window up for minutes).
+QString Shortened(const QString& name)
+{
+    constexpr int kShown = 80;
+    if (name.size() <= kShown)
+        return name;
+    int cut = kShown;
+    if (name[cut].isLowSurrogate())
+        --cut;
+    return name.left(cut) + QStringLiteral("…");
+}
+
 const QString kDrawingInUse = QStringLiteral("\n图形正在使用中，不能关闭。\n");
 
 }  // namespace
@@ -654,7 +667,7 @@ void HostWindow::Execute(const QString& line)
         if (t.startsWith('\'') && t.size() > 1) {
             const QString name = t.mid(1).section(' ', 0, 0);
             if (m_Host->Commands().Run(name.toStdString()) != CommandStatus::Ok)
-                AppendOutput(QStringLiteral("\n不能透明执行“%1”。\n").arg(name));
+                AppendOutput(QStringLiteral("\n不能透明执行“%1”。\n").arg(Shortened(name)));
             RebuildMenus();
             return;
         }
@@ -664,7 +677,7 @@ void HostWindow::Execute(const QString& line)
     const QString name = line.trimmed().section(' ', 0, 0);
     if (name.isEmpty())
         return;
-    AppendOutput(QStringLiteral("\n命令: ") + name + QStringLiteral("\n"));
+    AppendOutput(QStringLiteral("\n命令: ") + Shortened(name) + QStringLiteral("\n"));
     if (name.compare(QStringLiteral("redraw"), Qt::CaseInsensitive) == 0) {
         m_Editor->Redraw();
         return;
@@ -679,7 +692,9 @@ void HostWindow::Execute(const QString& line)
         return;
     }
     switch (m_Host->Commands().Run(name.toStdString())) {
-    case CommandStatus::Unknown: AppendOutput(QStringLiteral("未知命令“%1”。\n").arg(name)); break;
+    case CommandStatus::Unknown:
+        AppendOutput(QStringLiteral("未知命令“%1”。\n").arg(Shortened(name)));
+        break;
     case CommandStatus::Busy: AppendOutput(QStringLiteral("另一命令正在执行。\n")); break;
     case CommandStatus::Ok: break;
     }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -47,7 +48,9 @@ protected:
         ASSERT_EQ(docs.size(), 2u);
         ASSERT_EQ(app.On_kInitAppMsg(&window.TheHost()), 1);
         ClickTab(0);
-        window.Execute(QStringLiteral("vtn"));
+        QLineEdit* commandLine = window.centralWidget()->findChild<QLineEdit*>();
+        QTest::keyClicks(commandLine, QStringLiteral("vtn"));
+        QTest::keyClick(commandLine, Qt::Key_Return);
         ASSERT_NE(app.Palette(), nullptr);
         QApplication::processEvents();
     }

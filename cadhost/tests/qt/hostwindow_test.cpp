@@ -131,6 +131,12 @@ TEST(HostWindow, OpensADrawingAndAnswersInputFromTheCommandLineAndTheCanvas)
     EXPECT_EQ(pointStatus, InputStatus::Cancel);
     EXPECT_EQ(entStatus, InputStatus::Cancel);
     w.Execute(QStringLiteral("nosuchcommand"));
+    EXPECT_TRUE(History(w).contains(QStringLiteral("未知命令“nosuchcommand”。")));
+    // A name of 3 MB is shown by its start only, at once.
+    const int before = History(w).size();
+    w.Execute(QString(3 << 20, QLatin1Char('x')));
+    EXPECT_TRUE(History(w).contains(QStringLiteral("未知命令“xxx")));
+    EXPECT_LT(History(w).size() - before, 300);
 
     // A plug-in's popup shows on the menu bar once placed there.
     PopupMenu* p = w.TheHost().Menus().AddPopup("插件");
