@@ -1032,6 +1032,7 @@ void CMorvastView::OnDataIn()
     s.UpdateExtents();
     FitToWindow();
     RebuildInfoTree();
+    m_Notifier.PostOutputMessage();  // the log says what was imported
     Invalidate();
 }
 

@@ -913,8 +913,14 @@ TEST_F(ViewTest, PasteMergesTheGroundTurnsTheDirectionAndFits)
 
     slide().m_Setting.Direction = 0;
     slide().m_Convert.blc = 123.0;
+    const int outputs = view->outputRefreshes;
     view->OnCmdMsg(ID_DATA_IN);
     EXPECT_TRUE(prompts.Messages().empty());
+    // The output pane says what was imported.
+    EXPECT_EQ(LastLog(), ">>已导入CAD数据：坡面线1条，地下水位线0条，滑面数据0项，岩土层0层，"
+                         "点荷载0个，线荷载0个，锚杆(索)0根");
+    QCoreApplication::processEvents();
+    EXPECT_GT(view->outputRefreshes, outputs);
     EXPECT_EQ(slide().m_GroundData.PntList1.size(), 3u);
     EXPECT_EQ(slide().m_Setting.Direction, 1);
     EXPECT_EQ(slide().m_nState, STATE_SKETCH);
