@@ -57,6 +57,10 @@ void CAnchorData::CalAnchorPoints()
             a.PntMid = CPntStr(a.PntEnd.x - a.BondLength * std::cos(r),
                                a.PntEnd.y - a.BondLength * std::sin(r));
         }
+        // Values that are not finite give no direction: the anchor shrinks to its head.
+        if (std::isnan(a.PntEnd.x) || std::isnan(a.PntEnd.y) || std::isnan(a.PntMid.x) ||
+            std::isnan(a.PntMid.y))
+            a.PntMid = a.PntEnd = a.PntStart;
         a.Data = 1;
     }
 }
