@@ -179,6 +179,9 @@ bool CAnchorData::SaveToDb(CSqliteDb& db) const
 bool CAnchorData::LoadFromDb(CSqliteDb& db)
 {
     tableio::CLoadTransaction tx(db);
+    if (!tableio::KindsKnown(db, "AnchorList") ||
+        !tableio::KeysAreIntegers(db, "AnchorList", "anchor_id"))
+        return false;
     std::map<int, CAnchorInfo> all = AnchorMap1;
     std::map<int, CAnchorInfo> work;
     auto read = [&](std::map<int, CAnchorInfo>& out, const char* sql) {

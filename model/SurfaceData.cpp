@@ -508,6 +508,13 @@ bool CSurfaceData::LoadFromDb(CSqliteDb& db)
     CSqliteTransaction tx(db);
     if (!tx.Begun())
         return false;
+    if (!tableio::KindsKnown(db, "SurfSetPnt",
+                             {"CircleCentre1", "CircleCentre", "ArcStart1", "ArcStart", "ArcEnd1",
+                              "ArcEnd", "ScanCentreRange1", "ScanCentreRange", "CircleOutLeft",
+                              "CircleOutLeftSet1", "CircleOutLeftSet", "CircleOutRight",
+                              "CircleOutRightSet1", "CircleOutRightSet"}) ||
+        !tableio::KindsKnown(db, "SurfPntList"))
+        return false;
     {
         CSqliteStmt st;
         const char* sql =
