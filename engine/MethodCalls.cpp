@@ -128,7 +128,8 @@ int CMySlide::CheckCircle(std::vector<CSurfPntInfo> points, CScanResultInfo& can
     code = CallCircleMethod(*this, m, std::move(slices), rows, fs, wrote);
     if (wrote)
         candidate.Fs = fs;
-    if (code == 101 && (!std::isfinite(candidate.Fs) || candidate.Fs >= 1000.0))
+    // As for the search's own circles: a factor that is not positive is no result.
+    if (code == 101 && (!std::isfinite(candidate.Fs) || !(candidate.Fs > 0.0) || candidate.Fs >= 1000.0))
         code = 112;
     return code;
 }

@@ -161,6 +161,25 @@ TEST_F(GivenCircle, CheckReusesTheSlicePoints)
     EXPECT_EQ(check.Fs, -1.0);
 }
 
+// Strengths changed after the run (no check lets them through): a check factor that is not
+// positive is a failed check, not a result.
+TEST_F(GivenCircle, CheckWithoutAPositiveFactorIsNoResult)
+{
+    s.m_Setting.CCalMethod = CSetting::METHOD_BISHOP;
+    const CircleRun r = RunGivenCircle(s);
+    ASSERT_EQ(r.code, 101);
+    for (auto& [key, soil] : s.m_SoilData.SoilMap)
+        soil.fi = soil.fisat = 95.0;
+    std::vector<CResultListInfo> rows;
+    for (int m = 0; m < 4; ++m) {
+        CScanResultInfo check;
+        check.CircleCentre = r.cand.CircleCentre;
+        check.Radius = r.cand.Radius;
+        s.m_Setting.CCalMethodCheck = m;
+        EXPECT_EQ(s.CheckCircle(r.points, check, rows), 112) << m << ": Fs " << check.Fs;
+    }
+}
+
 TEST_F(GivenCircle, ArcOutsideTheLayersIsNoResult)
 {
     CScanResultInfo cand;
