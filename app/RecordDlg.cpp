@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "app/Dialogs.h"
+#include "model/InputRanges.h"
 #include "model/MorvastDoc.h"
 #include "platform/Prompts.h"
 #include "platform/Sqlite.h"
@@ -70,6 +71,15 @@ QLabel* AngleIcon(QWidget* parent, bool anchor)
 
 // A value that is not zero never shows as zero.
 std::string Fixed(double v, int decimals) { return FormatCellValue(v, decimals); }
+
+// Why a number typed into a column that takes values within `range` is refused; empty when it
+// is not. The model check refuses the same values.
+std::string RangeRefusal(const char* name, const CRangeD& range, const std::string& text)
+{
+    if (range.Contains(TextToDouble(text)))
+        return {};
+    return name + InputRange::RangeText(range) + "。";
+}
 
 }  // namespace
 
@@ -308,6 +318,21 @@ void CSoilInfoDlg::Commit(int key, int column, const std::string& text)
     }
 }
 
+std::string CSoilInfoDlg::Refusal(int column, const std::string& text) const
+{
+    using namespace InputRange;
+    switch (column) {
+    case 3: return RangeRefusal("容重", UnitWeight, text);
+    case 4: return RangeRefusal("C值", Cohesion, text);
+    case 5: return RangeRefusal("φ值", FrictionAngle, text);
+    case 6: return RangeRefusal("饱和容重", UnitWeight, text);
+    case 7: return RangeRefusal("水下C值", Cohesion, text);
+    case 8: return RangeRefusal("水下φ值", FrictionAngle, text);
+    case 9: return RangeRefusal("粘结强度标准值", BondStrength, text);
+    default: return {};
+    }
+}
+
 void CSoilInfoDlg::OnImportSoils()
 {
     FileDialogOptions options;
@@ -449,6 +474,11 @@ void CPntloadDlg::Commit(int key, int column, const std::string& text)
     }
 }
 
+std::string CPntloadDlg::Refusal(int column, const std::string& text) const
+{
+    return column == 3 ? RangeRefusal("荷载角度", InputRange::Direction, text) : std::string();
+}
+
 CDistLoadDlg::CDistLoadDlg(std::map<int, CDistLoadInfo> loads, QWidget* parent)
     : CRecordGridDlg(parent, 1032,
                      {
@@ -497,6 +527,11 @@ void CDistLoadDlg::Commit(int key, int column, const std::string& text)
     case 5: l.Angle = LoadAngleStored(v); break;
     default: break;
     }
+}
+
+std::string CDistLoadDlg::Refusal(int column, const std::string& text) const
+{
+    return column == 5 ? RangeRefusal("荷载角度", InputRange::Direction, text) : std::string();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -601,10 +636,17 @@ void CAnchorDlg::Commit(int key, int column, const std::string& text)
 
 std::string CAnchorDlg::Refusal(int column, const std::string& text) const
 {
-    // The anchor forces are divided by the spacing.
-    if (column == 5 && !(TextToDouble(text) > 0.0))
-        return "锚杆水平间距应大于0。";
-    return {};
+    using namespace InputRange;
+    switch (column) {
+    case 3: return RangeRefusal("锚杆长度", AnchorLength, text);
+    case 4: return RangeRefusal("锚杆角度", Direction, text);
+    case 5: return RangeRefusal("锚杆水平间距", AnchorSpacing, text);
+    case 6: return RangeRefusal("锚杆抗拉力", AnchorCapacity, text);
+    case 7: return RangeRefusal("锚固段长度", AnchorLength, text);
+    case 8: return RangeRefusal("锚固段直径", AnchorDiameter, text);
+    case 10: return RangeRefusal("法向力发挥系数", AnchorKn, text);
+    default: return {};
+    }
 }
 
 void CAnchorDlg::CommitColor(int key, COLORREF color)

@@ -109,6 +109,7 @@ protected:
     COLORREF RecordColor(int key) const override { return m_mapSoil.at(key).color; }
     std::string CellText(int key, int column) const override;
     void Commit(int key, int column, const std::string& text) override;
+    std::string Refusal(int column, const std::string& text) const override;
     void CommitColor(int key, COLORREF color) override { m_mapSoil.at(key).color = color; }
     void Erase(int key) override { m_mapSoil.erase(key); }
 };
@@ -127,6 +128,7 @@ protected:
     COLORREF RecordColor(int key) const override { return m_mapLoad.at(key).color; }
     std::string CellText(int key, int column) const override;
     void Commit(int key, int column, const std::string& text) override;
+    std::string Refusal(int column, const std::string& text) const override;
     void CommitColor(int key, COLORREF color) override { m_mapLoad.at(key).color = color; }
     void Erase(int key) override { m_mapLoad.erase(key); }
 };
@@ -145,6 +147,7 @@ protected:
     COLORREF RecordColor(int key) const override { return m_mapLoad.at(key).color; }
     std::string CellText(int key, int column) const override;
     void Commit(int key, int column, const std::string& text) override;
+    std::string Refusal(int column, const std::string& text) const override;
     void CommitColor(int key, COLORREF color) override { m_mapLoad.at(key).color = color; }
     void Erase(int key) override { m_mapLoad.erase(key); }
 };

@@ -82,6 +82,10 @@ unsigned int CMySlide::CheckData()
         return 107;
     }
 
+    const unsigned int values = CheckInputValues();
+    if (values != 101)
+        return values;
+
     double x1 = 0.0, x2 = 0.0, lowY = 0.0;
     const unsigned int range = GetCalRange(x1, x2, lowY);
     if (range != 101)

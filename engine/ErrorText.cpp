@@ -20,6 +20,7 @@ std::string GetErrorText(int32_t code)
     case 117: return ">>错误：岩土层数据超坡面的界线";
     case 118: return ">>错误：缺少圆弧剪出口或剪出口数据";
     case 119: return ">>错误：圆弧剪出口或剪出口数据超界";
+    case 121: return ">>错误：模型数据无效，请修改后重新检查";
     default: return ">>错误：未知错误";
     }
 }

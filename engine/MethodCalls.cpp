@@ -74,9 +74,9 @@ int CallPolylineMethod(const CMySlide& s, int m, std::vector<CSliceInfo>&& slice
             s.m_Solution.TransferCalculateForce2(st.ForceFs, std::move(slices), dir, am, rows));
     if (code != 101)
         return code;
-    // A value that is not a number is no result.
+    // A value that is not a number, or a factor that is not positive, is no result.
     if (force ? rows.empty() || !std::isfinite(rows.back().dF) || !std::isfinite(rows.back().dAlf)
-              : !std::isfinite(Fs))
+              : !std::isfinite(Fs) || !(Fs > 0.0))
         return 112;
     return code;
 }
@@ -128,7 +128,8 @@ int CMySlide::CheckCircle(std::vector<CSurfPntInfo> points, CScanResultInfo& can
     code = CallCircleMethod(*this, m, std::move(slices), rows, fs, wrote);
     if (wrote)
         candidate.Fs = fs;
-    if (code == 101 && (!std::isfinite(candidate.Fs) || candidate.Fs >= 1000.0))
+    // As for the search's own circles: a factor that is not positive is no result.
+    if (code == 101 && (!std::isfinite(candidate.Fs) || !(candidate.Fs > 0.0) || candidate.Fs >= 1000.0))
         code = 112;
     return code;
 }

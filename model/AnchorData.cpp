@@ -57,6 +57,10 @@ void CAnchorData::CalAnchorPoints()
             a.PntMid = CPntStr(a.PntEnd.x - a.BondLength * std::cos(r),
                                a.PntEnd.y - a.BondLength * std::sin(r));
         }
+        // Values that are not finite give no direction: the anchor shrinks to its head.
+        if (std::isnan(a.PntEnd.x) || std::isnan(a.PntEnd.y) || std::isnan(a.PntMid.x) ||
+            std::isnan(a.PntMid.y))
+            a.PntMid = a.PntEnd = a.PntStart;
         a.Data = 1;
     }
 }
@@ -175,6 +179,9 @@ bool CAnchorData::SaveToDb(CSqliteDb& db) const
 bool CAnchorData::LoadFromDb(CSqliteDb& db)
 {
     tableio::CLoadTransaction tx(db);
+    if (!tableio::KindsKnown(db, "AnchorList") ||
+        !tableio::KeysAreIntegers(db, "AnchorList", "anchor_id"))
+        return false;
     std::map<int, CAnchorInfo> all = AnchorMap1;
     std::map<int, CAnchorInfo> work;
     auto read = [&](std::map<int, CAnchorInfo>& out, const char* sql) {

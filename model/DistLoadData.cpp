@@ -265,6 +265,11 @@ bool CDistLoadData::SaveToDb(CSqliteDb& db) const
 bool CDistLoadData::LoadFromDb(CSqliteDb& db)
 {
     tableio::CLoadTransaction tx(db);
+    if (!tableio::KindsKnown(db, "DistLoadList") ||
+        !tableio::KeysAreIntegers(db, "DistLoadList", "load_id") ||
+        !tableio::KindsKnown(db, "DistLoadArrowList",
+                             {"MidArrowList1", "SideArrowList1", "MidArrowList", "SideArrowList"}))
+        return false;
     CDistLoadData d;
     auto readLoads = [&](std::map<int, CDistLoadInfo>& out, const char* sql) {
         return tableio::ReadRows(db, sql, [&](CSqliteStmt& st) {

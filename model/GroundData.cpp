@@ -63,6 +63,8 @@ bool Save(CSqliteDb& db, const char* createSql, const char* table, const std::ve
 bool Load(CSqliteDb& db, const char* table, std::vector<CPntStr>& raw, std::vector<CPntStr>& work)
 {
     tableio::CLoadTransaction tx(db);
+    if (!tableio::KindsKnown(db, table))
+        return false;
     std::vector<CPntStr> r;
     std::vector<CPntStr> w;
     const std::string select = std::string("select id,data_type,x,y from ") + table;

@@ -69,6 +69,8 @@ public:
 
     // Model check and working geometry.
     unsigned int CheckData();
+    // 121 after a log line naming the first raw value that is not finite or out of its range.
+    unsigned int CheckInputValues();
     unsigned int GetCalRange(double& x1, double& x2, double& lowestY) const;
     unsigned int BuildPolygons(double x1, double x2, double lowestY);
     bool BuildPolygonCell(const std::vector<CPntStr>& lower, const std::vector<CPntStr>& upper, int key,

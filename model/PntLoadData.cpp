@@ -218,6 +218,10 @@ bool CPntLoadData::SaveToDb(CSqliteDb& db) const
 bool CPntLoadData::LoadFromDb(CSqliteDb& db)
 {
     tableio::CLoadTransaction tx(db);
+    if (!tableio::KindsKnown(db, "PntLoadList") ||
+        !tableio::KeysAreIntegers(db, "PntLoadList", "load_id") ||
+        !tableio::KindsKnown(db, "PntLoadArrowList"))
+        return false;
     std::map<int, CPntLoadInfo> raw;
     std::map<int, CPntLoadInfo> work;
     std::vector<CLoadArrow> arrows1;

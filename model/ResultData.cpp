@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <limits>
 #include <set>
 
 #include "model/DrawHelpers.h"
@@ -309,6 +310,12 @@ std::string LocalTimeText(std::int64_t t)
 // callers, so any failure here fails the save.
 bool StepInsert(CSqliteStmt& st) { return st.Step() == SQLITE_DONE; }
 
+// A result stored as NULL is one that was not a number, and reads back as one.
+double Number(const CSqliteStmt& st, int col)
+{
+    return st.ColumnIsNull(col) ? std::numeric_limits<double>::quiet_NaN() : st.ColumnDouble(col);
+}
+
 template <typename Fn>
 bool ReadRows(CSqliteDb& db, const char* sql, Fn&& row, bool& found)
 {
@@ -550,11 +557,11 @@ bool CResultData::LoadFromDb(CSqliteDb& db)
             [&](CSqliteStmt& st) {
                 CScanResultInfo r;
                 r.index = st.ColumnInt(0);
-                r.CircleCentre = CPntStr(st.ColumnDouble(1), st.ColumnDouble(2));
-                r.Radius = st.ColumnDouble(3);
-                r.Fs = st.ColumnDouble(4);
-                r.ArcStartPnt = CPntStr(st.ColumnDouble(5), st.ColumnDouble(6));
-                r.ArcEndPnt = CPntStr(st.ColumnDouble(7), st.ColumnDouble(8));
+                r.CircleCentre = CPntStr(Number(st, 1), Number(st, 2));
+                r.Radius = Number(st, 3);
+                r.Fs = Number(st, 4);
+                r.ArcStartPnt = CPntStr(Number(st, 5), Number(st, 6));
+                r.ArcEndPnt = CPntStr(Number(st, 7), Number(st, 8));
                 scan.push_back(r);
             },
             found))
@@ -570,30 +577,30 @@ bool CResultData::LoadFromDb(CSqliteDb& db)
                 CResultListInfo r;
                 int c = 1;
                 r.SliceNum = st.ColumnInt(c++);
-                r.W = st.ColumnDouble(c++);
-                r.B = st.ColumnDouble(c++);
-                r.dL = st.ColumnDouble(c++);
-                r.U = st.ColumnDouble(c++);
-                r.Qv = st.ColumnDouble(c++);
-                r.Qh = st.ColumnDouble(c++);
-                r.MQh = st.ColumnDouble(c++);
-                r.Pv = st.ColumnDouble(c++);
-                r.Ph = st.ColumnDouble(c++);
-                r.MPh = st.ColumnDouble(c++);
-                r.AnchorFr = st.ColumnDouble(c++);
-                r.AnchorFt = st.ColumnDouble(c++);
-                r.c = st.ColumnDouble(c++);
-                r.fi = st.ColumnDouble(c++);
-                r.dT = st.ColumnDouble(c++);
-                r.dR = st.ColumnDouble(c++);
-                r.psi = st.ColumnDouble(c++);
-                r.Msita = st.ColumnDouble(c++);
-                r.alf = st.ColumnDouble(c++);
-                r.dAlf = st.ColumnDouble(c++);
-                r.T = st.ColumnDouble(c++);
-                r.R = st.ColumnDouble(c++);
-                r.dFs = st.ColumnDouble(c++);
-                r.dF = st.ColumnDouble(c++);
+                r.W = Number(st, c++);
+                r.B = Number(st, c++);
+                r.dL = Number(st, c++);
+                r.U = Number(st, c++);
+                r.Qv = Number(st, c++);
+                r.Qh = Number(st, c++);
+                r.MQh = Number(st, c++);
+                r.Pv = Number(st, c++);
+                r.Ph = Number(st, c++);
+                r.MPh = Number(st, c++);
+                r.AnchorFr = Number(st, c++);
+                r.AnchorFt = Number(st, c++);
+                r.c = Number(st, c++);
+                r.fi = Number(st, c++);
+                r.dT = Number(st, c++);
+                r.dR = Number(st, c++);
+                r.psi = Number(st, c++);
+                r.Msita = Number(st, c++);
+                r.alf = Number(st, c++);
+                r.dAlf = Number(st, c++);
+                r.T = Number(st, c++);
+                r.R = Number(st, c++);
+                r.dFs = Number(st, c++);
+                r.dF = Number(st, c++);
                 r.kQ = 0.0;
                 r.kP = 0.0;
                 rows.push_back(r);
@@ -610,9 +617,9 @@ bool CResultData::LoadFromDb(CSqliteDb& db)
             [&](CSqliteStmt& st) {
                 CThreePntInfo t;
                 t.SliceNum = st.ColumnInt(0);
-                t.GroundPnt = CPntStr(st.ColumnDouble(1), st.ColumnDouble(2));
-                t.WaterPnt = CPntStr(st.ColumnDouble(3), st.ColumnDouble(4));
-                t.SurfacePnt = CPntStr(st.ColumnDouble(5), st.ColumnDouble(6));
+                t.GroundPnt = CPntStr(Number(st, 1), Number(st, 2));
+                t.WaterPnt = CPntStr(Number(st, 3), Number(st, 4));
+                t.SurfacePnt = CPntStr(Number(st, 5), Number(st, 6));
                 three.push_back(t);
             },
             found))
@@ -630,19 +637,19 @@ bool CResultData::LoadFromDb(CSqliteDb& db)
             [&](CSqliteStmt& st) {
                 CAnchorResultInfo a;
                 a.anchor_id = st.ColumnInt(0);
-                a.EffectiveBondLength = st.ColumnDouble(1);
-                a.BondCapacity = st.ColumnDouble(2);
-                a.TensileCapacity = st.ColumnDouble(3);
-                a.AnchorF = st.ColumnDouble(4);
-                a.BetweenAngle = st.ColumnDouble(5);
-                a.TangentForce = st.ColumnDouble(6);
-                a.NormalForce = st.ColumnDouble(7);
-                a.PlaneSpace = st.ColumnDouble(8);
-                a.AnchorFr = st.ColumnDouble(9);
-                a.AnchorFt = st.ColumnDouble(10);
-                a.PntStart = CPntStr(st.ColumnDouble(11), st.ColumnDouble(12));
-                a.PntMid = CPntStr(st.ColumnDouble(13), st.ColumnDouble(14));
-                a.PntEnd = CPntStr(st.ColumnDouble(15), st.ColumnDouble(16));
+                a.EffectiveBondLength = Number(st, 1);
+                a.BondCapacity = Number(st, 2);
+                a.TensileCapacity = Number(st, 3);
+                a.AnchorF = Number(st, 4);
+                a.BetweenAngle = Number(st, 5);
+                a.TangentForce = Number(st, 6);
+                a.NormalForce = Number(st, 7);
+                a.PlaneSpace = Number(st, 8);
+                a.AnchorFr = Number(st, 9);
+                a.AnchorFt = Number(st, 10);
+                a.PntStart = CPntStr(Number(st, 11), Number(st, 12));
+                a.PntMid = CPntStr(Number(st, 13), Number(st, 14));
+                a.PntEnd = CPntStr(Number(st, 15), Number(st, 16));
                 anchors.push_back(a);
             },
             found))

@@ -163,6 +163,10 @@ bool CSoilData::SaveToDb(CSqliteDb& db) const
 bool CSoilData::LoadFromDb(CSqliteDb& db)
 {
     tableio::CLoadTransaction tx(db);
+    if (!tableio::KeysAreIntegers(db, "SoilList", "soil_id") ||
+        !tableio::KindsKnown(db, "SoilPntList") ||
+        !tableio::KeysAreIntegers(db, "SoilPntList", "soil_id"))
+        return false;
     std::map<int, CSoilInfo> soils;
     bool ok = tableio::ReadRows(
         db, "select id,soil_id,name,r,c,fi,rsat,csat,fisat,frbk,color from SoilList;",
@@ -180,8 +184,8 @@ bool CSoilData::LoadFromDb(CSqliteDb& db)
             soil.frbk = st.ColumnDouble(9);
             soil.color = static_cast<COLORREF>(st.ColumnInt64(10));
         });
-    // One pass over every point, in writing order; rows of other kinds or of layers that
-    // SoilList lacks are passed over.
+    // One pass over every point, in writing order; rows of layers that SoilList lacks are
+    // passed over.
     ok = ok &&
          tableio::ReadRows(
              db, "select id,soil_id,data_type,x,y from SoilPntList order by id;", [&](CSqliteStmt& st) {

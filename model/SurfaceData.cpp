@@ -116,6 +116,20 @@ bool IsDefined(int state) { return state == DATA_KIND_RAW || state == DATA_KIND_
 CSurfaceData::CSurfaceData() = default;
 CSurfaceData::~CSurfaceData() = default;
 
+namespace {
+
+bool HasNaN(const CPntStr& p) { return std::isnan(p.x) || std::isnan(p.y); }
+
+bool HasNaN(const std::vector<CPntStr>& line)
+{
+    for (const CPntStr& p : line)
+        if (HasNaN(p))
+            return true;
+    return false;
+}
+
+}  // namespace
+
 void CSurfaceData::Rebuild(std::vector<CPntStr> ground, int kind)
 {
     if (Circledata != 0) {
@@ -127,6 +141,8 @@ void CSurfaceData::Rebuild(std::vector<CPntStr> ground, int kind)
         else if (Circledata == 1)
             found = CalCircleEntryExit(false, ground, CircleCentre1.x, CircleCentre1.y, CircleRadius,
                                        0.0, pair);
+        // A ground line or circle with values that are not finite gives no arc.
+        found = found && !HasNaN(pair[0]) && !HasNaN(pair[1]);
         if (found) {
             if (pair[0].x > pair[1].x)
                 std::swap(pair[0], pair[1]);
@@ -157,11 +173,17 @@ void CSurfaceData::Rebuild(std::vector<CPntStr> ground, int kind)
             const bool raw = kind == DATA_KIND_RAW;
             std::vector<CPntStr>& left = raw ? CircleOutLeftSet1 : CircleOutLeftSet;
             std::vector<CPntStr>& right = raw ? CircleOutRightSet1 : CircleOutRightSet;
-            left.clear();
-            if (GetPolylinePart(ground, CircleOutLeftPnt[0].x, CircleOutLeftPnt[1].x, left))
+            // A line cut from a ground line with values that are not finite is no line.
+            auto cut = [&ground](double x1, double x2, std::vector<CPntStr>& line) {
+                line.clear();
+                if (GetPolylinePart(ground, x1, x2, line) && !HasNaN(line))
+                    return true;
+                line.clear();
+                return false;
+            };
+            if (cut(CircleOutLeftPnt[0].x, CircleOutLeftPnt[1].x, left))
                 CircleOutLeft = kind;
-            right.clear();
-            if (GetPolylinePart(ground, CircleOutRightPnt[0].x, CircleOutRightPnt[1].x, right))
+            if (cut(CircleOutRightPnt[0].x, CircleOutRightPnt[1].x, right))
                 CircleOutRight = kind;
         }
     }
@@ -485,6 +507,13 @@ bool CSurfaceData::LoadFromDb(CSqliteDb& db)
     CSurfaceData s = *this;
     CSqliteTransaction tx(db);
     if (!tx.Begun())
+        return false;
+    if (!tableio::KindsKnown(db, "SurfSetPnt",
+                             {"CircleCentre1", "CircleCentre", "ArcStart1", "ArcStart", "ArcEnd1",
+                              "ArcEnd", "ScanCentreRange1", "ScanCentreRange", "CircleOutLeft",
+                              "CircleOutLeftSet1", "CircleOutLeftSet", "CircleOutRight",
+                              "CircleOutRightSet1", "CircleOutRightSet"}) ||
+        !tableio::KindsKnown(db, "SurfPntList"))
         return false;
     {
         CSqliteStmt st;

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the model classes' project tables.
 
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
@@ -92,6 +93,72 @@ inline bool RowHoldsNumbers(const CSqliteStmt& st, std::string_view sql, bool al
     LogLine(StrFormat("project file refused: table %s, column %s, row %s holds %s, not a number",
                       TableOf(sql).c_str(), st.ColumnName(col).c_str(), row.c_str(), what));
     return false;
+}
+
+// What a column holds, for the log: "NULL", "text 'abc'", "a blob", "the integer 7", "the real 1.5".
+inline std::string Holds(const CSqliteStmt& st, int col)
+{
+    switch (st.ColumnType(col)) {
+    case SQLITE_NULL: return "NULL";
+    case SQLITE_TEXT: {
+        std::string text = st.ColumnText(col);
+        if (text.size() > 40) {
+            std::size_t n = 40;
+            while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+                --n;  // not inside a character
+            text = text.substr(0, n) + "...";
+        }
+        return "text '" + text + "'";
+    }
+    case SQLITE_BLOB: return "a blob";
+    case SQLITE_INTEGER: return "the integer " + std::to_string(st.ColumnInt64(col));
+    default: return StrFormat("the real %.17g", st.ColumnDouble(col));
+    }
+}
+
+// The first row (by id) that the condition `bad` picks out of the table is logged with its id and
+// what its column holds, and gives false; a table or column that is missing passes, as the reads
+// that follow pass over it.
+inline bool NoRowWhere(CSqliteDb& db, std::string_view table, std::string_view column,
+                       const std::string& bad, const char* expected)
+{
+    const std::string sql = "select id," + std::string(column) + " from " + std::string(table) +
+                            " where " + bad + " order by id limit 1;";
+    CSqliteStmt st;
+    if (!st.Prepare(db, sql))
+        return st.LastRc() == SQLITE_ERROR;
+    const int rc = st.Step();
+    if (rc == SQLITE_DONE)
+        return true;
+    if (rc == SQLITE_ROW)
+        LogLine(StrFormat("project file refused: table %.*s, column %.*s, row id %s holds %s, %s",
+                          static_cast<int>(table.size()), table.data(), static_cast<int>(column.size()),
+                          column.data(), st.ColumnText(0).c_str(), Holds(st, 1).c_str(), expected));
+    return false;
+}
+
+// Every row's kind is one of the table's kinds: 1001 (raw) or 1002 (working), or one of `names`
+// in a table that names its kinds.
+inline bool KindsKnown(CSqliteDb& db, std::string_view table,
+                       std::initializer_list<std::string_view> names = {})
+{
+    std::string set;
+    for (std::string_view n : names)
+        set += (set.empty() ? "'" : ",'") + std::string(n) + "'";
+    const std::string bad = names.size() == 0
+                                ? "not (typeof(data_type)='integer' and data_type in (1001,1002))"
+                                : "not (typeof(data_type)='text' and data_type in (" + set + "))";
+    return NoRowWhere(db, table, "data_type", bad, "not one of the table's kinds");
+}
+
+// Every row's key is an integer that a record number can be.
+inline bool KeysAreIntegers(CSqliteDb& db, std::string_view table, std::string_view column)
+{
+    const std::string c(column);
+    return NoRowWhere(db, table, column,
+                      "not (typeof(" + c + ")='integer' and " + c +
+                          " between -2147483648 and 2147483647)",
+                      "not an integer key");
 }
 
 // Steps the select prepared from sql and hands every row to fn; false when stepping fails or

@@ -548,12 +548,12 @@ TEST_F(RecordDlgTest, SoilEditsNameAndValues)
     EXPECT_EQ(grid.m_astrValidChars[2], "");
     grid.OnEndCellEdit(1, 2, "粉质黏土 A-1");
     grid.OnEndCellEdit(1, 3, "19.5");
-    grid.OnEndCellEdit(1, 5, "400");  // not clamped
+    grid.OnEndCellEdit(1, 5, "89.5");  // not clamped (90 and more are refused)
     grid.OnEndCellEdit(1, 9, "80");
     const CSoilInfo& s = dlg.m_mapSoil.at(1);
     EXPECT_EQ(s.name, "粉质黏土 A-1");
     EXPECT_EQ(s.r, 19.5);
-    EXPECT_EQ(s.fi, 400.0);
+    EXPECT_EQ(s.fi, 89.5);
     EXPECT_EQ(s.frbk, 80.0);
     EXPECT_EQ(grid.GetItemText(1, 2), "粉质黏土 A-1");
     EXPECT_EQ(grid.GetItemText(1, 9), "80.0");

@@ -802,6 +802,38 @@ TEST_F(ViewTest, AFailedCheckOfAProjectOpenedCheckedLeavesSketchState)
     EXPECT_EQ(view->treeRebuilds, trees + 1);  // the tree follows every check
 }
 
+// A project whose file holds a point at infinity: the check names it and leaves the sketch state,
+// and the project saved after it opens again.
+TEST_F(ViewTest, ACheckRefusesAnInfiniteCoordinateAndTheSavedProjectReopens)
+{
+    const std::string path = QDir::tempPath().toStdString() + "/view_test_infinite.vlt";
+    {
+        CMorvastDoc old;
+        examples::BuildHomogeneousSlope(old.m_Slide);
+        old.m_Slide.m_SoilData.SoilMap.at(0).PntList1[0].y = -1e300 * 1e300;
+        ASSERT_TRUE(old.OnSaveDocument(path));
+    }
+    view.reset();
+    doc = std::make_unique<CMorvastDoc>();
+    ASSERT_TRUE(doc->OnOpenDocument(path));
+    view = std::make_unique<TestView>(doc.get());
+    ASSERT_EQ(slide().m_SoilData.SoilMap.at(0).PntList1[0].y, -1e300 * 1e300);
+
+    view->OnCmdMsg(ID_SET_CHECK);
+    const std::vector<std::string> log = slide().CopyMessages();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], ">>错误：岩土层1的层线数据第1行的坐标Y（-inf）应为有限数值");
+    EXPECT_EQ(log.back(), ">>错误：模型数据无效，请修改后重新检查");
+    EXPECT_EQ(slide().m_nState, STATE_SKETCH);
+    EXPECT_FALSE(Enabled(ID_ANALYSE_CALC));
+
+    ASSERT_TRUE(doc->OnSaveDocument(path));
+    CMorvastDoc again;
+    EXPECT_TRUE(again.OnOpenDocument(path));
+    EXPECT_TRUE(prompts.Messages().empty());
+    std::remove(path.c_str());
+}
+
 // A broken-line run that fails keeps its default candidate record: the tree and the report
 // show no result, as for a failed circle.
 TEST_F(ViewTest, AFailedBrokenLineRunShowsAndReportsNoResult)

@@ -418,7 +418,7 @@ TEST(BuildPolygons, LongLinesGiveTheCellsOfThePlainRule)
     }
 }
 
-TEST(CheckData, NonFiniteInputEndsWithACode)
+TEST(CheckData, NonFiniteInputIsRefused)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
@@ -438,7 +438,6 @@ TEST(CheckData, NonFiniteInputEndsWithACode)
         [](CMySlide& m, double v) { m.m_SoilData.SoilMap.at(0).r = v; },
         [](CMySlide& m, double v) { m.m_Setting.SeismicFh = v; },
     };
-    const std::set<unsigned int> checkCodes{101, 106, 107, 108, 115, 116, 117, 118};
     const std::set<int> sliceCodes{101, 110, 111, 120};
     int n = 0;
     for (const auto& change : changes) {
@@ -452,7 +451,7 @@ TEST(CheckData, NonFiniteInputEndsWithACode)
             m.m_SurfaceData.PntList1 = {{100, 215}, {140, 195}, {180, 215}};
             m.m_AnchorData.AnchorMap1.at(0).Length = 30;
             change(m, v);
-            EXPECT_EQ(checkCodes.count(m.CheckData()), 1u);
+            EXPECT_EQ(m.CheckData(), 121u);
 
             std::vector<CSurfPntInfo> pts;
             for (const CPntStr& p : m.m_SurfaceData.PntList)
@@ -467,5 +466,98 @@ TEST(CheckData, NonFiniteInputEndsWithACode)
             EXPECT_EQ(m.CalThreePnt(three), 101);
         }
         ++n;
+    }
+}
+
+// Values outside their physical range are refused before anything is rebuilt, with one log line
+// naming the value as its dialog shows it; the bounds themselves pass.
+TEST(CheckData, ValuesOutOfRangeAreRefusedByName)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        std::function<void(CMySlide&)> change;
+        const char* line;  // nullptr: the check passes
+    };
+    const Case cases[] = {
+        {[inf](CMySlide& m) { m.m_GroundData.PntList1[2].y = inf; },
+         ">>错误：坡面数据第3行的坐标Y（inf）应为有限数值"},
+        {[](CMySlide& m) { m.m_SoilData.SoilMap.at(1).fi = 90; },
+         ">>错误：岩土层属性第2行的φ值（90）应不小于0且小于90"},
+        {[](CMySlide& m) { m.m_SoilData.SoilMap.at(0).fi = 1e300; },
+         ">>错误：岩土层属性第1行的φ值（1e+300）应不小于0且小于90"},
+        {[](CMySlide& m) { m.m_SoilData.SoilMap.at(0).fisat = -1; },
+         ">>错误：岩土层属性第1行的水下φ值（-1）应不小于0且小于90"},
+        {[](CMySlide& m) { m.m_SoilData.SoilMap.at(0).c = -5; },
+         ">>错误：岩土层属性第1行的C值（-5）应不小于0"},
+        {[](CMySlide& m) { m.m_SoilData.SoilMap.at(1).r = -0.5; },
+         ">>错误：岩土层属性第2行的容重（-0.5）应不小于0"},
+        {[](CMySlide& m) { m.m_SoilData.SoilMap.at(1).frbk = -1; },
+         ">>错误：岩土层属性第2行的粘结强度标准值（-1）应不小于0"},
+        {[inf](CMySlide& m) { m.m_SoilData.SoilMap.at(1).PntList1[0].x = -inf; },
+         ">>错误：岩土层2的层线数据第1行的坐标X（-inf）应为有限数值"},
+        {[inf](CMySlide& m) { m.m_AnchorData.AnchorMap1.at(0).TensileCapacity = inf; },
+         ">>错误：锚杆数据第1行的锚杆抗拉力（inf）应不小于0"},
+        {[inf](CMySlide& m) { m.m_AnchorData.AnchorMap1.at(0).Diameter = inf; },
+         ">>错误：锚杆数据第1行的锚固段直径（inf）应不小于0"},
+        {[inf](CMySlide& m) { m.m_AnchorData.AnchorMap1.at(0).Angle = inf; },
+         ">>错误：锚杆数据第1行的锚杆角度（inf）应不小于-360且不大于360"},
+        {[](CMySlide& m) { m.m_AnchorData.AnchorMap1.at(0).Angle = 400; },
+         ">>错误：锚杆数据第1行的锚杆角度（400）应不小于-360且不大于360"},
+        {[inf](CMySlide& m) { m.m_AnchorData.AnchorMap1.at(0).PlaneSpace = inf; },
+         ">>错误：锚杆数据第1行的锚杆水平间距（inf）应为有限数值"},
+        {[](CMySlide& m) { m.m_AnchorData.AnchorMap1.at(0).Kn = 1.5; },
+         ">>错误：锚杆数据第1行的法向力发挥系数（1.5）应不小于0且不大于1"},
+        {[](CMySlide& m) { m.m_AnchorData.AnchorMap1.at(0).BondLength = 12; },
+         ">>错误：锚杆数据第1行的锚固段长度（12）应不大于锚杆长度（10）"},
+        {[inf](CMySlide& m) { m.m_PntLoadData.LoadList1.at(0).Load = inf; },
+         ">>错误：点荷载数据第1行的荷载值（inf）应为有限数值"},
+        {[](CMySlide& m) { m.m_DistLoadData.LoadList1.at(0).Angle = -400; },
+         ">>错误：线荷载数据第1行的荷载角度（-400）应不小于-360且不大于360"},
+        {[inf](CMySlide& m) { m.m_Setting.SeismicFv = inf; },
+         ">>错误：工程设置的垂直加荷系数（inf）应为有限数值"},
+        {[inf](CMySlide& m) { m.m_SurfaceData.ScanCentreRange1[1].y = inf; },
+         ">>错误：搜索框选项的右上角Y坐标（inf）应为有限数值"},
+        // Bounds, and values that nothing reads.
+        {[](CMySlide& m) {
+             CSoilInfo& s = m.m_SoilData.SoilMap.at(0);
+             s.fi = 89.999;
+             s.fisat = 0;
+             s.c = -0.0;
+             s.r = 0;
+             CAnchorInfo& a = m.m_AnchorData.AnchorMap1.at(0);
+             a.Kn = 1;
+             a.Angle = -360;
+             a.BondLength = a.Length;
+             a.TensileCapacity = 0;
+             m.m_PntLoadData.LoadList1.at(0).Angle = 360;
+             m.m_SurfaceData.CircleCentre1.x = 1e300 * 1e300;  // a search mode not in use
+         },
+         nullptr},
+        {[](CMySlide& m) {
+             m.m_WaterData.PntList1.clear();
+             m.m_SoilData.SoilMap.at(0).fisat = 95;  // no water line: not read, not offered
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line ? c.line : "passes");
+        CMySlide m;
+        BuildSlope(m);
+        m.m_Setting.GetSurface = 1;
+        m.m_SurfaceData.ScanData = true;
+        m.m_SurfaceData.ScanCentreRange1 = {CPntStr(120, 225), CPntStr(150, 245)};
+        const std::vector<CPntStr> oldGround = {{1, 2}, {3, 4}};
+        m.m_GroundData.PntList = oldGround;
+        c.change(m);
+        const size_t logged = m.CopyMessages().size();
+        if (!c.line) {
+            EXPECT_EQ(m.CheckData(), 101u);
+            continue;
+        }
+        EXPECT_EQ(m.CheckData(), 121u);
+        const std::vector<std::string> log = m.CopyMessages();
+        ASSERT_EQ(log.size(), logged + 1);
+        EXPECT_EQ(log.back(), c.line);
+        EXPECT_EQ(m.m_GroundData.PntList, oldGround);  // nothing rebuilt
     }
 }

@@ -87,6 +87,7 @@ TEST(GetErrorText, EveryCode)
         {117, ">>错误：岩土层数据超坡面的界线"},
         {118, ">>错误：缺少圆弧剪出口或剪出口数据"},
         {119, ">>错误：圆弧剪出口或剪出口数据超界"},
+        {121, ">>错误：模型数据无效，请修改后重新检查"},
         {101, ">>错误：未知错误"},
         {109, ">>错误：未知错误"},
         {120, ">>错误：未知错误"},
@@ -158,6 +159,25 @@ TEST_F(GivenCircle, CheckReusesTheSlicePoints)
     check.Fs = -1.0;
     EXPECT_EQ(s.CheckCircle(r.points, check, rows), 112);
     EXPECT_EQ(check.Fs, -1.0);
+}
+
+// Strengths changed after the run (no check lets them through): a check factor that is not
+// positive is a failed check, not a result.
+TEST_F(GivenCircle, CheckWithoutAPositiveFactorIsNoResult)
+{
+    s.m_Setting.CCalMethod = CSetting::METHOD_BISHOP;
+    const CircleRun r = RunGivenCircle(s);
+    ASSERT_EQ(r.code, 101);
+    for (auto& [key, soil] : s.m_SoilData.SoilMap)
+        soil.fi = soil.fisat = 95.0;
+    std::vector<CResultListInfo> rows;
+    for (int m = 0; m < 4; ++m) {
+        CScanResultInfo check;
+        check.CircleCentre = r.cand.CircleCentre;
+        check.Radius = r.cand.Radius;
+        s.m_Setting.CCalMethodCheck = m;
+        EXPECT_EQ(s.CheckCircle(r.points, check, rows), 112) << m << ": Fs " << check.Fs;
+    }
 }
 
 TEST_F(GivenCircle, ArcOutsideTheLayersIsNoResult)

@@ -474,6 +474,30 @@ TEST_F(RunTest, BrokenLineResidualForce)
     EXPECT_EQ(lines[1], ">>校核结束，" + rd.CheckResult + "。");
 }
 
+// Strengths changed after the check (no check lets them through): a factor that is not positive
+// or not a number is no result, as for a circle.
+TEST_F(RunTest, BrokenLineWithoutAPositiveFactorFails)
+{
+    for (const double fi : {95.0, 1e300, 90.0}) {
+        SCOPED_TRACE(fi);
+        CMySlide m;
+        CRecordingNotifier n;
+        CRunController run(&m, n);
+        examples::BuildBrokenLineSlope(m);
+        ASSERT_EQ(examples::CheckModel(m), 101u);
+        m.m_SoilData.SoilMap.at(0).fi = fi;
+        ASSERT_TRUE(run.OnAnalyseCalc());
+        run.WaitForWorker();
+        const CResultData& rd = m.m_ResultData;
+        EXPECT_EQ(rd.nMinFs, -2);
+        EXPECT_EQ(RunLines(m), std::vector<std::string>{">>错误：计算失败"});
+        EXPECT_EQ(rd.Result, ">>错误：计算失败");
+        EXPECT_EQ(rd.CheckResult, "未进行校核计算");
+        EXPECT_TRUE(rd.ThreePntList.empty());
+        EXPECT_EQ(rd.CalculateStatus, CALC_FINISHED);
+    }
+}
+
 TEST_F(RunTest, BrokenLineWhoseCheckFails)
 {
     examples::BuildBrokenLineSlope(s);
