@@ -776,6 +776,9 @@ TEST_F(ViewTest, ARangeOffTheGroundLineFailsTheReCheck)
 // the ground line) goes back to sketch: nothing is calculated on half-rebuilt geometry.
 TEST_F(ViewTest, AFailedCheckOfAProjectOpenedCheckedLeavesSketchState)
 {
+    // Opened without the program's open check, which would send this file to sketch at once
+    // (a test of the program's start-up earlier in this process may have left it set).
+    CMorvastDoc::SetOpenCheck(nullptr);
     CMorvastDoc old;
     examples::BuildHomogeneousSlope(old.m_Slide);
     examples::SetEntryExit(old.m_Slide, 1.0, 1.0);
