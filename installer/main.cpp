@@ -10,7 +10,9 @@
 #include "platform/Registry.h"
 #include "platform/qt/QtHttpGet.h"
 #include "platform/qt/QtPrompts.h"
+#ifdef VELTRIN_TEST_HOOKS
 #include "platform/qt/QtScript.h"
+#endif
 
 int main(int argc, char** argv)
 {
@@ -25,7 +27,9 @@ int main(int argc, char** argv)
     COsgrin core(CRegistry::Shared(), prompts, http, COsgrinSettings::FromEnvironment());
     COsgrinDlg dlg(core);
     prompts.SetParent(&dlg);
+#ifdef VELTRIN_TEST_HOOKS
     CQtScript::StartFromEnvironment();  // tests drive the dialog through a command file
+#endif
     dlg.exec();
     return 0;
 }
