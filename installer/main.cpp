@@ -18,6 +18,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    InstallQtTranslation();  // Qt's buttons in Chinese, as in the other programs
     QCoreApplication::setOrganizationName(
         QStringLiteral("应用程序向导生成的本地应用程序"));  // nothing is stored there
     QCoreApplication::setApplicationName(QStringLiteral("Osgrin"));
