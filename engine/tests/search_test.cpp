@@ -355,11 +355,13 @@ TEST_F(SpikedAndPlain, RadiiAreBoundByTheGroundBelowTheCentre)
         c.stopAt = 1000000;  // ends a search that would not end by itself
         CScanResultInfo cand;
         const int code = RunCentre(*k.model, centre, &c.stop, cand);
-        if (k.code > 0)
+        if (k.code > 0) {
             EXPECT_EQ(code, k.code) << k.centre.y;
+        }
         EXPECT_LE(c.polls, k.maxTrials) << k.centre.y;
-        if (k.maxTrials > 0)
+        if (k.maxTrials > 0) {
             EXPECT_GT(c.polls, 10) << k.centre.y;
+        }
         EXPECT_FALSE(c.stop.stopped) << k.centre.y;
     }
 }
