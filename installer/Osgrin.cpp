@@ -29,9 +29,9 @@ namespace {
 
 constexpr const char* kInstallCaption = "CAD安装设置";
 constexpr const char* kAssocCaption = "文件关联";
-constexpr const char* kUnusableFolder =
-    "设置文件关联失败：程序所在文件夹的路径含有引号、反引号、反斜杠或控制字符，桌面无法用它打开文件。"
-    "请把程序安装到路径中没有这些字符的文件夹。";
+constexpr const char* kUnusableFolder = "设置文件关联失败：程序所在文件夹的路径含有引号、反引号、反斜杠"
+                                        "、控制字符或不是UTF-8的字节，桌面无法用它打开文件。"
+                                        "请把程序安装到路径中没有这些字符的文件夹。";
 constexpr std::size_t kPieceBytes = 1024;
 
 std::string HomeFolder()
@@ -438,7 +438,7 @@ std::string DesktopFolder()
 
 std::string DesktopExecLine(std::string_view program, std::string_view fieldCode)
 {
-    if (program.empty() || HasControlChars(program) ||
+    if (program.empty() || HasControlChars(program) || !IsValidUtf8(program) ||
         program.find_first_of("\"'`\\") != std::string_view::npos)
         return {};
     const std::string args = fieldCode.empty() ? std::string() : " " + std::string(fieldCode);
@@ -632,8 +632,8 @@ bool COsgrin::CreateDesktopShortcut(std::string_view name, std::string_view targ
         return false;
     const std::string& folder = m_Settings.folder;
     if (HasControlChars(name) || HasControlChars(target) || HasControlChars(folder) ||
-        HasControlChars(desktop))
-        return false;
+        HasControlChars(desktop) || !IsValidUtf8(name) || !IsValidUtf8(target) || !IsValidUtf8(folder))
+        return false;  // a desktop entry is UTF-8 text of single lines
     std::error_code ec;
     std::filesystem::create_directories(desktop, ec);
     if (!std::filesystem::is_directory(desktop, ec))

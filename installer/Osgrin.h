@@ -41,8 +41,8 @@ std::optional<std::string> LatestVersionFromPage(std::string_view page);
 
 // The Exec value, as written in a desktop entry, that starts `program` followed by
 // `fieldCode` ("%f", or empty): read alike by the desktop-entry rules and by xdg-open's
-// generic path. Empty when the path holds a quote, a backtick, a backslash or a control
-// character, which xdg-open cannot be given.
+// generic path. Empty when the path holds a quote, a backtick, a backslash, a control
+// character or bytes that are not UTF-8, which xdg-open or the entry cannot be given.
 std::string DesktopExecLine(std::string_view program, std::string_view fieldCode);
 
 // "Veltrin.File" → "application/x-veltrin-file"; empty for a ProgID that is not letters,

@@ -378,8 +378,9 @@ TEST_F(DesktopAssociationTest, ADefaultsListThatCannotBeReadIsLeftAlone)
 // launched by gio. The program is a script at the same path that records how it was started.
 struct FolderCase {
     const char* name;
-    std::string folder;  // under the test's folder
-    bool associates;     // else the association is refused, changing nothing
+    std::string folder;    // under the test's folder
+    bool associates;       // else the association is refused, changing nothing
+    bool launches = true;  // else the shortcut is refused
 };
 
 void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.folder; }
@@ -445,17 +446,22 @@ TEST_P(DesktopStartsTheProgram, WhateverTheInstallFolderHolds)
     } else {
         EXPECT_EQ(
             shown.text,
-            "设置文件关联失败：程序所在文件夹的路径含有引号、反引号、反斜杠或控制字符，桌面无法用它"
-            "打开文件。请把程序安装到路径中没有这些字符的文件夹。");
+            "设置文件关联失败：程序所在文件夹的路径含有引号、反引号、反斜杠、控制字符或不是UTF-8的字节，"
+            "桌面无法用它打开文件。请把程序安装到路径中没有这些字符的文件夹。");
         EXPECT_FALSE(fs::exists(entry));
         EXPECT_TRUE(store.SubKeys(HKEY_CLASSES_ROOT, "").empty());
     }
     EXPECT_FALSE(fs::exists(dir / "pwned"));
 
-    // The shortcut starts the program in its folder whatever the folder holds.
+    // The shortcut starts the program in its folder.
     Core().OnCreateShortcut();
-    EXPECT_EQ(Shown().text, "成功设置快捷方式");
     const fs::path link = dir / "desk" / "Ruvelo边坡.desktop";
+    if (!c.launches) {
+        EXPECT_EQ(Shown().text, "设置快捷方式失败");
+        EXPECT_FALSE(fs::exists(link));
+        return;
+    }
+    EXPECT_EQ(Shown().text, "成功设置快捷方式");
     EXPECT_TRUE(Succeeds("desktop-file-validate '" + link.string() + "'")) << ReadFile(link);
     EXPECT_TRUE(Succeeds("gio launch '" + link.string() + "'")) << ReadFile(link);
     EXPECT_EQ(Recorded(), program + "\n") << ReadFile(link);
@@ -475,7 +481,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FolderCase{"DoubleQuote", "opt/say \"hi\"/Veltrin", false},
                       FolderCase{"SingleQuote", "opt/it's/Veltrin", false},
                       FolderCase{"Backslash", "opt/a\\b/Veltrin", false},
-                      FolderCase{"Backtick", "opt/a`id`/Veltrin", false}),
+                      FolderCase{"Backtick", "opt/a`id`/Veltrin", false},
+                      FolderCase{"NotUtf8", "opt/caf\xe9/Veltrin", false, false}),
     [](const ::testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
 
 TEST_F(OsgrinTest, AProgramPathWithAQuoteIsRefused)
