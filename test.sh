@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACKAGES="g++ cmake ninja-build pkg-config libsqlite3-dev libtbb-dev qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth fonts-wqy-microhei clang-format-14 libreoffice-calc-nogui qt6-webengine-dev xdg-utils qt6-translations-l10n poppler-utils shared-mime-info desktop-file-utils libfile-mimeinfo-perl libglib2.0-bin sqlite3 clang libclang-rt-14-dev"
+PACKAGES="g++ cmake ninja-build pkg-config libsqlite3-dev libtbb-dev qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth fonts-wqy-microhei clang-format-14 libreoffice-calc-nogui qt6-webengine-dev xdg-utils qt6-translations-l10n poppler-utils shared-mime-info desktop-file-utils libfile-mimeinfo-perl libglib2.0-bin sqlite3 clang libclang-rt-14-dev python3-ezdxf"
 missing=()
 for p in $PACKAGES; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -13,6 +13,7 @@
 #include <QPrinter>
 
 #include "app/MainFrame.h"
+#include "app/MorvastApp.h"
 #include "app/Resource.h"
 #include "model/MorvastDoc.h"
 #include "platform/Prompts.h"
@@ -28,7 +29,7 @@ CView::~CView() = default;
 
 void CView::OnFilePrint(bool direct)
 {
-    QPrinter printer(QPrinter::HighResolution);
+    QPrinter& printer = theApp.Printer();
     if (!direct) {
         QPrintDialog dialog(&printer, this);
         if (dialog.exec() != QDialog::Accepted)
@@ -102,8 +103,7 @@ void CChildFrame::ShowPrintPreview()
     if (IsPreviewShown() || !m_pView)
         return;
     // The usual preview window: its toolbar zooms, turns and sets up the page and prints.
-    m_pPreviewPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    auto* dialog = new QPrintPreviewDialog(m_pPreviewPrinter.get(), this);
+    auto* dialog = new QPrintPreviewDialog(&theApp.Printer(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(QString::fromStdString(CommandTooltip(ID_FILE_PRINT_PREVIEW)));
     m_pPreviewWidget = dialog->findChild<QPrintPreviewWidget*>();

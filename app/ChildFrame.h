@@ -117,5 +117,4 @@ private:
     std::string m_strTitle;
     QPointer<QDialog> m_pPreview;
     QPrintPreviewWidget* m_pPreviewWidget = nullptr;
-    std::unique_ptr<QPrinter> m_pPreviewPrinter;
 };

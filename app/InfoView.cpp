@@ -1,12 +1,15 @@
 #include "app/InfoView.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include <QEvent>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -283,6 +286,19 @@ void CInfoView::AdjustLayout()
 }
 
 void CInfoView::DeleteAllItems() { m_wndTree.clear(); }
+
+int CInfoView::DefaultWidth() const
+{
+    // The longest lines of a result at their depth (root, results, line), with their icon,
+    // the frames and a vertical scroll bar.
+    const QFontMetrics fm(m_wndTree.font());
+    int text = 0;
+    for (const char* line : {"圆心C(X=0000.000,Y=0000.000)", "校核：传递系数法R/K隐式解"})
+        text = std::max(text, fm.horizontalAdvance(QString::fromUtf8(line)));
+    const int icon = m_wndTree.iconSize().width() > 0 ? m_wndTree.iconSize().width() : 16;
+    const int scrollBar = m_wndTree.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    return 3 * m_wndTree.indentation() + icon + text + scrollBar + 24;
+}
 
 void CInfoView::AddNode(QTreeWidgetItem* parent, const CInfoNode& node)
 {

@@ -58,6 +58,8 @@ public:
     // Deletes every item (the start page's activation).
     void DeleteAllItems();
     void AdjustLayout();
+    // Width of the pane at start: the result lines of a calculated project show whole.
+    int DefaultWidth() const;
     // Images of the tree and the toolbar for the current colour depth.
     void OnChangeVisualStyle();
     // The properties button.

@@ -26,8 +26,9 @@ namespace {
 
 constexpr int kDataRole = Qt::UserRole + 1;  // the row's item data, on the item of column 0
 constexpr COLORREF kStripeColor = RGB(210, 234, 244);
-constexpr int kCaptionTop = 6;     // pixels above a header caption
-constexpr int kCaptionBottom = 3;  // below it: the button frame and a pixel of air
+constexpr int kCaptionTop = 6;      // pixels above a header caption
+constexpr int kCaptionBottom = 3;   // below it: the button frame and a pixel of air
+constexpr int kCaptionSideAir = 3;  // beside it, inside the button frame
 
 QString ToQ(const std::string& s)
 {
@@ -92,7 +93,29 @@ private:
     CListCtrl* m_pList;
 };
 
+// The text shows no digit other than 0.
+bool ShowsZero(const std::string& text)
+{
+    return std::none_of(text.begin(), text.end(), [](char ch) { return ch >= '1' && ch <= '9'; });
+}
+
 }  // namespace
+
+std::string FormatCellValue(double value, int decimals)
+{
+    decimals = std::max(decimals, 0);
+    std::string text = StrFormat("%.*f", decimals, value);
+    if (value == 0.0 || !std::isfinite(value) || !ShowsZero(text))
+        return text;
+    // The first significant digit lies near the decimal -log10|v|; the least double needs 324.
+    int d = std::max(decimals, static_cast<int>(std::floor(-std::log10(std::fabs(value)))));
+    for (; d <= 400; ++d) {
+        text = StrFormat("%.*f", d, value);
+        if (!ShowsZero(text))
+            break;
+    }
+    return text;
+}
 
 // ---------------------------------------------------------------------------------------------
 // CHeaderCtrlEx
@@ -135,6 +158,22 @@ int CHeaderCtrlEx::CaptionHeight() const
     }
     const QFontMetrics fm(CaptionFont());
     return kCaptionTop + (lines - 1) * fm.lineSpacing() + fm.height() + kCaptionBottom;
+}
+
+int CHeaderCtrlEx::CaptionWidth(int logicalIndex) const
+{
+    if (!model() || logicalIndex < 0 || logicalIndex >= count())
+        return 0;
+    if (!m_bOwnerDraw)
+        return sectionSizeFromContents(logicalIndex).width();
+    const QString text =
+        model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString().left(256);
+    const QFontMetrics fm(CaptionFont());
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, fm.horizontalAdvance(line));
+    // The button frame's two pixels on either side and a little air.
+    return widest + 2 * (2 + kCaptionSideAir);
 }
 
 QSize CHeaderCtrlEx::sizeHint() const
@@ -367,7 +406,9 @@ void CListCtrl::AutoSizeColumns()
     for (int c = 0; c < columnCount(); ++c) {
         const int w0 = columnWidth(c);
         const int w1 = sizeHintForColumn(c);  // the cells' contents, as the list sizes a column
-        setColumnWidth(c, std::clamp(std::max(w0, w1), 10, 140));
+        // The caption is shown whole even where it is wider than the limit of the contents.
+        const int caption = m_pHeader->CaptionWidth(c);
+        setColumnWidth(c, std::max(std::clamp(std::max(w0, w1), 10, 140), caption));
     }
     setUpdatesEnabled(true);
     viewport()->update();
@@ -390,8 +431,6 @@ CListCellEdit::CListCellEdit(CListCtrlEx* list, int row, int column, const std::
 {
     setFont(list->font());
     setText(ToQ(initText));
-    // Typing after Escape starts a new edit, which is not thrown away.
-    connect(this, &QLineEdit::textEdited, this, [this] { m_bCancelled = false; });
 }
 
 void CListCellEdit::FinishEdit()
@@ -518,10 +557,12 @@ void CListCellEdit::keyPressEvent(QKeyEvent* e)
         return;
     }
     case Qt::Key_Escape:
+        // Back to the text the edit began with, and the edit ends without writing it.
         e->accept();
         setText(ToQ(m_strInitText));
         m_bCancelled = true;
-        selectAll();
+        list->setFocus(Qt::OtherFocusReason);
+        FinishEdit();
         return;
     default: break;
     }
@@ -671,6 +712,7 @@ CListCellEdit* CListCtrlEx::EditSubItem(int row, int column)
         return nullptr;
     if (column < 0 || column >= columnCount() || columnWidth(column) < 5)
         return nullptr;
+    SelectEditedRow(row, column);
     // Bring the column into view as well.
     scrollTo(model()->index(row, column), QAbstractItemView::EnsureVisible);
 
@@ -699,6 +741,16 @@ CListCellEdit* CListCtrlEx::EditSubItem(int row, int column)
     editor->end(true);
     editor->selectAll();
     return editor;
+}
+
+void CListCtrlEx::SelectEditedRow(int row, int column)
+{
+    const bool selectedAlone =
+        GetFirstSelectedItem() == row && selectionModel()->selectedRows().size() == 1;
+    selectionModel()->setCurrentIndex(model()->index(row, column),
+                                      selectedAlone ? QItemSelectionModel::NoUpdate
+                                                    : QItemSelectionModel::ClearAndSelect |
+                                                          QItemSelectionModel::Rows);
 }
 
 bool CListCtrlEx::CellFromPoint(const QPoint& pt, int& row, int& column) const
@@ -756,7 +808,7 @@ void CListCtrlEx::OnEndCellEdit(int row, int column, const std::optional<std::st
                 if (!number(GetItemText(row, column), v))
                     v = 0.0;
             }
-            value = FormatFixed(v, 3);
+            value = FormatCellValue(v, 3);
         }
         SetItemText(row, column, value);
     }

@@ -18,6 +18,10 @@
 
 #include "platform/Color.h"
 
+// `value` with `decimals` decimals, or with as many more as it takes to tell a value that is
+// not zero from zero ("0.04" where one decimal would show "0.0").
+std::string FormatCellValue(double value, int decimals);
+
 // Column formats of InsertColumn.
 enum : int { LVCFMT_LEFT = 0x0, LVCFMT_RIGHT = 0x1, LVCFMT_CENTER = 0x2 };
 // Extended list styles.
@@ -45,6 +49,8 @@ public:
     int CaptionHeight() const;
     // The font the captions are drawn in.
     QFont CaptionFont() const;
+    // Width of a section that shows every line of its caption whole.
+    int CaptionWidth(int logicalIndex) const;
 
     QSize sizeHint() const override;
 
@@ -98,7 +104,8 @@ public:
     CHeaderCtrlEx& HeaderCtrl() { return *m_pHeader; }
     // Scale the header by `ratio` and draw its items ourselves.
     void SetHeaderHeight(double ratio);
-    // Widen every column to its contents, never narrower than it is, within 10 to 140 pixels.
+    // Widen every column to its contents, never narrower than it is, within 10 to 140 pixels,
+    // and to its caption.
     void AutoSizeColumns();
     // Width of the list that shows all of its columns side by side, with room for a vertical
     // scroll bar.
@@ -238,6 +245,8 @@ private:
     QPointer<CListCellEdit> m_pEditor;
 
     void EditorGone(CListCellEdit* editor);
+    // The row being edited is the row shown selected.
+    void SelectEditedRow(int row, int column);
 };
 
 // Read-only result table of the output pane; reports row clicks.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
@@ -521,13 +522,21 @@ void CMainFrame::BuildRibbon()
     m_wndRibbonBar.AddTabRowButton(MakeAction(ID_VIEW_ZOOMIN, QStringLiteral("放大")));
     m_wndRibbonBar.AddTabRowButton(MakeAction(ID_VIEW_ZOOMOUT, QStringLiteral("缩小")));
     m_wndRibbonBar.AddTabRowButton(MakeAction(ID_VIEW_ZOOMPAN, QStringLiteral("移动")));
+    // The program's default style is offered too, so that the menu marks the style in use
+    // from the first start on and the default can be chosen again.
     m_pStyleMenu = new QMenu(this);
+    m_pStyleMenu->addAction(MakeAction(ID_VIEW_APPLOOK_VS_2008, QStringLiteral("默认样式(&D)")));
     m_pStyleMenu->addAction(MakeAction(ID_VIEW_APPLOOK_OFF_2007_BLUE, QStringLiteral("蓝色样式(&B)")));
     m_pStyleMenu->addAction(MakeAction(ID_VIEW_APPLOOK_OFF_2007_BLACK, QStringLiteral("黑色样式(&L)")));
     m_pStyleMenu->addAction(MakeAction(ID_VIEW_APPLOOK_OFF_2007_SILVER, QStringLiteral("银色样式(&S)")));
     m_pStyleMenu->addAction(MakeAction(ID_VIEW_APPLOOK_OFF_2007_AQUA, QStringLiteral("水绿色样式(&A)")));
-    for (unsigned id = ID_VIEW_APPLOOK_OFF_2007_BLUE; id <= ID_VIEW_APPLOOK_OFF_2007_AQUA; ++id)
-        CommandAction(id)->setCheckable(true);
+    // Radio marks: at most one style is marked (none for a style the menu does not offer).
+    auto* styles = new QActionGroup(m_pStyleMenu);
+    styles->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (QAction* a : m_pStyleMenu->actions()) {
+        a->setCheckable(true);
+        styles->addAction(a);
+    }
     QToolButton* styleButton = m_wndRibbonBar.AddTabRowMenu(QStringLiteral("样式"), m_pStyleMenu);
     m_wndRibbonBar.AddTabRowButton(MakeAction(ID_APP_ABOUT, QStringLiteral("关于")));
 
@@ -616,9 +625,7 @@ bool CMainFrame::LoadFrame()
     // Status bar: the coordinate pane reserves its width; the date is set once.
     m_wndStatusBar.setParent(this);
     setStatusBar(&m_wndStatusBar);
-    m_wndStatusBar.AddElement(ID_STATUSBAR_PANE1, QStringLiteral("坐标") +
-                                                      QString(62, QLatin1Char(' ')) +
-                                                      QStringLiteral("."));
+    m_wndStatusBar.AddElement(ID_STATUSBAR_PANE1, CoordinatePaneText());
     const QDate today = QDate::currentDate();
     m_wndStatusBar.AddExtendedElement(ID_STATUSBAR_PANE2,
                                       QStringLiteral("%1年%2月%3日")
@@ -637,7 +644,7 @@ bool CMainFrame::LoadFrame()
     m_wndOutput.setObjectName(QStringLiteral("OutputWnd"));
     addDockWidget(Qt::LeftDockWidgetArea, &m_wndInfoView);
     addDockWidget(Qt::BottomDockWidgetArea, &m_wndOutput);
-    resizeDocks({&m_wndInfoView}, {200}, Qt::Horizontal);
+    resizeDocks({&m_wndInfoView}, {m_wndInfoView.DefaultWidth()}, Qt::Horizontal);
     resizeDocks({&m_wndOutput}, {200}, Qt::Vertical);
     m_wndInfoView.setWindowIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     m_wndOutput.setWindowIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
@@ -688,6 +695,16 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* e)
         m_pDocMenuButton->raise();
     }
     return QMainWindow::eventFilter(watched, e);
+}
+
+QString CMainFrame::CoordinatePaneText()
+{
+    return QStringLiteral("坐标") + QString(62, QLatin1Char(' ')) + QStringLiteral(".");
+}
+
+void CMainFrame::SetCoordinateText(const QString& text)
+{
+    m_wndStatusBar.SetPaneText(0, text.isEmpty() ? CoordinatePaneText() : text);
 }
 
 // ----- routing
@@ -874,6 +891,8 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window)
     if (m_pLastActive && m_pLastActive->GetActiveView() && !m_pLastActive->property("closing").toBool())
         m_pLastActive->GetActiveView()->OnActivateView(false);
     m_pLastActive = frame;
+    // The coordinates belong to the view under the pointer: the new view shows its own.
+    SetCoordinateText(QString());
     if (frame->GetActiveView())
         frame->GetActiveView()->OnActivateView(true);
     UpdateFrameTitle();

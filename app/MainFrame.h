@@ -150,6 +150,9 @@ public:
     void UpdateFrameTitle();
     // Files dropped on the frame: each opens as a project, whatever its extension.
     int OpenDroppedFiles(const QMimeData* mime);
+    // The coordinate pane: the view's coordinates, or (empty) its reserving text.
+    void SetCoordinateText(const QString& text);
+    static QString CoordinatePaneText();
 
     CRibbonBar m_wndRibbonBar;
     CRibbonStatusBar m_wndStatusBar;

@@ -19,6 +19,7 @@
 #include "app/Resource.h"
 #include "app/StartDoc.h"
 #include "app/StartView.h"
+#include "engine/RunController.h"
 #include "model/MorvastDoc.h"
 #include "platform/Prompts.h"
 #include "platform/Registry.h"
@@ -173,8 +174,8 @@ bool CMorvastApp::InitInstance(const QStringList& args)
     PreLoadState();
 
     // A project saved checked opens checked only when its working data are those that a
-    // check of its raw data gives.
-    CMorvastDoc::SetOpenCheck([](CMySlide& slide) { return slide.CheckData(); });
+    // check of its raw data gives, and with its results only when they are its data's.
+    CMorvastDoc::SetOpenCheck([](CMySlide& slide) { return slide.CheckData(); }, StoredResultHolds);
     m_Templates.clear();
     m_Templates.push_back(std::make_unique<CMultiDocTemplate>(
         IDR_MorvastTYPE, [] { return std::make_unique<CMorvastDoc>(); },
@@ -214,10 +215,18 @@ bool CMorvastApp::InitInstance(const QStringList& args)
     return true;
 }
 
+QPrinter& CMorvastApp::Printer()
+{
+    if (!m_pPrinter)
+        m_pPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *m_pPrinter;
+}
+
 int CMorvastApp::ExitInstance()
 {
     delete m_pMainWnd;
     m_pMainWnd = nullptr;
+    m_pPrinter.reset();
     m_pProjectTemplate = nullptr;
     m_pStartTemplate = nullptr;
     m_Templates.clear();
@@ -266,8 +275,7 @@ bool CMorvastApp::OnCmdMsg(unsigned id)
     case ID_FILE_NEW: OnFileNew(); return true;
     case ID_FILE_OPEN: OnFileOpen(); return true;
     case ID_FILE_PRINT_SETUP: {
-        QPrinter printer;
-        QPageSetupDialog dialog(&printer, m_pMainWnd);
+        QPageSetupDialog dialog(&Printer(), m_pMainWnd);
         dialog.exec();
         return true;
     }

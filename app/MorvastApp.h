@@ -15,6 +15,7 @@
 class CDocument;
 class CMainFrame;
 class QMenu;
+class QPrinter;
 class QTranslator;
 class QWidget;
 
@@ -122,6 +123,10 @@ public:
     QMenu* CreatePopupMenu(unsigned menuId, QWidget* parent) const;
     void ShowPopupMenu(unsigned menuId, const QPoint& globalPos, QWidget* owner);
 
+    // The printer of the session: print setup, print, quick print and the preview all use
+    // it, so that the choices made in one of them hold for the others until the program ends.
+    QPrinter& Printer();
+
     CMainFrame* m_pMainWnd = nullptr;
     CMultiDocTemplate* m_pProjectTemplate = nullptr;
     CMultiDocTemplate* m_pStartTemplate = nullptr;
@@ -140,6 +145,7 @@ private:
     std::vector<std::unique_ptr<CMultiDocTemplate>> m_Templates;
     std::vector<std::pair<std::string, unsigned>> m_PopupMenus;
     std::unique_ptr<QTranslator> m_pQtTranslator;
+    std::unique_ptr<QPrinter> m_pPrinter;
 };
 
 extern CMorvastApp theApp;

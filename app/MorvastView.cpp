@@ -7,13 +7,13 @@
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QFontInfo>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPrinter>
-#include <QRegion>
 #include <QResizeEvent>
 #include <QWheelEvent>
 
@@ -263,7 +263,7 @@ void CMorvastView::ShowOutputPane()
 void CMorvastView::SetCoordinateText(const std::string& text)
 {
     if (CMainFrame* f = CMainFrame::Get())
-        f->m_wndStatusBar.SetPaneText(0, QString::fromStdString(text));
+        f->SetCoordinateText(QString::fromStdString(text));
 }
 
 void CMorvastView::DrawOnWindow(const std::function<void(CDrawContext&)>& draw)
@@ -279,17 +279,36 @@ void CMorvastView::OnActivateView(bool activate)
     if (activate && GetDocument()) {
         RebuildInfoTree();
         RefreshOutputPane();
+        ShowPointerCoordinates();
     }
     CView::OnActivateView(activate);
+}
+
+void CMorvastView::ShowPointerCoordinates()
+{
+    CMySlide* s = GetSlide();
+    const QPoint p = mapFromGlobal(QCursor::pos());
+    if (!s || !isVisible() || !rect().contains(p)) {
+        SetCoordinateText(std::string());
+        return;
+    }
+    const CPntStr w = ClientToWorld(s->m_Convert, p.x(), p.y());
+    SetCoordinateText(StrFormat("X=%.3f,Y=%.3f", w.x, w.y));
+}
+
+void CMorvastView::leaveEvent(QEvent* event)
+{
+    // A tab going to the background leaves the status bar to the active one.
+    CMainFrame* f = CMainFrame::Get();
+    if (!f || f->GetActiveView() == this)
+        SetCoordinateText(std::string());
+    CView::leaveEvent(event);
 }
 
 void CMorvastView::OnInitialUpdate()
 {
     CView::OnInitialUpdate();
-    if (CMySlide* s = GetSlide()) {
-        s->m_Convert.ScreenW = width();
-        s->m_Convert.ScreenH = height();
-    }
+    KeepVisibleArea(width(), height());
     Invalidate();
 }
 
@@ -298,56 +317,30 @@ void CMorvastView::OnPrint(QPainter& painter, QPrinter&)
     CMySlide* s = GetSlide();
     if (!s)
         return;
-    // The window's drawing, scaled into the page with its proportions kept, drawn through
-    // the drawing context in the page's own pixels: lines and text at the printer's
-    // resolution, texts as large against the drawing as on screen. The screen's mapping and
-    // its list of drawn centres come back afterwards.
+    // The whole window's drawing at one scale, as large as the printable area takes it with
+    // its proportions kept: the model, the legend, crosses, arrows, line widths and texts all
+    // keep their sizes against each other as on screen. Drawn through the drawing context,
+    // so that lines stay lines and texts text.
     const QRect page = painter.viewport();
-    const CConvert screen = s->m_Convert;
-    const std::vector<CHitPntInfo> hits = s->m_ResultData.HitPntList;
-    const int w = std::max(screen.ScreenW, 1), h = std::max(screen.ScreenH, 1);
+    const CConvert& c = s->m_Convert;
+    const int w = std::max(c.ScreenW, 1), h = std::max(c.ScreenH, 1);
     const double k =
         std::min(static_cast<double>(page.width()) / w, static_cast<double>(page.height()) / h);
-    if (!(k > 0.0) || !std::isfinite(screen.blc) || screen.blc <= 0.0)
+    if (!(k > 0.0) || !std::isfinite(k) || !std::isfinite(c.blc) || c.blc <= 0.0)
         return;
-    const int textPx = std::max(QFontInfo(font()).pixelSize(), 1);
-    auto draw = [&](int fontPx) {
-        QFont f = font();
-        f.setPixelSize(std::max(fontPx, 1));
-        painter.setFont(f);
-        CQtDrawContext dc(painter);
-        s->Draw(dc);
-    };
-    auto scaled = [k](const QRect& r) {
-        return QRect(static_cast<int>(r.x() * k), static_cast<int>(r.y() * k),
-                     static_cast<int>(std::ceil(r.width() * k)),
-                     static_cast<int>(std::ceil(r.height() * k)));
-    };
-    // The result map's colour legend stands at fixed window pixels (boxes and labels within
-    // 110 by 365 at the top left); on a finer page that corner is drawn from the window's own
-    // mapping, scaled, so that the labels keep their spacing.
-    const QRect legend(0, 0, 110, 365);
-    const bool legendScaled = s->m_nState == STATE_QUERY && k > 1.0;
-
-    CConvert& c = s->m_Convert;
-    c.blc = screen.blc / k;
-    c.ScreenW = page.width();
-    c.ScreenH = static_cast<int>(std::lround(h * k));
+    const std::vector<CHitPntInfo> hits = s->m_ResultData.HitPntList;
     painter.save();
-    QRegion clip(scaled(QRect(0, 0, w, h)));
-    if (legendScaled)
-        clip -= scaled(legend);
-    painter.setClipRegion(clip);
-    draw(static_cast<int>(std::lround(textPx * k)));
-    painter.restore();
-    s->m_Convert = screen;
-    if (legendScaled) {
-        painter.save();
-        painter.scale(k, k);
-        painter.setClipRect(legend);
-        draw(textPx);
-        painter.restore();
+    painter.scale(k, k);
+    painter.setClipRect(QRect(0, 0, w, h));
+    QFont f = font();
+    f.setPixelSize(std::max(QFontInfo(font()).pixelSize(), 1));
+    painter.setFont(f);
+    {
+        CQtDrawContext dc(painter, true);
+        s->Draw(dc);
     }
+    painter.restore();
+    // The hover goes on finding the window's centres.
     s->m_ResultData.HitPntList = hits;
 }
 
@@ -391,11 +384,39 @@ void CMorvastView::paintEvent(QPaintEvent*)
 void CMorvastView::resizeEvent(QResizeEvent* event)
 {
     CView::resizeEvent(event);
-    if (CMySlide* s = GetSlide()) {
-        s->m_Convert.ScreenW = event->size().width();
-        s->m_Convert.ScreenH = event->size().height();
-    }
+    KeepVisibleArea(event->size().width(), event->size().height());
     m_bInvalid = true;
+}
+
+void CMorvastView::KeepVisibleArea(int w, int h)
+{
+    CMySlide* s = GetSlide();
+    if (!s)
+        return;
+    CConvert& c = s->m_Convert;
+    // The area to show is the one the mapping showed when it was last set by someone else
+    // (a fit, a zoom, a pan, an opened file): passing through other sizes does not change it.
+    const bool unchanged = m_bHasArea && c.blc == m_Kept.blc && c.StartX == m_Kept.StartX &&
+                           c.StartY == m_Kept.StartY && c.ScreenW == m_Kept.ScreenW &&
+                           c.ScreenH == m_Kept.ScreenH;
+    if (!unchanged) {
+        m_bHasArea = c.ScreenW > 0 && c.ScreenH > 0 && std::isfinite(c.blc) && c.blc > 0.0 &&
+                     std::isfinite(c.StartX) && std::isfinite(c.StartY);
+        if (m_bHasArea)
+            m_Area = {c.StartX, c.StartY, c.StartX + c.ScreenW * c.blc, c.StartY + c.ScreenH * c.blc};
+    }
+    if (m_bHasArea && w > 0 && h > 0) {
+        // The whole area, as large as it fits, about its centre.
+        const double blc = std::max((m_Area[2] - m_Area[0]) / w, (m_Area[3] - m_Area[1]) / h);
+        if (std::isfinite(blc) && blc > 0.0) {
+            c.blc = blc;
+            c.StartX = (m_Area[0] + m_Area[2]) / 2.0 - w * blc / 2.0;
+            c.StartY = (m_Area[1] + m_Area[3]) / 2.0 - h * blc / 2.0;
+        }
+    }
+    c.ScreenW = w;
+    c.ScreenH = h;
+    m_Kept = c;
 }
 
 bool CMorvastView::event(QEvent* event)
@@ -462,8 +483,7 @@ void CMorvastView::FitToWindow()
     CMySlide* s = GetSlide();
     if (!s)
         return;
-    s->UpdateExtents();
-    FitExtents(s->m_Convert);
+    s->FitDrawing();
     Invalidate();
 }
 
@@ -1012,6 +1032,7 @@ void CMorvastView::OnDataIn()
     s.UpdateExtents();
     FitToWindow();
     RebuildInfoTree();
+    m_Notifier.PostOutputMessage();  // the log says what was imported
     Invalidate();
 }
 
@@ -1128,7 +1149,12 @@ void CMorvastView::OnQueryDataOut()
     CMySlide& s = *GetSlide();
     if (CalcStatus() != CALC_FINISHED)
         return;
-    ::OnQueryDataOut(s, Prompts(), GetDocument()->GetPathName());
+    std::string path;
+    const bool written = ::OnQueryDataOut(s, Prompts(), GetDocument()->GetPathName(), &path);
+    if (path.empty())
+        return;  // cancelled
+    s.AppendMessage(written ? ">>计算书已导出：" + path : ">>错误：计算书未能写入：" + path);
+    RefreshOutputPane();
 }
 
 void CMorvastView::OnQueryDrawOut()

@@ -2,6 +2,7 @@
 // The drawing view of a project document: painting, navigation, query and the commands
 // of a project's life cycle. The calculation runs on the view's run controller.
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,12 +13,12 @@
 #include "app/ChildFrame.h"
 #include "engine/RunController.h"
 #include "geometry/Records.h"
+#include "model/Convert.h"
 #include "platform/Event.h"
 #include "platform/Notifier.h"
 
 class CMorvastDoc;
 class CMySlide;
-class CConvert;
 class CDrawContext;
 class CMainFrame;
 
@@ -97,7 +98,7 @@ public:
     bool OnCmdMsg(unsigned id) override;
     bool OnUpdateCmdUI(CCmdUI& ui) override;
 
-    // Fits the model extents into the window with a 20-pixel margin.
+    // Fits everything drawn into the window with a 20-pixel margin.
     void FitToWindow();
     // Output pane refresh (WM_OUTPUT_MESSAGE).
     void OnOutputMessage();
@@ -162,6 +163,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // The pointer left the view: its coordinates go from the status bar.
+    void leaveEvent(QEvent* event) override;
 
 private:
     bool IsCommandEnabled(unsigned id) const;
@@ -169,6 +172,10 @@ private:
     void SetState(int state);
     void EndDataEdit();
     void UpdateToolCursor();
+    // A new client size: the mapping shows the same world area, as large as it fits.
+    void KeepVisibleArea(int w, int h);
+    // The coordinates of the point under the pointer, or none when it is elsewhere.
+    void ShowPointerCoordinates();
     void DrawHover(CDrawContext& dc) const;
 
     void OnSetProj();
@@ -191,6 +198,11 @@ private:
     // Drawings for the next paint only (the hover label, the progress bar).
     std::vector<std::function<void(CDrawContext&)>> m_Transient;
     bool m_bInvalid = true;
+    // The world area kept across sizes (left, bottom, right, top) and the mapping that
+    // showed it last.
+    bool m_bHasArea = false;
+    std::array<double, 4> m_Area{};
+    CConvert m_Kept;
     // The worker's messages; the controller below owns the worker thread (m_pCalcThread)
     // and the stop event (m_hStopEvent) and ends a running worker when it goes.
     CViewNotifier m_Notifier{this};

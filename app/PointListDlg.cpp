@@ -47,10 +47,10 @@ void FillPointRows(CListCtrlEx& grid, const std::vector<CPntStr>* points)
         const double dx = i == 0 ? 0.0 : p.x - (*points)[i - 1].x;
         const double dy = i == 0 ? 0.0 : p.y - (*points)[i - 1].y;
         const int row = grid.InsertItem(static_cast<int>(i), StrFormat("%d", static_cast<int>(i) + 1));
-        grid.SetItemText(row, 1, FormatFixed(p.x, 3));
-        grid.SetItemText(row, 2, FormatFixed(p.y, 3));
-        grid.SetItemText(row, 3, FormatFixed(dx, 3));
-        grid.SetItemText(row, 4, FormatFixed(dy, 3));
+        grid.SetItemText(row, 1, FormatCellValue(p.x, 3));
+        grid.SetItemText(row, 2, FormatCellValue(p.y, 3));
+        grid.SetItemText(row, 3, FormatCellValue(dx, 3));
+        grid.SetItemText(row, 4, FormatCellValue(dy, 3));
     }
 }
 
@@ -65,7 +65,7 @@ void CommitPointCell(CListCtrlEx& grid, std::vector<CPntStr>* points, int row, i
     CPntStr& p = (*points)[static_cast<std::size_t>(row)];
     double& target = column == 1 ? p.x : p.y;
     const double value = TextToDouble(grid.GetItemText(row, column));
-    if (value == TextToDouble(FormatFixed(target, 3)))
+    if (value == TextToDouble(FormatCellValue(target, 3)))
         return;
     target = value;
 }
@@ -135,6 +135,8 @@ CPointListDlg::CPointListDlg(Kind kind, std::vector<CPntStr> points, QWidget* pa
     m_ListCtrl->AutoSizeColumns();
     resize(420, 360);
 }
+
+CPointListDlg::~CPointListDlg() { m_ListCtrl->disconnect(this); }
 
 void CPointListDlg::FillList() { FillPointRows(*m_ListCtrl, &m_PntList); }
 
@@ -207,6 +209,8 @@ std::vector<CPntStr>* CSoilDlg::SelectedLine()
     auto it = m_mapSoil.find(m_nSelKey);
     return it == m_mapSoil.end() ? nullptr : &it->second.PntList1;
 }
+
+CSoilDlg::~CSoilDlg() { m_ListCtrl->disconnect(this); }
 
 void CSoilDlg::FillList() { FillPointRows(*m_ListCtrl, SelectedLine()); }
 

@@ -31,6 +31,8 @@ public:
     enum class Kind { Ground, Surface, Water };
 
     CPointListDlg(Kind kind, std::vector<CPntStr> points, QWidget* parent = nullptr);
+    // An edit still open when the dialog goes is reported to nobody.
+    ~CPointListDlg() override;
 
     Kind m_Kind;
     std::vector<CPntStr> m_PntList;
@@ -54,6 +56,7 @@ class CSoilDlg : public QDialog
     Q_OBJECT
 public:
     explicit CSoilDlg(std::map<int, CSoilInfo> soils, QWidget* parent = nullptr);
+    ~CSoilDlg() override;
 
     int m_nSelKey = -1;
     QComboBox* m_pCombo;

@@ -68,7 +68,8 @@ QLabel* AngleIcon(QWidget* parent, bool anchor)
     return label;
 }
 
-std::string Fixed(double v, int decimals) { return FormatFixed(v, decimals); }
+// A value that is not zero never shows as zero.
+std::string Fixed(double v, int decimals) { return FormatCellValue(v, decimals); }
 
 }  // namespace
 
@@ -94,6 +95,8 @@ CRecordGridDlg::CRecordGridDlg(QWidget* parent, int gridId, const std::vector<CR
         grid.m_astrValidChars[c] = static_cast<int>(c) == colorColumn ? "" : m_Columns[c].filter;
     }
 }
+
+CRecordGridDlg::~CRecordGridDlg() { m_ListCtrl->disconnect(this); }
 
 void CRecordGridDlg::InitGrid()
 {

@@ -52,6 +52,9 @@ public:
     // OK: an edit still open is finished first.
     void accept() override;
 
+    // An edit still open when the dialog goes is reported to nobody.
+    ~CRecordGridDlg() override;
+
 protected:
     CRecordGridDlg(QWidget* parent, int gridId, const std::vector<CRecordColumn>& columns,
                    int colorColumn);

@@ -787,8 +787,11 @@ bool ExportReport(const CMySlide& slide, const std::string& path)
     return ExportReport(slide, path, Prompts(), static_cast<std::int64_t>(std::time(nullptr)));
 }
 
-bool OnQueryDataOut(const CMySlide& slide, CPrompts& prompts, const std::string& projectPath)
+bool OnQueryDataOut(const CMySlide& slide, CPrompts& prompts, const std::string& projectPath,
+                    std::string* chosen)
 {
+    if (chosen)
+        chosen->clear();
     {
         std::lock_guard<std::mutex> lock(slide.m_ResultLock);
         if (slide.m_ResultData.CalculateStatus != CALC_FINISHED)
@@ -803,5 +806,7 @@ bool OnQueryDataOut(const CMySlide& slide, CPrompts& prompts, const std::string&
     std::string path;
     if (!prompts.SaveFileDialog(options, path) || path.empty())
         return false;
+    if (chosen)
+        *chosen = path;
     return ExportReport(slide, path, prompts, static_cast<std::int64_t>(std::time(nullptr)));
 }

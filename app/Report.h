@@ -38,5 +38,6 @@ bool ExportReport(const CMySlide& slide, const std::string& path);
 // The report-export command of the drawing view: only after a finished calculation;
 // asks for the file name, starting in the folder of the project file at `projectPath` (empty
 // for a new project: the folder last used), and writes the report. True when a report was
-// written.
-bool OnQueryDataOut(const CMySlide& slide, CPrompts& prompts, const std::string& projectPath);
+// written. `chosen`, when given, receives the path the user chose (empty when cancelled).
+bool OnQueryDataOut(const CMySlide& slide, CPrompts& prompts, const std::string& projectPath,
+                    std::string* chosen = nullptr);

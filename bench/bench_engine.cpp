@@ -20,6 +20,7 @@
 #include "ReferenceKernel.h"
 #include "engine/RunController.h"
 #include "examples/ExampleModels.h"
+#include "examples/ExampleProjects.h"
 #include "geometry/Circle.h"
 #include "model/MySlide.h"
 #include "platform/Notifier.h"
@@ -438,6 +439,36 @@ void BM_EntryExitSearch(benchmark::State& state)
     state.counters["candidates"] = static_cast<double>(s->m_ResultData.ScanResultList.size());
 }
 BENCHMARK(BM_EntryExitSearch)->Apply(GridArgs);
+
+// The example projects' own searches as the program runs them: their slices, every thread.
+// Release, 15 threads of a shared machine: homogeneous 8 ms, layered_wet 15 ms, entry_exit 3 ms,
+// seismic 14 ms; on one core homogeneous 28 ms, layered_wet 91 ms.
+void BM_ExampleSearch(benchmark::State& state, const char* file)
+{
+    const examples::ExampleProject* e = examples::FindExample(file);
+    auto s = std::make_unique<CMySlide>();
+    if (e)
+        e->build(*s);
+    if (!e || examples::CheckModel(*s) != 101) {
+        state.SkipWithError("model check failed");
+        return;
+    }
+    for (auto _ : state)
+        state.SetIterationTime(TimedRun(*s));
+    state.counters["candidates"] = static_cast<double>(s->m_ResultData.ScanResultList.size());
+}
+BENCHMARK_CAPTURE(BM_ExampleSearch, homogeneous, "homogeneous.vlt")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(BM_ExampleSearch, layered_wet, "layered_wet.vlt")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(BM_ExampleSearch, entry_exit, "entry_exit.vlt")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(BM_ExampleSearch, seismic, "seismic.vlt")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 }  // namespace
 

@@ -50,6 +50,9 @@ private:
 
 bool SameName(std::string_view a, std::string_view b);
 
+// What a drawing read from DXF holds beyond the model (Dxf.cpp): written back unchanged.
+struct DxfSource;
+
 class Database
 {
 public:
@@ -94,6 +97,11 @@ public:
     unsigned long Revision() const { return m_Revision; }
     void Touch() { ++m_Revision; }
 
+    // The DXF file the drawing was read from, as far as the model does not hold it; null for a
+    // drawing not read from a file.
+    const DxfSource* Source() const { return m_Source.get(); }
+    void SetSource(std::shared_ptr<const DxfSource> source) { m_Source = std::move(source); }
+
 private:
     ObjectId m_NextId = 1;
     unsigned long m_Revision = 0;
@@ -101,6 +109,7 @@ private:
     std::vector<ObjectId> m_Order;
     SymbolTable<LayerRecord> m_Layers;
     SymbolTable<TextStyleRecord> m_Styles;
+    std::shared_ptr<const DxfSource> m_Source;
 };
 
 }  // namespace cadhost

@@ -19,13 +19,25 @@ class Document
 public:
     explicit Document(std::string name) : m_Name(std::move(name)) {}
     const std::string& Name() const { return m_Name; }
+    void SetName(std::string name) { m_Name = std::move(name); }
     // Path of the drawing file, "" for a new drawing.
     const std::string& Path() const { return m_Path; }
     void SetPath(std::string path) { m_Path = std::move(path); }
     Database& Db() { return m_Db; }
     const Database& Db() const { return m_Db; }
-    // Replaces the drawing's content (after a successful read).
-    void ReplaceDb(Database db) { m_Db = std::move(db); }
+    // Replaces the drawing's content (after a successful read); the drawing is then as its
+    // file is, not modified.
+    void ReplaceDb(Database db)
+    {
+        m_Db = std::move(db);
+        SetSaved();
+    }
+
+    // Modified: the drawing changed (an entity or a table record added or removed) since it
+    // was opened, created or last saved.
+    bool IsModified() const { return m_Db.Revision() != m_SavedRevision; }
+    // The drawing now is as its file is.
+    void SetSaved() { m_SavedRevision = m_Db.Revision(); }
 
     LockMode Lock() const { return m_LockCount > 0 ? m_Mode : LockMode::None; }
     int LockCount() const { return m_LockCount; }
@@ -35,6 +47,7 @@ private:
     std::string m_Name;
     std::string m_Path;
     Database m_Db;
+    unsigned long m_SavedRevision = 0;
     LockMode m_Mode = LockMode::None;
     int m_LockCount = 0;
 };

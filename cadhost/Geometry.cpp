@@ -14,7 +14,10 @@ std::vector<Point3d> ArcPoints(const Point3d& c, double r, double a1, double a2)
 {
     if (a2 < a1)
         a2 += kTwoPi * std::ceil((a1 - a2) / kTwoPi);
-    const int n = std::clamp(static_cast<int>((a2 - a1) / kTwoPi * 128.0) + 1, 2, 256);
+    // Chords by the turns swept, bounded before the count becomes an int (angles may be huge).
+    const double turns = (a2 - a1) / kTwoPi;
+    const double bounded = std::isfinite(turns) ? std::clamp(turns, 0.0, 2.0) : 0.0;
+    const int n = std::clamp(static_cast<int>(bounded * 128.0) + 1, 2, 256);
     std::vector<Point3d> out;
     for (int i = 0; i <= n; ++i) {
         const double t = a1 + (a2 - a1) * i / n;

@@ -13,6 +13,18 @@ std::string_view WithoutUnderscore(std::string_view name)
     return !name.empty() && name.front() == '_' ? name.substr(1) : name;
 }
 
+// A long argument is shown by its start only; the cut never splits a UTF-8 character.
+std::string ShortenedForPrint(std::string_view text)
+{
+    constexpr std::size_t kShown = 80;
+    if (text.size() <= kShown)
+        return std::string(text);
+    std::size_t cut = kShown;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return std::string(text.substr(0, cut)) + "…";
+}
+
 }  // namespace
 
 bool CommandRegistry::Add(std::string group, std::string globalName, std::string localName, int flags,
@@ -125,6 +137,8 @@ bool MenuBar::InsertInMenuBar(PopupMenu* popup, int index)
 
 bool IsWebAddress(std::string_view url)
 {
+    if (url.size() > kMaxWebAddress)
+        return false;
     std::size_t scheme = 0;
     for (std::string_view prefix : {"http://", "https://"})
         if (url.size() > prefix.size() && SameName(url.substr(0, prefix.size()), prefix))
@@ -149,7 +163,7 @@ void BrowserCommand(Host& host, std::string_view argument)
     }
     const std::string url(argument);
     if (!IsWebAddress(url)) {
-        host.Ed().Print("\n不是有效的网址：" + url + "\n");
+        host.Ed().Print("\n不是有效的网址：" + ShortenedForPrint(url) + "\n");
         return;
     }
     if (!host.UrlOpenerFn() || !host.UrlOpenerFn()(url))

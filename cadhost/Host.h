@@ -126,8 +126,10 @@ private:
     UrlOpener m_OpenUrl;
 };
 
-// True for an http or https address holding no blank or control character: only such an
-// address goes to the browser.
+// Longest address handed to the browser, in bytes.
+inline constexpr std::size_t kMaxWebAddress = 4096;
+// True for an http or https address of at most kMaxWebAddress bytes holding no blank or
+// control character: only such an address goes to the browser.
 bool IsWebAddress(std::string_view url);
 // The command "_browser <address>": hands the address to the host's opener. Problems are
 // printed on the command line.

@@ -520,8 +520,11 @@ void CDataDlg::OnExportData()
     const CDocData* data = m_Services.Data();
     if (!data)
         return;
-    if (!m_Services.Clipboard || !ExportData(*m_Services.Clipboard, *data))
+    if (!m_Services.Clipboard || !ExportData(*m_Services.Clipboard, *data)) {
         m_Services.Write("\n命令:数据未能写入剪贴板\n");
+        return;
+    }
+    m_Services.Write("\n命令:已导出数据：" + ExportSummary(*data) + "\n");
 }
 
 void CDataDlg::OnImportDrawing()

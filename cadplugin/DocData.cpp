@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "model/ClipSummary.h"
 #include "platform/Archive.h"
 #include "platform/Clipboard.h"
 #include "platform/Registry.h"
@@ -193,6 +194,15 @@ bool ExportData(CClipboard& clipboard, const CDocData& data)
     CArchiveWriter ar;
     data.WritePayload(ar);
     return clipboard.Set(format, ar.Data().data(), ar.Size());
+}
+
+std::string ExportSummary(const CDocData& data)
+{
+    CArchiveWriter ar;
+    data.WritePayload(ar);
+    CClipSummary passed;
+    SummariseClipData(ar.Data(), passed);
+    return DescribeClipData(passed);
 }
 
 namespace {

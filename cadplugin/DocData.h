@@ -2,6 +2,7 @@
 // Per-drawing data of the plug-in: what was picked in one drawing, the item limits and the
 // preview transform.
 
+#include <string>
 #include <string_view>
 
 #include "cadplugin/Convert.h"
@@ -58,6 +59,9 @@ public:
 // Writes the payload of `data` to the clipboard under "MY_SLOPE_DATA_FORMAT23", replacing
 // its contents. False when the clipboard refused it.
 bool ExportData(CClipboard& clipboard, const CDocData& data);
+// What the payload of `data` passes, item by item, as the export's line on the command line
+// says it ("坡面线1条，…，锚杆(索)0根"), in the words of the program's import line.
+std::string ExportSummary(const CDocData& data);
 
 // The four limits under HKEY_CURRENT_USER\Software\Veltrin\Quillet. A value that cannot be
 // read as four bytes is written back from the current limit; when the key cannot be opened

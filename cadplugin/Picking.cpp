@@ -117,7 +117,9 @@ void PickEntity(CDocData& data, cadhost::Host& host, int baseCode, int index)
     cadhost::Editor& ed = host.Ed();
     cadhost::DocManager& docs = host.Docs();
     ed.FocusDrawingView();
-    cadhost::DocLock lock(docs, docs.Active(), cadhost::LockMode::Write);
+    // The entity is read from the drawing that asked, whichever is active when it is picked.
+    cadhost::Document* doc = docs.Active();
+    cadhost::DocLock lock(docs, doc, cadhost::LockMode::Write);
     ed.InitGet(0);
     cadhost::ObjectId id = cadhost::kNullId;
     cadhost::Point3d pick;
@@ -129,7 +131,7 @@ void PickEntity(CDocData& data, cadhost::Host& host, int baseCode, int index)
     else if (s != cadhost::InputStatus::Normal)
         ed.Print("\n命令:没选任何线段!!\n");
     else
-        ProcessPickedEntity(data, host, id, baseCode, index);
+        ProcessPickedEntity(data, host, id, baseCode, index, doc);
     data.m_bExtentsValid = false;
     lock.Release();
     ed.PostCommandPrompt();
@@ -137,10 +139,12 @@ void PickEntity(CDocData& data, cadhost::Host& host, int baseCode, int index)
 }
 
 void ProcessPickedEntity(CDocData& data, cadhost::Host& host, cadhost::ObjectId entity, int baseCode,
-                         int index)
+                         int index, cadhost::Document* doc)
 {
     cadhost::Editor& ed = host.Ed();
-    cadhost::Database* db = host.Docs().WorkingDatabase();
+    if (!doc)
+        doc = host.Docs().Active();
+    cadhost::Database* db = host.Docs().IsOpen(doc) ? &doc->Db() : nullptr;
     const cadhost::Entity* e = db ? db->Get(entity) : nullptr;
     if (!e) {
         ed.Print("\n命令:某处有错误出现\n");

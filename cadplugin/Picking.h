@@ -8,8 +8,9 @@
 #include "cadplugin/DocData.h"
 
 namespace cadhost {
+class Document;
 class Host;
-}
+}  // namespace cadhost
 class CPrompts;
 
 namespace quillet {
@@ -20,9 +21,10 @@ bool CheckWorldUcs(cadhost::Host& host, CPrompts& prompts);
 
 // "拾取线型": one entity for items 1000, 2000, 3000, 4000, 5000 and 8000 + index.
 void PickEntity(CDocData& data, cadhost::Host& host, int baseCode, int index);
-// Reads the picked entity into a point list and stores it into the item.
+// Reads the picked entity of the drawing `doc` (the active one when null) into a point list
+// and stores it into the item.
 void ProcessPickedEntity(CDocData& data, cadhost::Host& host, cadhost::ObjectId entity, int baseCode,
-                         int index);
+                         int index, cadhost::Document* doc = nullptr);
 // "多点连线": points given one by one, for every item but 3000.
 void PickPoints(CDocData& data, cadhost::Host& host, int baseCode, int index);
 // Stores a cleaned point list into the item; nothing when it holds too few points.

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -421,7 +422,7 @@ TEST(Chain, FromDrawingToResultAndBack)
     const CPntStr origin = reference.m_Slide.m_Convert.Origin;
     std::vector<const cadhost::LwPolyline*> slip;
     std::vector<const cadhost::Line*> strips;
-    std::map<std::string, int> numbers;
+    std::map<std::string, std::vector<cadhost::Point3d>> numbers;  // where each number stands
     for (cadhost::ObjectId id : db.ModelSpace()) {
         const cadhost::Entity* e = db.Get(id);
         if (e->Layer != "Veltrin")
@@ -431,7 +432,7 @@ TEST(Chain, FromDrawingToResultAndBack)
         else if (const auto* l = cadhost::EntityCast<cadhost::Line>(e))
             strips.push_back(l);
         else if (const auto* t = cadhost::EntityCast<cadhost::Text>(e))
-            ++numbers[t->TextString];
+            numbers[t->TextString].push_back(t->AlignmentPoint);
     }
     ASSERT_EQ(slip.size(), 1u);
     ASSERT_EQ(slip[0]->Vertices.size(), bounds.size());
@@ -439,9 +440,29 @@ TEST(Chain, FromDrawingToResultAndBack)
         EXPECT_NEAR(slip[0]->Vertices[i].x, bounds[i].SurfacePnt.x + origin.x, 1e-9);
         EXPECT_NEAR(slip[0]->Vertices[i].y, bounds[i].SurfacePnt.y + origin.y, 1e-9);
     }
+    // One strip per slice boundary, from the ground down to the slip surface.
     ASSERT_EQ(strips.size(), bounds.size());
-    EXPECT_NEAR(strips[0]->Start.y, bounds[0].GroundPnt.y + origin.y, 1e-9);
+    for (std::size_t i = 0; i < bounds.size(); ++i) {
+        SCOPED_TRACE("strip " + std::to_string(i));
+        EXPECT_NEAR(strips[i]->Start.x, bounds[i].GroundPnt.x + origin.x, 1e-9);
+        EXPECT_NEAR(strips[i]->Start.y, bounds[i].GroundPnt.y + origin.y, 1e-9);
+        EXPECT_NEAR(strips[i]->End.x, bounds[i].SurfacePnt.x + origin.x, 1e-9);
+        EXPECT_NEAR(strips[i]->End.y, bounds[i].SurfacePnt.y + origin.y, 1e-9);
+    }
+    // Slice i's number, once, at the middle of its base; slice 1 is the first in the sliding
+    // direction.
+    std::vector<CPntStr> base;
+    for (const CThreePntInfo& b : bounds)
+        base.emplace_back(b.SurfacePnt.x + origin.x, b.SurfacePnt.y + origin.y);
+    if (reference.m_Slide.m_Setting.Direction == 0)
+        std::reverse(base.begin(), base.end());
+    EXPECT_EQ(got.m_Setting.Direction, reference.m_Slide.m_Setting.Direction);
     EXPECT_EQ(numbers.size(), bounds.size() - 1);
-    for (std::size_t i = 1; i < bounds.size(); ++i)
-        EXPECT_EQ(numbers[std::to_string(i)], 1) << i;
+    for (std::size_t i = 1; i < bounds.size(); ++i) {
+        SCOPED_TRACE("number " + std::to_string(i));
+        const std::vector<cadhost::Point3d>& at = numbers[std::to_string(i)];
+        ASSERT_EQ(at.size(), 1u);
+        EXPECT_NEAR(at[0].x, (base[i - 1].x + base[i].x) / 2, 1e-9);
+        EXPECT_NEAR(at[0].y, (base[i - 1].y + base[i].y) / 2, 1e-9);
+    }
 }

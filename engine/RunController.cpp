@@ -1,10 +1,12 @@
 // Calculation worker, parallel search loop and the view's start and stop commands.
 #include "engine/RunController.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <exception>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -481,6 +483,114 @@ int RunWorker(CRunController* view, F&& calc)
 }
 
 }  // namespace
+
+namespace {
+
+// Equal but for the last digits; neither side may be infinite or undefined.
+bool SameValue(double a, double b)
+{
+    if (!std::isfinite(a) || !std::isfinite(b))
+        return false;
+    return a == b || std::fabs(a - b) <= 1e-9 * std::fmax(1.0, std::fmax(std::fabs(a), std::fabs(b)));
+}
+
+bool SamePoint(const CPntStr& a, const CPntStr& b) { return SameValue(a.x, b.x) && SameValue(a.y, b.y); }
+
+bool SameCircle(const CScanResultInfo& a, const CScanResultInfo& b)
+{
+    return UsableFs(a.Fs) && SameValue(a.Fs, b.Fs) && SamePoint(a.CircleCentre, b.CircleCentre) &&
+           SameValue(a.Radius, b.Radius);
+}
+
+bool BrokenLineHolds(const CMySlide& s)
+{
+    const CResultData& rd = s.m_ResultData;
+    if (rd.nMinFs != -1 || rd.ScanResultList.size() != 1)
+        return false;
+    std::vector<CResultListInfo> rows;
+    std::vector<CSurfPntInfo> points;
+    std::vector<CAnchorResultInfo> anchors;
+    double f = 1000.0;
+    if (s.CalPolyline(rows, points, anchors, f) != 101 || rows.empty())
+        return false;
+    if (s.m_Setting.CalPurpose == CSetting::PURPOSE_RESIDUAL_FORCE)
+        return !rd.ResultList.empty() && SameValue(rows.back().dF, rd.ResultList.back().dF) &&
+               SameValue(rows.back().dAlf, rd.ResultList.back().dAlf);
+    return UsableFs(f) && SameValue(f, rd.ScanResultList.front().Fs);
+}
+
+// Trial circles of the critical candidate's search that opening a file repeats at most, fewer
+// when each has many slices and layers.
+int MaxRecheckTrials(const CMySlide& s)
+{
+    const double perTrial =
+        std::max(1, s.m_Setting.SliceNum) * (static_cast<double>(s.m_SoilData.SoilMap.size()) + 1.0);
+    return static_cast<int>(std::clamp(2e6 / perTrial, 1.0, 1000.0));
+}
+
+bool CircleHolds(const CMySlide& s)
+{
+    const CResultData& rd = s.m_ResultData;
+    if (!BadCircleSetting(s).empty() || rd.nMinFs < 0)
+        return false;
+    // The candidates a run with these settings searches: as many as stored, the critical one
+    // where it was.
+    std::vector<CScanResultInfo> list;
+    const std::size_t n = static_cast<std::size_t>(std::max(0, s.BuildSearchList(list)));
+    const std::size_t i = static_cast<std::size_t>(rd.nMinFs);
+    if (n != rd.ScanResultList.size() || i >= n)
+        return false;
+    const CScanResultInfo& stored = rd.ScanResultList[i];
+    // The critical candidate is the least of all, the first of equals, as the search keeps it.
+    for (std::size_t k = 0; k < n; ++k) {
+        const double fs = rd.ScanResultList[k].Fs;
+        if (k != i && UsableFs(fs) && (fs < stored.Fs || (fs == stored.Fs && k < i)))
+            return false;
+    }
+    CScanResultInfo cand = list[i];
+    std::vector<CResultListInfo> rows;
+    std::vector<CSurfPntInfo> points;
+    std::vector<CAnchorResultInfo> anchors;
+    const int mode = s.m_Setting.GetSurface;
+    if (mode == CSetting::GET_CENTRE_RADIUS)
+        return s.CalCircle(cand, rows, points, anchors, true) == 101 && SameCircle(cand, stored);
+    // A search: the critical candidate's own radii or rises, with the steps of these settings,
+    // until the stored circle is the best so far (a stopped run may have cut the search short
+    // there). One too long to repeat on opening is left for the stored circle alone.
+    const int maxTrials = MaxRecheckTrials(s);
+    int trials = 0;
+    bool reached = false;
+    CSearchStop stop{[&] {
+        reached = reached || SameCircle(cand, stored);
+        return reached || ++trials > maxTrials;
+    }};
+    const int code = mode == CSetting::GET_CENTRE_RANGE
+                         ? s.SearchByCentre(cand, rows, points, anchors, &stop)
+                         : s.SearchByArcEnds(cand, rows, points, anchors, &stop);
+    if (reached || (code == 101 && SameCircle(cand, stored)))
+        return true;
+    if (!stop.stopped)
+        return false;
+    cand = stored;
+    cand.Fs = -1.0;
+    return s.CalCircle(cand, rows, points, anchors, mode != CSetting::GET_CENTRE_RANGE) == 101 &&
+           SameCircle(cand, stored);
+}
+
+}  // namespace
+
+bool StoredResultHolds(const CMySlide& s)
+{
+    try {
+        switch (s.m_Setting.SurfaceType) {
+        case CSetting::SURFACE_CIRCLE: return CircleHolds(s);
+        case CSetting::SURFACE_POLYLINE: return BrokenLineHolds(s);
+        default: return false;
+        }
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 int CircleCalcThread(CRunController* view) { return RunWorker(view, CircleCalc); }
 

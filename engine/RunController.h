@@ -56,6 +56,12 @@ private:
     std::atomic<int> m_nExitCode{0};
 };
 
+// Recalculates the critical surface stored with a model's results on the model's data: the
+// given circle or broken line, or the critical candidate's own search. True when it gives the
+// stored factor (for the residual-force target, the stored force and angle) and, for a circle,
+// the stored circle; false also when the stored results are none that these settings give.
+bool StoredResultHolds(const CMySlide& s);
+
 // Worker functions: 0, or -1 without a document (or, for circles, without candidates).
 int CircleCalcThread(CRunController* view);
 int PolylineCalcThread(CRunController* view);

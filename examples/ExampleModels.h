@@ -30,8 +30,8 @@ inline CSoilInfo MakeSoil(int id, const char* name, double r, double c, double f
 // A slope 20 m high at 1:1, falling to the left; one clay layer.
 inline std::vector<CPntStr> SlopeGround() { return {{0, 10}, {20, 10}, {40, 30}, {60, 30}}; }
 
-// Circle search: a grid of centres above the slope face; by default the homogeneous slope's,
-// with its critical centre well inside.
+// Circle search: a grid of centres above the slope face; by default a wide area above the
+// homogeneous slope's face.
 inline void SetCentreGrid(CMySlide& s, int xNum, int yNum, double radiusStep,
                           CPntStr lo = CPntStr(6, 32), CPntStr hi = CPntStr(26, 52))
 {
@@ -93,7 +93,9 @@ inline void BuildHomogeneousSlope(CMySlide& s)
     s.m_GroundData.PntList1 = SlopeGround();
     s.m_SoilData.SoilMap[0] =
         MakeSoil(0, "粉质黏土", 19.0, 15.0, 18.0, 20.0, 12.0, 16.0, 0x0080C0FF, {{0, 0}, {60, 0}});
-    SetCentreGrid(s, 10, 10, 0.5);
+    // Centres 0.5 m and radii 0.25 m apart around the critical circle: a search twice as fine
+    // finds no factor 0.2 % lower.
+    SetCentreGrid(s, 24, 24, 0.25, CPntStr(9, 36), CPntStr(21, 48));
 }
 
 // Two layers under a water line, a point load and a strip load on the crest, one anchor in the face.
@@ -135,7 +137,7 @@ inline void BuildLayeredWetSlope(CMySlide& s)
     a.PlaneSpace = 2.0;
     s.m_AnchorData.AnchorMap1[0] = a;
 
-    SetCentreGrid(s, 10, 10, 0.5, CPntStr(8, 34), CPntStr(28, 54));
+    SetCentreGrid(s, 24, 24, 0.25, CPntStr(11, 37), CPntStr(23, 49));  // as the homogeneous slope's
 }
 
 // The homogeneous slope with a given broken-line slip surface through the toe.

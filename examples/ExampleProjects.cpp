@@ -81,14 +81,15 @@ bool WriteExample(const ExampleProject& example, const std::string& path)
             doc.OnNewDocument();
             example.build(doc.m_Slide);
             BuildRawData(doc.m_Slide);
-            // Saved fitted to a typical drawing area, as after the fit command.
-            CConvert& map = doc.m_Slide.m_Convert;
-            map.ScreenW = 960;
-            map.ScreenH = 400;
-            doc.m_Slide.UpdateExtents();
-            FitExtents(map);
             ok = CheckModel(doc.m_Slide) == 101 &&
-                 (!example.calculated || CalculateForQuery(doc.m_Slide)) && doc.OnSaveDocument(path);
+                 (!example.calculated || CalculateForQuery(doc.m_Slide));
+            // Saved as after the fit command in the drawing view of the program's default
+            // window, results included.
+            CConvert& map = doc.m_Slide.m_Convert;
+            map.ScreenW = kDefaultViewWidth;
+            map.ScreenH = kDefaultViewHeight;
+            doc.m_Slide.FitDrawing();
+            ok = ok && doc.OnSaveDocument(path);
         }
     }
     std::error_code ec;

@@ -7,6 +7,11 @@ class CMySlide;
 
 namespace examples {
 
+// Client size of the drawing view in the program's default main window (1200 x 800 with
+// the ribbon, the status bar and both panes at their default sizes).
+inline constexpr int kDefaultViewWidth = 884;
+inline constexpr int kDefaultViewHeight = 428;
+
 struct ExampleProject {
     const char* file;                // file name of the project
     void (*build)(CMySlide& slide);  // fills a new model

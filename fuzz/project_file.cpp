@@ -1,6 +1,8 @@
-// Project file: opened as the program opens it, checked when it was saved checked.
+// Project file: opened as the program opens it, checked when it was saved checked and its
+// stored results calculated again.
 #include <cstdint>
 
+#include "engine/RunController.h"
 #include "fuzz/FuzzFile.h"
 #include "model/MorvastDoc.h"
 #include "platform/Log.h"
@@ -14,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const bool ready = [] {
         SetPrompts(&prompts);
         SetLogSink([](const std::string&) {});
-        CMorvastDoc::SetOpenCheck([](CMySlide& s) { return s.CheckData(); });
+        CMorvastDoc::SetOpenCheck([](CMySlide& s) { return s.CheckData(); }, StoredResultHolds);
         return store.Open(fuzz::Folder() + "/registry.db");
     }();
     (void)ready;

@@ -14,7 +14,7 @@ cmake --build build-fuzz -j "$JOBS" --target fuzz_targets
 scratch=$(mktemp -d /tmp/veltrin-fuzz-run-XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
-for name in project_file model_payload draw_payload settings_store; do
+for name in project_file model_payload draw_payload settings_store dxf_file; do
   mkdir -p "$scratch/$name"
   echo "fuzz: $name for ${SECONDS_EACH}s"
   build-fuzz/fuzz/fuzz_$name -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 \

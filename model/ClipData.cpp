@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "model/ClipSummary.h"
 #include "model/MySlide.h"
 #include "platform/Archive.h"
 #include "platform/Clipboard.h"
@@ -366,6 +367,9 @@ bool CMySlide::PasteFromClipboard()
         return false;
     }
     clipboard.Clear();
+    CClipSummary passed;
+    if (SummariseClipData(data, passed))
+        AppendMessage(">>已导入CAD数据：" + DescribeClipData(passed));
     return true;
 }
 

@@ -25,6 +25,7 @@ namespace {
 constexpr const char* kMsgBadFormat = "不是正确的文件格式";
 constexpr const char* kMsgNewerVersion = "错误！较高版本文件";
 constexpr const char* kMsgSaveFailed = "保存文件失败";
+constexpr const char* kMsgInUse = "文件正被其他程序使用，无法打开。";
 constexpr const char* kMsgCannotOpen = "无法打开文件“%s”。";
 constexpr const char* kMsgCannotWrite = "无法写入文件“%s”：文件名无效，或文件只读、正被使用。";
 
@@ -37,9 +38,23 @@ constexpr const char* kSelectHeader =
 constexpr const char* kMsgWorkMismatch =
     ">>文件中的计算数据与原始数据的检查结果不符，已转为草图状态，请重新检查";
 
+constexpr const char* kMsgResultMismatch =
+    ">>文件中的计算结果与按文件数据重新计算的结果不符，已转为可计算分析状态，请重新计算";
+
 CMorvastDoc::CheckFn g_OpenCheck = nullptr;
+CMorvastDoc::RecalcFn g_OpenRecalc = nullptr;
 
 void Report(const std::string& text) { Prompts().AppMessageBox(text); }
+
+// What a read that failed tells the user: another program's lock, or a file that is none of ours.
+void ReportReadFailure(const CSqliteDb& db)
+{
+    const int rc = db.LastRc() & 0xff;
+    Report(rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? kMsgInUse : kMsgBadFormat);
+}
+
+// How long a read waits for another program's write to end before the file counts as in use.
+constexpr int kBusyWaitMs = 1000;
 
 // An existing regular file must open for writing; a new one needs a writable folder.
 bool TargetWritable(const std::string& path)
@@ -158,11 +173,12 @@ bool CMorvastDoc::OpenProjectFile(const std::string& path)
             Report(kMsgBadFormat);
             return false;
         }
+        db.SetBusyTimeout(kBusyWaitMs);
         CSqliteStmt header;
         if (!header.Prepare(db, kSelectHeader) || !header.StepRow()) {
             header.Finalize();
+            ReportReadFailure(db);
             db.Close();
-            Report(kMsgBadFormat);
             return false;
         }
         // The program writes numbers into version, status and savetime.
@@ -189,8 +205,8 @@ bool CMorvastDoc::OpenProjectFile(const std::string& path)
         header.Finalize();
 
         if (!m_Slide.LoadFromDb(db)) {
+            ReportReadFailure(db);
             db.Close();
-            Report(kMsgBadFormat);
             return false;
         }
         db.Close();
@@ -206,6 +222,15 @@ bool CMorvastDoc::OpenProjectFile(const std::string& path)
             state = STATE_SKETCH;
             m_Slide.AppendMessage(kMsgWorkMismatch);
         }
+        // Results are shown only when their critical surface, calculated again on the file's
+        // data, gives the stored factor; otherwise the model waits for a new calculation.
+        CResultData& rd = m_Slide.m_ResultData;
+        if (state != STATE_SKETCH && g_OpenRecalc && rd.CalculateStatus == CALC_FINISHED &&
+            rd.nMinFs != -2 && !g_OpenRecalc(m_Slide)) {
+            state = STATE_CHECKED;
+            rd.CalculateStatus = CALC_NOT_RUN;
+            m_Slide.AppendMessage(kMsgResultMismatch);
+        }
         m_Slide.m_nState = state;
         m_Slide.m_Convert.status = state;
         m_tSaveTime = saveTime;
@@ -217,7 +242,11 @@ bool CMorvastDoc::OpenProjectFile(const std::string& path)
     }
 }
 
-void CMorvastDoc::SetOpenCheck(CheckFn check) { g_OpenCheck = check; }
+void CMorvastDoc::SetOpenCheck(CheckFn check, RecalcFn recalc)
+{
+    g_OpenCheck = check;
+    g_OpenRecalc = recalc;
+}
 
 bool CMorvastDoc::WorkingDataMatchCheck()
 {
@@ -236,7 +265,11 @@ bool CMorvastDoc::WorkingDataMatchCheck()
     f.m_PntLoadData = m_Slide.m_PntLoadData;
     f.m_SurfaceData = m_Slide.m_SurfaceData;
     f.m_PolygonData = m_Slide.m_PolygonData;
-    return g_OpenCheck(f) == 101 && SameModelData(m_Slide, f);
+    if (g_OpenCheck(f) != 101 || !SameCalculationData(m_Slide, f))
+        return false;
+    // What only the drawing reads is the fresh check's, whatever an earlier version stored.
+    TakeDrawingData(f, m_Slide);
+    return true;
 }
 
 bool CMorvastDoc::OnSaveDocument(const std::string& path)

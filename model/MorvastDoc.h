@@ -64,12 +64,15 @@ public:
     bool OpenProjectFile(const std::string& path);
     bool SaveProjectFile(const std::string& path);
 
-    // The model check that opening compares a file's stored working data with (the engine's,
-    // which this layer does not reach; the program sets it at start). Without one, a file
-    // opens in the state it was saved in.
+    // The model check that opening compares a file's stored working data with, and the
+    // recalculation of the critical surface stored with its results, true when it gives the
+    // stored factor (the engine's, which this layer does not reach; the program sets them at
+    // start). Without them, a file opens in the state it was saved in.
     using CheckFn = unsigned int (*)(CMySlide& slide);
-    static void SetOpenCheck(CheckFn check);
-    // True when a fresh check of the raw data gives the working data that the model holds.
+    using RecalcFn = bool (*)(const CMySlide& slide);
+    static void SetOpenCheck(CheckFn check, RecalcFn recalc = nullptr);
+    // True when a fresh check of the raw data gives the working data that the model holds
+    // for the calculation; the data that only the drawing reads are then the fresh check's.
     bool WorkingDataMatchCheck();
 
     CMySlide m_Slide;

@@ -1,5 +1,6 @@
 #include "model/MySlide.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -75,6 +76,72 @@ void CMySlide::UpdateExtents()
     m_Convert.LBData = lb;
     m_Convert.RTData = rt;
     m_Convert.Origin = CPntStr(std::floor(lb.x / 100.0) * 100.0, std::floor(lb.y / 100.0) * 100.0);
+}
+
+namespace {
+
+bool IsDrawnFs(double fs) { return fs >= 0.0 && fs <= 999.0; }
+
+// The drawn part of a candidate's circle: its centre, its ends and, when it passes below
+// the centre between them, its lowest point.
+void WidenByArc(const CScanResultInfo& r, const CPntStr& o, CPntStr& lb, CPntStr& rt)
+{
+    const CPntStr c(r.CircleCentre.x + o.x, r.CircleCentre.y + o.y);
+    Widen(c, lb, rt);
+    Widen(CPntStr(r.ArcStartPnt.x + o.x, r.ArcStartPnt.y + o.y), lb, rt);
+    Widen(CPntStr(r.ArcEndPnt.x + o.x, r.ArcEndPnt.y + o.y), lb, rt);
+    const double x0 = std::min(r.ArcStartPnt.x, r.ArcEndPnt.x);
+    const double x1 = std::max(r.ArcStartPnt.x, r.ArcEndPnt.x);
+    if (r.Radius > 0.0 && r.CircleCentre.x >= x0 && r.CircleCentre.x <= x1)
+        Widen(CPntStr(c.x, c.y - r.Radius), lb, rt);
+}
+
+}  // namespace
+
+void CMySlide::WidenByDrawnResults(CPntStr& lb, CPntStr& rt) const
+{
+    if (m_nState != STATE_CHECKED && m_nState != STATE_QUERY)
+        return;
+    const CPntStr o = m_Convert.Origin;
+    std::lock_guard<std::mutex> lock(m_ResultLock);
+    const CResultData& rd = m_ResultData;
+    const int n = static_cast<int>(rd.ScanResultList.size());
+    const bool critical = rd.nMinFs >= 0 && rd.nMinFs < n;
+    if (rd.CalculateStatus == CALC_RUNNING) {
+        if (critical)
+            WidenByArc(rd.ScanResultList[rd.nMinFs], o, lb, rt);
+        return;
+    }
+    if (rd.CalculateStatus != CALC_FINISHED || m_nState != STATE_QUERY)
+        return;
+    for (const CScanResultInfo& r : rd.ScanResultList) {
+        if (!(r.Radius > 0.0))
+            continue;
+        if (IsDrawnFs(r.Fs))
+            Widen(CPntStr(r.CircleCentre.x + o.x, r.CircleCentre.y + o.y), lb, rt);
+        const bool arc =
+            rd.QuerySurface &&
+            (rd.DispRange == 0 ? IsDrawnFs(r.Fs) : (r.Fs >= rd.DispMinNum && r.Fs <= rd.DispMaxNum));
+        if (arc)
+            WidenByArc(r, o, lb, rt);
+    }
+    if (critical)
+        WidenByArc(rd.ScanResultList[rd.nMinFs], o, lb, rt);
+    for (const CThreePntInfo& t : rd.ThreePntList) {
+        Widen(CPntStr(t.GroundPnt.x + o.x, t.GroundPnt.y + o.y), lb, rt);
+        Widen(CPntStr(t.SurfacePnt.x + o.x, t.SurfacePnt.y + o.y), lb, rt);
+    }
+}
+
+void CMySlide::FitDrawing()
+{
+    UpdateExtents();
+    CConvert fit = m_Convert;
+    WidenByDrawnResults(fit.LBData, fit.RTData);
+    FitExtents(fit);
+    m_Convert.blc = fit.blc;
+    m_Convert.StartX = fit.StartX;
+    m_Convert.StartY = fit.StartY;
 }
 
 void CMySlide::Draw(CDrawContext& dc)

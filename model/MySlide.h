@@ -44,6 +44,12 @@ public:
 
     // Model extents and working origin into m_Convert.
     void UpdateExtents();
+    // Widens lb and rt (true coordinates) by what the current state draws besides the model:
+    // the searched centres, the critical circle and the shown candidate arcs.
+    void WidenByDrawnResults(CPntStr& lb, CPntStr& rt) const;
+    // The mapping's scale and start fitted to everything drawn (the model extents are
+    // updated first and stay the model's own).
+    void FitDrawing();
     // Draws the model for the current state.
     void Draw(CDrawContext& dc);
 

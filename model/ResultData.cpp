@@ -148,6 +148,74 @@ void CResultData::DrawRunning(CDrawContext& dc, CConvert convert) const
 
 void CResultData::DrawResult(CDrawContext& dc, CConvert convert)
 {
+    const int n = static_cast<int>(ScanResultList.size());
+    const bool critical = nMinFs >= 0 && nMinFs < n;
+    // Texts from here on stand on their point (the legend's and the pinned ones too).
+    if (critical)
+        dc.SetTextAlign(TA_BOTTOM);
+
+    if (n > 1) {
+        Legend.Update(FsMin, FsMax);
+        Legend.Draw(dc);
+    }
+
+    // One pen per colour class, made when first needed.
+    DrawHandle pens[CLegend::kClasses] = {};
+    auto classPen = [&](int k) {
+        if (!pens[k])
+            pens[k] = dc.CreatePen(PS_SOLID, 1, Legend.Colors[k]);
+        return pens[k];
+    };
+    const DrawHandle oldPen = dc.SelectedPen();
+    auto cross = [&](const PixelPnt& c, double fs) {
+        dc.SelectObject(classPen(Legend.GetClass(fs)));
+        dc.MoveTo(c.x - 3, c.y);
+        dc.LineTo(c.x + 3, c.y);
+        dc.MoveTo(c.x, c.y + 3);
+        dc.LineTo(c.x, c.y - 3);
+    };
+
+    // A record without a circle (a broken-line result) has no centre to mark. The critical
+    // centre is marked with the critical circle, after every other candidate.
+    HitPntList.clear();
+    for (int i = 0; i < n; ++i) {
+        const CScanResultInfo& r = ScanResultList[i];
+        if (!IsValidFs(r.Fs) || !(r.Radius > 0.0))
+            continue;
+        const PixelPnt c = ToPixel(convert, r.CircleCentre);
+        CHitPntInfo hit;
+        hit.index = i;
+        hit.Pnt = CPntStr(c.x, c.y);
+        HitPntList.push_back(hit);
+        if (i != nMinFs)
+            cross(c, r.Fs);
+    }
+
+    if (QuerySurface) {
+        for (const CScanResultInfo& r : ScanResultList) {
+            const bool pass =
+                DispRange == 0 ? IsValidFs(r.Fs) : (r.Fs >= DispMinNum && r.Fs <= DispMaxNum);
+            if (!pass || !(r.Radius > 0.0))
+                continue;
+            dc.SelectObject(classPen(Legend.GetClass(r.Fs)));
+            DrawCandidateArc(dc, convert, r);
+        }
+    }
+    dc.SelectObject(oldPen);
+
+    if (QueryPoint) {
+        Scoped pen(dc, dc.CreatePen(PS_SOLID, 1, kBlack));
+        for (const COnePointResulte& p : PointResultList) {
+            const PixelPnt c = ToPixel(convert, p.CircleCentre);
+            dc.TextOut(c.x, c.y, p.FsText);
+            DrawRadii(dc, convert, p.ArcStartPnt, p.CircleCentre, p.ArcEndPnt);
+            DrawCircleArc(dc, convert, CPntStr(p.CircleBox[0], p.CircleBox[1]),
+                          CPntStr(p.CircleBox[2], p.CircleBox[3]), p.ArcStartPnt, p.ArcEndPnt);
+        }
+    }
+
+    // The critical surface over everything else: slice lines, slip line, radii, its centre
+    // and its factor.
     {
         Scoped pen(dc, dc.CreatePen(PS_SOLID, 1, kRed));
         int last = -1;
@@ -165,74 +233,22 @@ void CResultData::DrawResult(CDrawContext& dc, CConvert convert)
         for (std::size_t i = 1; i < ThreePntList.size(); ++i)
             LineTo(dc, convert, ThreePntList[i].SurfacePnt);
     }
-
-    const int n = static_cast<int>(ScanResultList.size());
-    if (nMinFs >= 0 && nMinFs < n) {
+    if (critical) {
         const CScanResultInfo& r = ScanResultList[nMinFs];
-        Scoped pen(dc, dc.CreatePen(PS_SOLID, 1, kRed));
-        DrawRadii(dc, convert, r.ArcStartPnt, r.CircleCentre, r.ArcEndPnt);
-        dc.SetTextAlign(TA_BOTTOM);
+        {
+            Scoped pen(dc, dc.CreatePen(PS_SOLID, 1, kRed));
+            DrawRadii(dc, convert, r.ArcStartPnt, r.CircleCentre, r.ArcEndPnt);
+        }
         const PixelPnt c = ToPixel(convert, r.CircleCentre);
+        if (IsValidFs(r.Fs) && r.Radius > 0.0) {
+            cross(c, r.Fs);
+            dc.SelectObject(oldPen);
+        }
         dc.TextOut(c.x, c.y, FormatFixed(r.Fs, 3));
     }
-
-    if (n > 1) {
-        Legend.Update(FsMin, FsMax);
-        Legend.Draw(dc);
-    }
-
-    // One pen per colour class, made when first needed.
-    DrawHandle pens[CLegend::kClasses] = {};
-    auto classPen = [&](int k) {
-        if (!pens[k])
-            pens[k] = dc.CreatePen(PS_SOLID, 1, Legend.Colors[k]);
-        return pens[k];
-    };
-    const DrawHandle oldPen = dc.SelectedPen();
-
-    // A record without a circle (a broken-line result) has no centre to mark.
-    HitPntList.clear();
-    for (int i = 0; i < n; ++i) {
-        const CScanResultInfo& r = ScanResultList[i];
-        if (!IsValidFs(r.Fs) || !(r.Radius > 0.0))
-            continue;
-        const PixelPnt c = ToPixel(convert, r.CircleCentre);
-        CHitPntInfo hit;
-        hit.index = i;
-        hit.Pnt = CPntStr(c.x, c.y);
-        HitPntList.push_back(hit);
-        dc.SelectObject(classPen(Legend.GetClass(r.Fs)));
-        dc.MoveTo(c.x - 3, c.y);
-        dc.LineTo(c.x + 3, c.y);
-        dc.MoveTo(c.x, c.y + 3);
-        dc.LineTo(c.x, c.y - 3);
-    }
-
-    if (QuerySurface) {
-        for (const CScanResultInfo& r : ScanResultList) {
-            const bool pass =
-                DispRange == 0 ? IsValidFs(r.Fs) : (r.Fs >= DispMinNum && r.Fs <= DispMaxNum);
-            if (!pass || !(r.Radius > 0.0))
-                continue;
-            dc.SelectObject(classPen(Legend.GetClass(r.Fs)));
-            DrawCandidateArc(dc, convert, r);
-        }
-    }
-    dc.SelectObject(oldPen);
     for (DrawHandle h : pens)
         if (h)
             dc.DeleteObject(h);
-
-    if (QueryPoint) {
-        Scoped pen(dc, dc.CreatePen(PS_SOLID, 1, kBlack));
-        for (const COnePointResulte& p : PointResultList) {
-            const PixelPnt c = ToPixel(convert, p.CircleCentre);
-            dc.TextOut(c.x, c.y, p.FsText);
-            DrawRadii(dc, convert, p.ArcStartPnt, p.CircleCentre, p.ArcEndPnt);
-            DrawCircleArc(dc, convert, CPntStr(p.CircleBox[0], p.CircleBox[1]),
-                          CPntStr(p.CircleBox[2], p.CircleBox[3]), p.ArcStartPnt, p.ArcEndPnt);
-        }
-    }
 
     if (HiSlice >= 0 && HiSlice < static_cast<int>(ThreePntList.size()))
         DrawSliceHighlight(dc, convert, HiSlice);

@@ -136,23 +136,30 @@ struct CSame {
                        &CSurfaceData::CircleOutLeftSet1, &CSurfaceData::CircleOutLeftSet})
             (*this)(a.*f, b.*f);
     }
-    void Convert(const CConvert& a, const CConvert& b)
+    void Convert(const CConvert& a, const CConvert& b, bool drawing)
     {
         for (auto f : {&CConvert::blc, &CConvert::StartX, &CConvert::StartY})
             (*this)(a.*f, b.*f);
         for (auto f : {&CConvert::status, &CConvert::ScreenW, &CConvert::ScreenH})
             (*this)(a.*f, b.*f);
-        for (auto f : {&CConvert::LBData, &CConvert::RTData, &CConvert::Origin})
-            (*this)(a.*f, b.*f);
+        (*this)(a.Origin, b.Origin);
+        if (drawing) {
+            (*this)(a.LBData, b.LBData);
+            (*this)(a.RTData, b.RTData);
+        }
     }
 };
 
 }  // namespace
 
-bool SameModelData(const CMySlide& a, const CMySlide& b)
+namespace {
+
+// With `drawing` false, what only the drawing reads is left out: the extents, the load arrows
+// and the soil-block cells.
+bool Compare(const CMySlide& a, const CMySlide& b, bool drawing)
 {
     CSame same;
-    same.Convert(a.m_Convert, b.m_Convert);
+    same.Convert(a.m_Convert, b.m_Convert, drawing);
     same(a.m_GroundData.PntList1, b.m_GroundData.PntList1);
     same(a.m_GroundData.PntList, b.m_GroundData.PntList);
     same(a.m_WaterData.PntList1, b.m_WaterData.PntList1);
@@ -161,16 +168,37 @@ bool SameModelData(const CMySlide& a, const CMySlide& b)
     same.Surface(a.m_SurfaceData, b.m_SurfaceData);
     same(a.m_PntLoadData.LoadList1, b.m_PntLoadData.LoadList1);
     same(a.m_PntLoadData.LoadList, b.m_PntLoadData.LoadList);
-    same(a.m_PntLoadData.ArrowList1, b.m_PntLoadData.ArrowList1);
-    same(a.m_PntLoadData.ArrowList, b.m_PntLoadData.ArrowList);
     same(a.m_DistLoadData.LoadList1, b.m_DistLoadData.LoadList1);
     same(a.m_DistLoadData.LoadList, b.m_DistLoadData.LoadList);
-    same(a.m_DistLoadData.MidArrowList1, b.m_DistLoadData.MidArrowList1);
-    same(a.m_DistLoadData.SideArrowList1, b.m_DistLoadData.SideArrowList1);
-    same(a.m_DistLoadData.MidArrowList, b.m_DistLoadData.MidArrowList);
-    same(a.m_DistLoadData.SideArrowList, b.m_DistLoadData.SideArrowList);
     same(a.m_AnchorData.AnchorMap1, b.m_AnchorData.AnchorMap1);
     same(a.m_AnchorData.AnchorMap, b.m_AnchorData.AnchorMap);
-    same(a.m_PolygonData.PolygonList, b.m_PolygonData.PolygonList);
+    if (drawing) {
+        same(a.m_PntLoadData.ArrowList1, b.m_PntLoadData.ArrowList1);
+        same(a.m_PntLoadData.ArrowList, b.m_PntLoadData.ArrowList);
+        same(a.m_DistLoadData.MidArrowList1, b.m_DistLoadData.MidArrowList1);
+        same(a.m_DistLoadData.SideArrowList1, b.m_DistLoadData.SideArrowList1);
+        same(a.m_DistLoadData.MidArrowList, b.m_DistLoadData.MidArrowList);
+        same(a.m_DistLoadData.SideArrowList, b.m_DistLoadData.SideArrowList);
+        same(a.m_PolygonData.PolygonList, b.m_PolygonData.PolygonList);
+    }
     return same.ok;
+}
+
+}  // namespace
+
+bool SameModelData(const CMySlide& a, const CMySlide& b) { return Compare(a, b, true); }
+
+bool SameCalculationData(const CMySlide& a, const CMySlide& b) { return Compare(a, b, false); }
+
+void TakeDrawingData(const CMySlide& from, CMySlide& to)
+{
+    to.m_Convert.LBData = from.m_Convert.LBData;
+    to.m_Convert.RTData = from.m_Convert.RTData;
+    to.m_PntLoadData.ArrowList1 = from.m_PntLoadData.ArrowList1;
+    to.m_PntLoadData.ArrowList = from.m_PntLoadData.ArrowList;
+    to.m_DistLoadData.MidArrowList1 = from.m_DistLoadData.MidArrowList1;
+    to.m_DistLoadData.SideArrowList1 = from.m_DistLoadData.SideArrowList1;
+    to.m_DistLoadData.MidArrowList = from.m_DistLoadData.MidArrowList;
+    to.m_DistLoadData.SideArrowList = from.m_DistLoadData.SideArrowList;
+    to.m_PolygonData = from.m_PolygonData;
 }

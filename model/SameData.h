@@ -5,3 +5,8 @@
 class CMySlide;
 
 bool SameModelData(const CMySlide& a, const CMySlide& b);
+// The same for what a calculation reads: the extents, the load arrows and the soil-block
+// cells, which only the drawing uses, are left out.
+bool SameCalculationData(const CMySlide& a, const CMySlide& b);
+// Copies what SameCalculationData leaves out.
+void TakeDrawingData(const CMySlide& from, CMySlide& to);

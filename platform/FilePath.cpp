@@ -43,11 +43,32 @@ std::string ResolveTarget(const std::string& path)
 
 namespace {
 
-// ".<name>." + 8 hex digits + ".tmp": the temporary files beside a target.
+// Bytes that a temporary name adds to its stem: 8 hex digits and ".tmp", and the longest
+// companion SQLite puts beside a database ("-journal").
+constexpr std::size_t kTempTail = 8 + 4 + 8;
+
+// Longest file name in the target's folder.
+std::size_t NameMax(const std::string& target)
+{
+    const long n = pathconf(DirName(target).c_str(), _PC_NAME_MAX);
+    return n > 0 ? static_cast<std::size_t>(n) : 255;
+}
+
+// ".<name>." + 8 hex digits + ".tmp": the temporary files beside a target. A name too long
+// for the folder's limit is cut, never inside a UTF-8 character, so that the temporary file
+// and its companions fit.
 std::string TempStem(const std::string& target)
 {
+    const std::string name = BaseName(target);
+    const std::size_t limit = NameMax(target);
+    std::size_t keep = name.size();
+    if (2 + keep + kTempTail > limit) {
+        keep = limit > 2 + kTempTail ? limit - 2 - kTempTail : 0;
+        while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+            --keep;
+    }
     std::string stem(1, '.');
-    stem += BaseName(target);
+    stem.append(name, 0, keep);
     stem += '.';
     return stem;
 }

@@ -11,7 +11,9 @@ std::string BaseName(const std::string& path);
 // The file the path stands for: a symbolic link is replaced at its target.
 std::string ResolveTarget(const std::string& path);
 // Creates and opens (write only, mode 0666 before umask) a new hidden file beside target
-// that no one else uses; returns its descriptor and name, or -1 on failure. The descriptor
+// that no one else uses; returns its descriptor and name, or -1 on failure. Its name, and a
+// database companion's ("-journal"), keep within the folder's name limit whatever the
+// target's (a long name is shortened at a character boundary). The descriptor
 // holds an exclusive flock on the file until it is closed, which marks the file as in use:
 // before creating it, temporary files of the target's pattern that no one holds (left by a
 // replacement that was killed) are removed.

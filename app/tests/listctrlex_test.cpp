@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -153,6 +154,8 @@ TEST_F(GridTest, EndOfEditNormalisesFilteredColumnsAndKeepsFreeText)
         {1, "...", "0.000"},    // allowed characters but no number
         {1, "-4", "1.250"},     // no minus sign in this filter
         {1, huge.c_str(), "1.250"},
+        {1, "0.0004", "0.0004"},  // more digits rather than a zero that is none
+        {1, "0.00004999", "0.00005"},
         {4, " 自由 text 1.5", " 自由 text 1.5"},  // free text as typed
         {4, "", ""},
     };
@@ -169,35 +172,72 @@ TEST_F(GridTest, EndOfEditNormalisesFilteredColumnsAndKeepsFreeText)
     }
 }
 
-TEST_F(GridTest, EscapeRestoresAndCancelsButTheParentIsStillTold)
+// Escape puts back the text from the start of the edit and ends the edit: the editor goes,
+// nothing is written, the parent is still told, and the dialog stays open.
+TEST_F(GridTest, EscapeEndsTheEditWithoutWritingAndRemovesTheEditor)
 {
-    CListCellEdit* e = m_pList->EditSubItem(0, 1);
+    Click(1, 0);
+    m_pList->selectionModel()->setCurrentIndex(m_pList->model()->index(1, 1),
+                                               QItemSelectionModel::NoUpdate);
+    const QImage before = m_pList->viewport()->grab().toImage();
+    Click(1, 1);
+    CListCellEdit* e = Editor();
     ASSERT_NE(e, nullptr);
-    QTest::keyClicks(e, "99");
+    Type(e, "99");
+    m_Ends.clear();
     QTest::keyClick(e, Qt::Key_Escape);
-    EXPECT_EQ(e->text(), "0.250");
-    EXPECT_EQ(e->selectedText(), "0.250");
-    EXPECT_TRUE(e->IsCancelled());
-    EXPECT_EQ(Editor(), e);  // still open
+    EXPECT_EQ(Editor(), nullptr);
+    EXPECT_TRUE(m_pList->hasFocus());
     EXPECT_TRUE(m_Window->isVisible());
-    m_pList->SetItemText(0, 1, "changed meanwhile");
-    m_pList->setFocus();
+    EXPECT_EQ(m_pList->GetItemText(1, 1), "1.250");
+    EXPECT_EQ(m_Ends, (std::vector<std::pair<int, int>>{{1, 1}}));
     FlushDeletes();
-    EXPECT_EQ(m_pList->GetItemText(0, 1), "changed meanwhile");  // a cancelled edit writes nothing
-    EXPECT_EQ(m_Ends, (std::vector<std::pair<int, int>>{{0, 1}}));
+    for (const CListCellEdit* left : m_pList->viewport()->findChildren<CListCellEdit*>())
+        EXPECT_FALSE(left->isVisible());
+    // No frame of the editor is left in the grid: it looks as before the edit.
+    EXPECT_EQ(m_pList->viewport()->grab().toImage(), before);
 }
 
-TEST_F(GridTest, TypingAfterEscapeIsANewEditThatIsKept)
+TEST_F(GridTest, AfterEscapeTheNextEditIsKept)
 {
-    CListCellEdit* e = m_pList->EditSubItem(0, 1);
-    ASSERT_NE(e, nullptr);
-    QTest::keyClick(e, Qt::Key_Escape);
-    e->selectAll();
-    QTest::keyClicks(e, "7");
-    EXPECT_FALSE(e->IsCancelled());
-    m_pList->setFocus();
-    FlushDeletes();
+    Click(0, 1);
+    ASSERT_NE(Editor(), nullptr);
+    QTest::keyClick(Editor(), Qt::Key_Escape);
+    ASSERT_EQ(Editor(), nullptr);
+    Click(0, 1);
+    ASSERT_NE(Editor(), nullptr);
+    EXPECT_FALSE(Editor()->IsCancelled());
+    TypeAndLeave("7");
     EXPECT_EQ(m_pList->GetItemText(0, 1), "7.000");
+}
+
+// The row being edited is the row shown selected, however the editor got there.
+TEST_F(GridTest, TheRowBeingEditedIsTheRowShownSelected)
+{
+    std::vector<int> selected;
+    auto step = [&](Qt::Key key, Qt::KeyboardModifiers mods = {}) {
+        ASSERT_NE(Editor(), nullptr);
+        QTest::keyClick(Editor(), key, mods);
+        FlushDeletes();
+        ASSERT_NE(Editor(), nullptr);
+        EXPECT_EQ(m_pList->GetFirstSelectedItem(), Editor()->Row());
+        EXPECT_EQ(m_pList->selectionModel()->selectedRows().size(), 1);
+        selected.push_back(m_pList->GetFirstSelectedItem());
+    };
+    Click(0, 1);
+    EXPECT_EQ(m_pList->GetFirstSelectedItem(), 0);
+    step(Qt::Key_Return);
+    step(Qt::Key_Down);
+    step(Qt::Key_Up);
+    step(Qt::Key_Right);
+    step(Qt::Key_Tab);  // from column 2 over the read-only column to column 4
+    step(Qt::Key_Tab);  // on to the next row
+    step(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(selected, (std::vector<int>{1, 2, 1, 1, 1, 2, 1}));
+    // Opened by the program as well.
+    m_pList->EditSubItem(2, 2);
+    EXPECT_EQ(m_pList->GetFirstSelectedItem(), 2);
+    EXPECT_EQ(m_pList->selectionModel()->selectedRows().size(), 1);
 }
 
 TEST_F(GridTest, EnterAndArrowsMoveBetweenEditableCells)
@@ -572,6 +612,26 @@ TEST_F(GridTest, RowsAreStripedUnlessAColourColumnIsShown)
     EXPECT_EQ(PixelAt(*m_pList, 0, 3), QColor(10, 200, 30));
     EXPECT_EQ(PixelAt(*m_pList, 1, 3), QColor(250, 5, 5));
     EXPECT_NE(PixelAt(*m_pList, 0, 4, {30, 0}), QColor(210, 234, 244));
+}
+
+TEST(FormatCellValue, AValueThatIsNotZeroNeverShowsAsZero)
+{
+    struct Case {
+        double value;
+        int decimals;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {0.04, 1, "0.04"},     {0.05, 1, "0.1"},       {-0.04, 1, "-0.04"},          {0.0, 1, "0.0"},
+        {0.0004, 3, "0.0004"}, {1e-7, 3, "0.0000001"}, {0.00096, 2, "0.001"},        {12.5, 3, "12.500"},
+        {-3.0, 2, "-3.00"},    {0.123456, 3, "0.123"}, {1e-12, 0, "0.000000000001"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatCellValue(c.value, c.decimals), c.shown) << c.value;
+    // The least double has its first digit at the 324th decimal.
+    const std::string least = FormatCellValue(std::numeric_limits<double>::denorm_min(), 3);
+    EXPECT_EQ(least.size(), 2u + 324u);
+    EXPECT_EQ(least.back(), '5');
 }
 
 TEST(HeaderCtrlEx, HeightIsTheStandardHeightTimesTheRatioButFitsEveryLine)

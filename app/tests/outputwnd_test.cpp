@@ -2,6 +2,7 @@
 
 #include <QScrollBar>
 
+#include "GridDlgTest.h"
 #include "TestApp.h"
 #include "app/OutputWnd.h"
 #include "app/Resource.h"
@@ -192,6 +193,26 @@ TEST_F(OutputPane, TablesOrLogByStateAndFlag)
     EXPECT_EQ(pane.m_listLog.item(0)->text().toStdString(),
               ">>欢迎使用边坡计算软件Veltrin，请点击“新建”开始使用");
     EXPECT_FALSE(pane.IsTabShown(1));
+}
+
+// Every caption of both tables shows whole, the widest slice table included.
+TEST_F(OutputPane, EveryCaptionFitsItsColumn)
+{
+    Query(true);
+    CMySlide& m = doc->m_Slide;
+    m.m_Setting.SurfaceType = 1;
+    m.m_Setting.NCalMethod = 3;
+    m.m_Setting.AnalysisMethod = 1;
+    m.m_Setting.Seismic = 15;
+    m.m_DistLoadData.LoadList[0];
+    m.m_AnchorData.AnchorMap[0];
+    m.m_ResultData.AnchorResultList = {CAnchorResultInfo()};
+    pane.FillOutput(doc.get());
+    ASSERT_EQ(pane.m_listSlices.GetColumnCount(), 20);
+    EXPECT_EQ(griddlgtest::ColumnsWithClippedCaptions(pane.m_listSlices), std::vector<int>{});
+    EXPECT_EQ(griddlgtest::ColumnsWithClippedCaptions(pane.m_listAnchors), std::vector<int>{});
+    for (int c = 0; c < pane.m_listSlices.columnCount(); ++c)
+        EXPECT_LE(pane.m_listSlices.columnWidth(c), 140);
 }
 
 TEST_F(OutputPane, RowClicksHighlightTheRowsSliceOrAnchor)

@@ -124,6 +124,7 @@ TEST_F(PointListDlgTest, GridLayoutPerKind)
         EXPECT_FALSE(grid.m_bReadOnly);
         EXPECT_EQ(Column(grid, 0), (std::vector<std::string>{"1", "2"}));
         EXPECT_EQ(Column(grid, 4), (std::vector<std::string>{"0.000", "1.000"}));
+        EXPECT_EQ(griddlgtest::ColumnsWithClippedCaptions(grid), std::vector<int>{});
     }
 }
 
@@ -159,6 +160,33 @@ TEST_F(PointListDlgTest, TypingInTheCellEditorCommitsOnReturn)
     QTest::keyClick(editor, Qt::Key_Return);
     EXPECT_EQ(dlg.m_PntList[0].y, 7.25);
     EXPECT_EQ(dlg.m_ListCtrl->GetItemText(0, 2), "7.250");
+}
+
+// A coordinate or difference that three decimals would show as zero shows its digits; Enter in
+// its cell keeps it, and the row being edited is the row shown selected.
+TEST_F(PointListDlgTest, SmallValuesShowTheirDigitsAndStayWhenLeftAsShown)
+{
+    CPointListDlg dlg(CPointListDlg::Kind::Ground, {{0.0, 0.0004}, {0.0002, 1.0}, {2.0, 1.0}});
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    CListCtrlEx& grid = *dlg.m_ListCtrl;
+    EXPECT_EQ(Column(grid, 1), (std::vector<std::string>{"0.000", "0.0002", "2.000"}));
+    EXPECT_EQ(Column(grid, 2), (std::vector<std::string>{"0.0004", "1.000", "1.000"}));
+    EXPECT_EQ(Column(grid, 3), (std::vector<std::string>{"0.000", "0.0002", "2.000"}));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
+                      grid.visualRect(grid.model()->index(0, 2)).center());
+    ASSERT_NE(grid.ActiveEditor(), nullptr);
+    QTest::keyClick(grid.ActiveEditor(), Qt::Key_Return);
+    ASSERT_NE(grid.ActiveEditor(), nullptr);
+    EXPECT_EQ(grid.GetFirstSelectedItem(), 1);
+    grid.ActiveEditor()->selectAll();
+    QTest::keyClick(grid.ActiveEditor(), Qt::Key_Left);  // column 1 of the same row
+    ASSERT_NE(grid.ActiveEditor(), nullptr);
+    QTest::keyClick(grid.ActiveEditor(), Qt::Key_Return);
+    EXPECT_EQ(dlg.m_PntList[0].y, 0.0004);
+    EXPECT_EQ(dlg.m_PntList[1].x, 0.0002);
+    EXPECT_EQ(grid.GetItemText(1, 1), "0.0002");
+    EXPECT_EQ(grid.GetFirstSelectedItem(), 2);
 }
 
 TEST_F(PointListDlgTest, WaterDeleteReachesTheCallerOnlyWithOk)

@@ -150,6 +150,8 @@ TEST_F(RecordDlgTest, TwoLineHeadersShowBothLinesAndEveryColumnFits)
             // The second line ends above the frame at the bottom.
             EXPECT_LT(CaptionInkBottom(header, c), header.height() - 2) << "column " << c;
         }
+        // ... and no line is clipped at the sides.
+        EXPECT_EQ(griddlgtest::ColumnsWithClippedCaptions(grid), std::vector<int>{});
         // The last column, the colour column of the load dialogs included, is wholly in view.
         const int last = grid.GetColumnCount() - 1;
         EXPECT_LE(grid.columnViewportPosition(last) + grid.columnWidth(last), grid.viewport()->width());
@@ -688,6 +690,104 @@ TEST_F(RecordDlgTest, SoilDialogReachesTheCallerOnlyWithOk)
                        }),
               IDOK);
     EXPECT_EQ(soils.at(0).c, 33.0);
+}
+
+// Whichever record grid it is: a value typed in the first row and Enter move the editor to the
+// second row, which is then the row shown selected, and delete removes that row's record.
+TEST_F(RecordDlgTest, DeleteRemovesTheRowBeingEdited)
+{
+    std::map<int, CDistLoadInfo> dist;
+    std::map<int, CAnchorInfo> anchors;
+    for (int k = 0; k < 3; ++k) {
+        dist[k].X1 = k;
+        dist[k].X2 = k + 1.0;
+        anchors[k] = OneAnchor().at(0);
+    }
+    std::vector<std::unique_ptr<CRecordGridDlg>> dialogs;
+    dialogs.push_back(std::make_unique<CSoilInfoDlg>(ThreeSoils(), true, true));
+    dialogs.push_back(std::make_unique<CPntloadDlg>(ThreeLoads()));
+    dialogs.push_back(std::make_unique<CDistLoadDlg>(dist));
+    dialogs.push_back(std::make_unique<CAnchorDlg>(anchors, 1.0));
+    auto keys = [](CRecordGridDlg& d) -> std::vector<int> {
+        if (auto* soil = dynamic_cast<CSoilInfoDlg*>(&d))
+            return Keys(soil->m_mapSoil);
+        if (auto* pnt = dynamic_cast<CPntloadDlg*>(&d))
+            return Keys(pnt->m_mapLoad);
+        if (auto* line = dynamic_cast<CDistLoadDlg*>(&d))
+            return Keys(line->m_mapLoad);
+        return Keys(static_cast<CAnchorDlg&>(d).m_mapAnchor);
+    };
+    for (auto& dlg : dialogs) {
+        SCOPED_TRACE(dlg->windowTitle().toStdString());
+        dlg->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+        CListCtrlEx& grid = *dlg->m_ListCtrl;
+        const int column = dynamic_cast<CSoilInfoDlg*>(dlg.get()) ? 3 : 1;
+        GridClicks{grid}(0, column);
+        ASSERT_NE(grid.ActiveEditor(), nullptr);
+        grid.ActiveEditor()->selectAll();
+        QTest::keyClicks(grid.ActiveEditor(), "9");
+        QTest::keyClick(grid.ActiveEditor(), Qt::Key_Return);
+        ASSERT_NE(grid.ActiveEditor(), nullptr);
+        EXPECT_EQ(grid.ActiveEditor()->Row(), 1);
+        EXPECT_EQ(grid.GetFirstSelectedItem(), 1);
+        EXPECT_EQ(dlg->m_nSelKey, 1);
+        QTest::mouseClick(dlg->m_pDeleteButton, Qt::LeftButton);
+        EXPECT_EQ(keys(*dlg), (std::vector<int>{0, 2}));
+        EXPECT_EQ(Column(grid, 0), (std::vector<std::string>{"1", "3"}));
+        EXPECT_EQ(grid.GetItemText(0, column), "9.000");
+    }
+}
+
+// A value that a column's format would show as zero is shown with the digits that tell it from
+// zero, and a cell left as shown keeps it.
+TEST_F(RecordDlgTest, ValuesTheFormatWouldShowAsZeroShowTheirDigits)
+{
+    std::map<int, CAnchorInfo> anchors = OneAnchor();
+    anchors[0].Length = 0.004;  // "%.2f"
+    anchors[0].BondLength = 0.004;
+    anchors[0].Kn = 0.001;
+    CAnchorDlg dlg(anchors, 1.0);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    CListCtrlEx& grid = *dlg.m_ListCtrl;
+    EXPECT_EQ(grid.GetItemText(0, 3), "0.004");
+    EXPECT_EQ(grid.GetItemText(0, 7), "0.004");
+    EXPECT_EQ(grid.GetItemText(0, 10), "0.001");
+    EXPECT_EQ(grid.GetItemText(0, 5), "1.0");
+
+    // The spacing typed as a user does: accepted, and shown as no zero.
+    GridClicks{grid}(0, 5);
+    ASSERT_NE(grid.ActiveEditor(), nullptr);
+    grid.ActiveEditor()->selectAll();
+    QTest::keyClicks(grid.ActiveEditor(), "0.04");
+    QTest::keyClick(grid.ActiveEditor(), Qt::Key_Return);
+    EXPECT_EQ(dlg.m_mapAnchor.at(0).PlaneSpace, 0.04);
+    EXPECT_EQ(grid.GetItemText(0, 5), "0.04");
+
+    // Opened and left with Enter: nothing refused, nothing changed.
+    for (int column : {5, 3, 10}) {
+        SCOPED_TRACE(column);
+        GridClicks{grid}(0, column);
+        ASSERT_NE(grid.ActiveEditor(), nullptr);
+        QTest::keyClick(grid.ActiveEditor(), Qt::Key_Return);
+    }
+    EXPECT_TRUE(prompts.Messages().empty());
+    EXPECT_EQ(dlg.m_mapAnchor.at(0).PlaneSpace, 0.04);
+    EXPECT_EQ(dlg.m_mapAnchor.at(0).Length, 0.004);
+    EXPECT_EQ(dlg.m_mapAnchor.at(0).Kn, 0.001);
+    EXPECT_EQ(grid.GetItemText(0, 5), "0.04");
+
+    std::map<int, CSoilInfo> soils = ThreeSoils();
+    soils[0].frbk = 0.04;  // "%.1f"
+    soils[0].c = 0.0002;   // "%.3f"
+    soils[1].frbk = 0.05;  // shows as a tenth: no zero
+    soils[1].c = 0.0;
+    CSoilInfoDlg soil(soils, true, true);
+    EXPECT_EQ(soil.m_ListCtrl->GetItemText(0, 9), "0.04");
+    EXPECT_EQ(soil.m_ListCtrl->GetItemText(0, 4), "0.0002");
+    EXPECT_EQ(soil.m_ListCtrl->GetItemText(1, 9), "0.1");
+    EXPECT_EQ(soil.m_ListCtrl->GetItemText(1, 4), "0.000");  // a zero stays "0.000"
 }
 
 }  // namespace

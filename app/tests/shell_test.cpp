@@ -5,8 +5,10 @@
 #include <fstream>
 #include <thread>
 
+#include <QActionGroup>
 #include <QDate>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QDropEvent>
@@ -16,20 +18,30 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPrinterInfo>
+#include <QTimer>
+#include <QRegularExpression>
+#include <QRadioButton>
+#include <QProcess>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QStyle>
 #include <QTabBar>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QThreadPool>
 #include <QUrl>
 
 #include "TestApp.h"
 #include "app/MainFrame.h"
 #include "app/MorvastApp.h"
+#include "app/InfoView.h"
 #include "app/MorvastView.h"
 #include "app/Resource.h"
 #include "app/StartDoc.h"
 #include "app/StartView.h"
+#include "examples/ExampleModels.h"
 #include "model/MorvastDoc.h"
 
 namespace {
@@ -186,6 +198,83 @@ TEST_F(Shell, VisualStyleComesFromTheProfileAndIsRemembered)
     ASSERT_TRUE(theApp.WriteInt("ApplicationLook", 5000));
     ASSERT_TRUE(Start());
     EXPECT_EQ(theApp.m_nVisualStyle, 210u);
+}
+
+// The style menu marks the style in use, the default one included, and only that one.
+TEST_F(Shell, StyleMenuMarksTheStyleInUse)
+{
+    ASSERT_TRUE(Start());
+    QMenu* menu = nullptr;
+    for (QToolButton* b : Frame().m_wndRibbonBar.findChildren<QToolButton*>())
+        if (b->text() == QStringLiteral("样式"))
+            menu = b->menu();
+    ASSERT_NE(menu, nullptr);
+    auto marked = [menu] {
+        QStringList out;
+        for (QAction* a : menu->actions())
+            if (a->isChecked())
+                out << a->text();
+        return out.join('|').toStdString();
+    };
+    auto choose = [menu](const QString& text) {
+        for (QAction* a : menu->actions())
+            if (a->text() == text)
+                a->trigger();
+    };
+    EXPECT_EQ(theApp.m_nVisualStyle, 210u);
+    EXPECT_EQ(marked(), "默认样式(&D)");
+    choose(QStringLiteral("银色样式(&S)"));
+    EXPECT_EQ(theApp.m_nVisualStyle, 217u);
+    EXPECT_EQ(marked(), "银色样式(&S)");
+    choose(QStringLiteral("默认样式(&D)"));
+    EXPECT_EQ(theApp.m_nVisualStyle, 210u);
+    EXPECT_EQ(marked(), "默认样式(&D)");
+    for (QAction* a : menu->actions())
+        EXPECT_TRUE(a->actionGroup() && a->actionGroup()->isExclusive());  // radio marks
+}
+
+// The calculated example, opened in the program's default window, shows its drawing as the
+// fit command leaves it, and the information pane shows its result lines whole.
+TEST_F(Shell, CalculatedExampleOpensFittedWithItsResultLinesWhole)
+{
+    const std::filesystem::path built =
+        QCoreApplication::applicationDirPath().toStdString() + "/../examples/layered_wet.vlt";
+    ASSERT_TRUE(std::filesystem::exists(built)) << "written by the build: " << built;
+    const std::string path = TempPath("layered_wet.vlt");
+    std::filesystem::copy_file(built, path, std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(Start());
+    ASSERT_NE(theApp.OpenDocumentFile(path), nullptr);
+    QCoreApplication::processEvents();
+    auto* view = dynamic_cast<CMorvastView*>(Frame().GetActiveView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->GetSlide()->m_nState, STATE_QUERY);
+    const CConvert opened = view->GetSlide()->m_Convert;
+    EXPECT_EQ(opened.ScreenW, view->width());
+    EXPECT_EQ(opened.ScreenH, view->height());
+    EXPECT_TRUE(Frame().OnCommand(ID_VIEW_ZOOMALL));
+    const CConvert& fitted = view->GetSlide()->m_Convert;
+    EXPECT_NEAR(opened.blc, fitted.blc, 0.01 * fitted.blc);
+    EXPECT_NEAR(opened.StartX, fitted.StartX, 5 * fitted.blc);
+    EXPECT_NEAR(opened.StartY, fitted.StartY, 5 * fitted.blc);
+
+    CViewTree& tree = Frame().m_wndInfoView.m_wndTree;
+    const QFontMetrics fm(tree.font());
+    QTreeWidgetItem* root = tree.topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    int lines = 0;
+    for (int i = 0; i < root->childCount(); ++i) {
+        QTreeWidgetItem* group = root->child(i);
+        if (group->text(0) != QStringLiteral("计算结果") && group->text(0) != QStringLiteral("校核结果"))
+            continue;
+        for (int k = 0; k < group->childCount(); ++k) {
+            QTreeWidgetItem* line = group->child(k);
+            const int right = tree.visualItemRect(line).left() + tree.iconSize().width() + 6 +
+                              fm.horizontalAdvance(line->text(0));
+            EXPECT_LE(right, tree.viewport()->width()) << line->text(0).toStdString();
+            ++lines;
+        }
+    }
+    EXPECT_EQ(lines, 4);
 }
 
 TEST_F(Shell, PaneButtonsToggleTheirPaneOnEveryClick)
@@ -449,6 +538,100 @@ TEST_F(Shell, PreviewButtonTogglesThePreview)
     EXPECT_TRUE(Frame().OnCommand(ID_FILE_PRINT_PREVIEW));
     EXPECT_FALSE(child->IsPreviewShown());
     EXPECT_FALSE(Frame().QueryCommandState(ID_FILE_PRINT_PREVIEW).m_bChecked);
+}
+
+// Runs `act` on the next modal dialog from inside its exec(); a dialog it leaves open is
+// cancelled, so that a failing test cannot hang.
+void OnNextDialog(std::function<void(QDialog*)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (!QTest::qWaitForWindowExposed(dlg, 2000))
+            ADD_FAILURE() << "dialog not shown";
+        act(dlg);
+        if (dlg->isVisible())
+            dlg->reject();
+    });
+    timer->start();
+}
+
+QRadioButton* RadioOf(QDialog* dlg, const QString& text)
+{
+    for (QRadioButton* b : dlg->findChildren<QRadioButton*>())
+        if (b->text().remove('&') == text)
+            return b;
+    return nullptr;
+}
+
+// Landscape chosen in the print setup is what the setup shows next time and what the
+// quick print and the preview print on, for the rest of the session.
+TEST_F(Shell, PrintSetupHoldsForTheSession)
+{
+    ASSERT_TRUE(Start());
+    Frame().OnCommand(ID_FILE_NEW);
+    auto* view = dynamic_cast<CMorvastView*>(Frame().GetActiveView());
+    ASSERT_NE(view, nullptr);
+    examples::BuildHomogeneousSlope(*view->GetSlide());
+    Frame().OnCommand(ID_VIEW_ZOOMALL);
+
+    bool chosen = false;
+    OnNextDialog([&](QDialog* dlg) {
+        QRadioButton* landscape = RadioOf(dlg, QStringLiteral("横向"));
+        ASSERT_NE(landscape, nullptr);
+        ASSERT_FALSE(landscape->isChecked());
+        // On the button's mark: its label is short and the button wider.
+        QTest::mouseClick(landscape, Qt::LeftButton, {}, QPoint(6, landscape->height() / 2));
+        ASSERT_TRUE(landscape->isChecked());
+        auto* buttons = dlg->findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        ASSERT_EQ(buttons->button(QDialogButtonBox::Ok)->text().remove('&').toStdString(), "确定");
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        chosen = true;
+    });
+    EXPECT_TRUE(Frame().OnCommand(ID_FILE_PRINT_SETUP));
+    ASSERT_TRUE(chosen);
+
+    bool shown = false;
+    OnNextDialog([&](QDialog* dlg) {
+        QRadioButton* landscape = RadioOf(dlg, QStringLiteral("横向"));
+        ASSERT_NE(landscape, nullptr);
+        EXPECT_TRUE(landscape->isChecked());
+        shown = true;
+        dlg->reject();
+    });
+    EXPECT_TRUE(Frame().OnCommand(ID_FILE_PRINT_SETUP));
+    EXPECT_TRUE(shown);
+
+    // Printed to a file (as the print dialog's file printer does): a landscape page.
+    const std::string pdf = TempPath("setup_landscape.pdf");
+    std::filesystem::remove(pdf);
+    QPrinter& printer = theApp.Printer();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    EXPECT_TRUE(Frame().OnCommand(ID_FILE_PRINT_DIRECT));
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {QString::fromStdString(pdf)});
+    ASSERT_TRUE(info.waitForFinished(30000)) << "pdfinfo (poppler-utils) is needed";
+    const QString out = QString::fromUtf8(info.readAllStandardOutput());
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+)")).match(out);
+    ASSERT_TRUE(m.hasMatch()) << out.toStdString();
+    EXPECT_GT(m.captured(1).toDouble(), m.captured(2).toDouble()) << out.toStdString();
+
+    // The preview shows the same page.
+    EXPECT_TRUE(Frame().OnCommand(ID_FILE_PRINT_PREVIEW));
+    CChildFrame* child = Frame().GetActiveChild();
+    ASSERT_TRUE(child->IsPreviewShown());
+    auto* preview = child->PreviewWindow()->findChild<QPrintPreviewWidget*>();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->orientation(), QPageLayout::Landscape);
+    EXPECT_TRUE(Frame().OnCommand(ID_FILE_PRINT_PREVIEW));
 }
 
 // Every document tab carries a close button drawn as on the active tab, and each closes

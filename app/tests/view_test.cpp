@@ -1,9 +1,11 @@
 // The drawing view: navigation, tools, states and commands, query and the calculation.
+#include <unistd.h>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,11 +16,13 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QDir>
+#include <QPageLayout>
 #include <QPainter>
 #include <QPointer>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -40,6 +44,7 @@
 #include "platform/Prompts.h"
 #include "platform/RecordingDC.h"
 #include "platform/Text.h"
+#include "platform/qt/QtDrawContext.h"
 
 #include "TestApp.h"
 
@@ -660,6 +665,7 @@ TEST_F(ViewTest, SearchDialogWritesBackOnlyTheModesParameters)
     slide().m_Setting.GetSurface = CSetting::GET_ENTRY_EXIT;
     slide().m_SurfaceData.CircleOutLeftPnt = {CPntStr(8, 10), CPntStr(18, 10)};
     slide().m_SurfaceData.CircleOutRightPnt = {CPntStr(42, 30), CPntStr(52, 30)};
+    const int xNum = slide().m_SurfaceData.XNum;
     dialogs.search = [](int mode, CSurfaceData& s) {
         EXPECT_EQ(mode, CSetting::GET_ENTRY_EXIT);
         s.CircleOutLeftPnt[0] = CPntStr(6, 99);  // only the x is exchanged
@@ -672,7 +678,7 @@ TEST_F(ViewTest, SearchDialogWritesBackOnlyTheModesParameters)
     EXPECT_DOUBLE_EQ(sd.CircleOutLeftPnt[0].x, 6.0);
     EXPECT_DOUBLE_EQ(sd.CircleOutLeftPnt[0].y, 10.0);
     EXPECT_DOUBLE_EQ(sd.CircleOutLeftStep, 2.0);
-    EXPECT_EQ(sd.XNum, 10);
+    EXPECT_EQ(sd.XNum, xNum);
     EXPECT_EQ(sd.CircleOutLeft, 1001);
     EXPECT_EQ(sd.CircleOutRight, 1001);
     EXPECT_FALSE(sd.CircleOutLeftSet1.empty());
@@ -776,7 +782,8 @@ TEST_F(ViewTest, AFailedCheckOfAProjectOpenedCheckedLeavesSketchState)
     ASSERT_EQ(examples::CheckModel(old.m_Slide), 101u);
     old.m_Slide.m_GroundData.PntList1 = {{0, 10}, {20, 10}, {40, 30}};
     old.m_Slide.m_SurfaceData.CircleOutRightSet1.clear();
-    const std::string path = QDir::tempPath().toStdString() + "/view_test_checked.vlt";
+    const std::string path =
+        QDir::tempPath().toStdString() + "/view_test_checked_" + std::to_string(::getpid()) + ".vlt";
     ASSERT_TRUE(old.OnSaveDocument(path));
     view.reset();
     doc = std::make_unique<CMorvastDoc>();
@@ -906,8 +913,14 @@ TEST_F(ViewTest, PasteMergesTheGroundTurnsTheDirectionAndFits)
 
     slide().m_Setting.Direction = 0;
     slide().m_Convert.blc = 123.0;
+    const int outputs = view->outputRefreshes;
     view->OnCmdMsg(ID_DATA_IN);
     EXPECT_TRUE(prompts.Messages().empty());
+    // The output pane says what was imported.
+    EXPECT_EQ(LastLog(), ">>已导入CAD数据：坡面线1条，地下水位线0条，滑面数据0项，岩土层0层，"
+                         "点荷载0个，线荷载0个，锚杆(索)0根");
+    QCoreApplication::processEvents();
+    EXPECT_GT(view->outputRefreshes, outputs);
     EXPECT_EQ(slide().m_GroundData.PntList1.size(), 3u);
     EXPECT_EQ(slide().m_Setting.Direction, 1);
     EXPECT_EQ(slide().m_nState, STATE_SKETCH);
@@ -1109,6 +1122,89 @@ TEST_F(ViewTest, HoverShowsACentreOncePinAddsItOnceAndAnUnusableFsShowsNothing)
     EXPECT_TRUE(view->window.CallsOf(DrawOp::TextOut).empty());
 }
 
+// On a dense map (the view zoomed far out, the crosses on top of each other) the label of
+// the least Fs is drawn over every cross: each pixel that the label inks alone is inked on
+// the view too.
+TEST_F(ViewTest, TheLeastFsLabelStaysReadableOnADenseMap)
+{
+    Calculated([](CMySlide& s) {
+        examples::BuildHomogeneousSlope(s);
+        examples::SetCentreGrid(s, 21, 21, 1.0);
+    });
+    view->OnCmdMsg(ID_QUERY_STATUS);
+    view->OnCmdMsg(ID_VIEW_ZOOMALL);
+    const CResultData& rd = slide().m_ResultData;
+    ASSERT_GE(rd.nMinFs, 0);
+    const CScanResultInfo& critical = rd.ScanResultList[static_cast<std::size_t>(rd.nMinFs)];
+    int cx = 0, cy = 0;
+    for (int i = 0; i < 6; ++i) {  // the wheel, about the critical centre
+        slide().m_Convert.WorldToScreen(critical.CircleCentre, cx, cy);
+        QWheelEvent wheel(QPointF(cx, cy), view->mapToGlobal(QPointF(cx, cy)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view.get(), &wheel);
+    }
+    slide().m_Convert.WorldToScreen(critical.CircleCentre, cx, cy);
+    view->repaint();
+    const QImage shown = view->Surface();
+
+    QImage alone(shown.size(), QImage::Format_RGB32);
+    alone.fill(Qt::white);
+    {
+        QPainter painter(&alone);
+        CQtDrawContext dc(painter);
+        dc.SetTextAlign(TA_BOTTOM);
+        dc.TextOut(cx, cy, StrFormat("%.3f", critical.Fs));
+    }
+    auto dark = [](QRgb c, int limit) {
+        return qRed(c) < limit && qGreen(c) < limit && qBlue(c) < limit;
+    };
+    int inked = 0, covered = 0;
+    for (int y = 0; y < alone.height(); ++y)
+        for (int x = 0; x < alone.width(); ++x)
+            if (dark(alone.pixel(x, y), 90)) {
+                ++inked;
+                covered += !dark(shown.pixel(x, y), 120);
+            }
+    ASSERT_GT(inked, 10);
+    EXPECT_EQ(covered, 0) << "of " << inked << " label pixels";
+}
+
+// In the query state the fit takes in what the result map draws: with entry and exit
+// ranges the searched centres lie high above the slope, and each of them, the critical one
+// included, is inside the view after the fit.
+TEST_F(ViewTest, FitTakesInTheSearchedCentres)
+{
+    Calculated([](CMySlide& s) {
+        examples::BuildHomogeneousSlope(s);
+        examples::SetEntryExit(s, 1.0, 1.0);
+    });
+    view->OnCmdMsg(ID_QUERY_STATUS);
+    view->OnCmdMsg(ID_VIEW_ZOOMALL);
+    view->repaint();
+    const CResultData& rd = slide().m_ResultData;
+    ASSERT_GE(rd.nMinFs, 0);
+    ASSERT_GT(rd.HitPntList.size(), 10u);
+    int outside = 0;
+    for (const CHitPntInfo& h : rd.HitPntList)
+        outside +=
+            !(h.Pnt.x >= 0 && h.Pnt.x < view->width() && h.Pnt.y >= 0 && h.Pnt.y < view->height());
+    EXPECT_EQ(outside, 0);
+    int cx = 0, cy = 0;
+    slide().m_Convert.WorldToScreen(rd.ScanResultList[static_cast<std::size_t>(rd.nMinFs)].CircleCentre,
+                                    cx, cy);
+    EXPECT_GE(cy, 16);  // room for its label above it
+    // The model extents themselves are the model's.
+    const CConvert fitted = slide().m_Convert;
+    slide().UpdateExtents();
+    EXPECT_EQ(slide().m_Convert.RTData, fitted.RTData);
+    EXPECT_EQ(slide().m_Convert.Origin, fitted.Origin);
+
+    // Back in the checked state the results are not drawn and the fit is the model's.
+    view->OnCmdMsg(ID_QUERY_STATUS);
+    view->OnCmdMsg(ID_VIEW_ZOOMALL);
+    EXPECT_LT(slide().m_Convert.blc, fitted.blc);
+}
+
 TEST_F(ViewTest, SurfaceToggleOpensTheDialogOnlyToSwitchOn)
 {
     Calculated([](CMySlide& s) {
@@ -1168,6 +1264,42 @@ TEST_F(ViewTest, ExportsNeedAFinishedCalculationAndACancelledNameWritesNothing)
     view->OnCmdMsg(ID_QUERY_DATAOUT);
     EXPECT_EQ(dialogs.opened, opened);
     EXPECT_EQ(prompts.ShownPrompts().size(), 2u);
+}
+
+// The report command says in the output pane which file it wrote, or that it could not.
+TEST_F(ViewTest, ReportExportNamesTheFileWrittenInTheLog)
+{
+    Calculated([](CMySlide& s) {
+        examples::BuildHomogeneousSlope(s);
+        examples::SetCentreGrid(s, 2, 2, 1.0);
+    });
+    view->OnCmdMsg(ID_QUERY_STATUS);
+    const std::string dir = QDir::tempPath().toStdString();
+    const std::string path = dir + "/view_test_报告.xls";
+    std::remove(path.c_str());
+    const std::size_t lines = slide().CopyMessages().size();
+    const int refreshes = view->outputRefreshes;
+    prompts.QueueSaveFile(path);
+    view->OnCmdMsg(ID_QUERY_DATAOUT);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(path)));
+    EXPECT_EQ(LastLog(), ">>计算书已导出：" + path);
+    EXPECT_EQ(slide().CopyMessages().size(), lines + 1);
+    EXPECT_EQ(view->outputRefreshes, refreshes + 1);
+    EXPECT_TRUE(prompts.Messages().empty());
+    std::remove(path.c_str());
+
+    const std::string bad = dir + "/view_test_no_such_folder/报告.xls";
+    prompts.QueueSaveFile(bad);
+    view->OnCmdMsg(ID_QUERY_DATAOUT);
+    EXPECT_EQ(LastLog(), ">>错误：计算书未能写入：" + bad);
+    ASSERT_EQ(prompts.Messages().size(), 1u);
+    EXPECT_NE(prompts.Messages()[0].find("无法写入文件"), std::string::npos);
+    EXPECT_EQ(view->outputRefreshes, refreshes + 2);
+
+    // Cancelled: no line.
+    prompts.QueueSaveFile(std::nullopt);
+    view->OnCmdMsg(ID_QUERY_DATAOUT);
+    EXPECT_EQ(slide().CopyMessages().size(), lines + 2);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1375,6 +1507,114 @@ TEST_F(ViewTest, PrintingToAPdfFileDrawsVectorsAndText)
     QFile::remove(path);
 }
 
+// A printed factor map is the window's picture at one scale, as large as the printable area
+// takes it: rasterised back at one pixel per window pixel it shows what the window shows (the
+// crosses, line widths and texts at their size against the drawing, the legend with them), and
+// the positions of its texts give one scale for the legend and the model.
+TEST_F(ViewTest, APrintedMapIsTheWindowAtOneScaleFillingThePrintableArea)
+{
+    Calculated([](CMySlide& s) {
+        examples::BuildHomogeneousSlope(s);
+        examples::SetCentreGrid(s, 11, 11, 1.0);
+    });
+    view->OnCmdMsg(ID_QUERY_STATUS);
+    view->OnCmdMsg(ID_VIEW_ZOOMALL);
+    view->repaint();
+    const QImage screen = view->Surface();
+    const int w = screen.width(), h = screen.height();
+    const CResultData& rd = slide().m_ResultData;
+    ASSERT_GE(rd.nMinFs, 0);
+    const CScanResultInfo& critical = rd.ScanResultList[static_cast<std::size_t>(rd.nMinFs)];
+    int cx = 0, cy = 0;
+    slide().m_Convert.WorldToScreen(critical.CircleCentre, cx, cy);
+
+    const QString dir = QDir::tempPath() + QStringLiteral("/view_test_print_scale");
+    QDir(dir).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString pdf = dir + QStringLiteral("/map.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    ASSERT_TRUE(view->PrintTo(printer));
+    const QRectF area = printer.pageLayout().paintRect(QPageLayout::Point);
+
+    auto run = [](const QString& tool, const QStringList& args) {
+        QProcess p;
+        p.start(tool, args);
+        EXPECT_TRUE(p.waitForFinished(30000)) << tool.toStdString() << " (poppler-utils) is needed";
+        EXPECT_EQ(p.exitCode(), 0) << tool.toStdString();
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    // Words with their boxes, in points from the page's top left.
+    const QString html =
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    struct Word {
+        double x0, y0, x1, y1;
+    };
+    std::map<std::string, std::vector<Word>> words;
+    const QRegularExpression re(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" "
+                                               "xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    for (auto it = re.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        words[m.captured(5).toStdString()].push_back({m.captured(1).toDouble(), m.captured(2).toDouble(),
+                                                      m.captured(3).toDouble(),
+                                                      m.captured(4).toDouble()});
+    }
+    const std::string title = "边坡稳定系数", top = StrFormat("%.3f+", rd.Legend.LegendMax);
+    const std::string fs = StrFormat("%.3f", critical.Fs);
+    ASSERT_EQ(words[title].size(), 1u) << html.toStdString();
+    ASSERT_EQ(words[top].size(), 1u) << html.toStdString();
+    ASSERT_FALSE(words[fs].empty()) << html.toStdString();
+    const Word t = words[title][0], l = words[top][0];
+    Word f = words[fs][0];
+    for (const Word& c : words[fs])  // the critical label, not a legend label of that value
+        if (c.x0 > f.x0)
+            f = c;
+    // Legend: title at window x 10, the top label's bottom at y 342; the model: the label of
+    // the least Fs at the critical centre.
+    const double kLegend = (l.y1 - t.y1) / (342.0 - 28.0);
+    const double kModel = (f.x0 - t.x0) / (cx - 10.0);
+    EXPECT_NEAR(kModel, kLegend, 0.02 * kLegend);
+    // The window fills the printable width or height, aspect kept.
+    const double k = std::min(area.width() / w, area.height() / h);
+    EXPECT_NEAR(kLegend, k, 0.02 * k);
+
+    // Rasterised at one pixel per window pixel: the same picture.
+    const double dpi = 72.0 / k;
+    run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QString::number(dpi, 'f', 4), QStringLiteral("-x"),
+         QString::number(std::lround(area.left() / k)), QStringLiteral("-y"),
+         QString::number(std::lround(area.top() / k)), QStringLiteral("-W"), QString::number(w),
+         QStringLiteral("-H"), QString::number(h), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+         pdf, dir + QStringLiteral("/map")});
+    const QImage printed(dir + QStringLiteral("/map.png"));
+    ASSERT_EQ(printed.size(), screen.size());
+    auto ink = [](const QImage& img, int x, int y) {
+        const QRgb c = img.pixel(x, y);
+        return qRed(c) < 200 || qGreen(c) < 200 || qBlue(c) < 200;
+    };
+    auto near = [&](const QImage& img, int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (x + dx >= 0 && y + dy >= 0 && x + dx < w && y + dy < h && ink(img, x + dx, y + dy))
+                    return true;
+        return false;
+    };
+    int inked = 0, missing = 0, extra = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (ink(screen, x, y)) {
+                ++inked;
+                missing += !near(printed, x, y);
+            }
+            extra += ink(printed, x, y) && !near(screen, x, y);
+        }
+    ASSERT_GT(inked, 1000);
+    EXPECT_LT(missing, inked / 50) << "window pixels not on the page, of " << inked;
+    EXPECT_LT(extra, inked / 50) << "page pixels not in the window, of " << inked;
+    QDir(dir).removeRecursively();
+}
+
 // The real main frame: the status bar, the log of the output pane and the tree.
 TEST(ViewInFrame, PanesAndStatusBarFollowTheView)
 {
@@ -1404,6 +1644,113 @@ TEST(ViewInFrame, PanesAndStatusBarFollowTheView)
         view.OnActivateView(true);
         EXPECT_GT(frame.m_wndInfoView.m_wndTree.topLevelItemCount(), 0);
     }
+}
+
+// Hiding the panes gives the view more room: it shows the same part of the model, as large
+// as it fits and about the same centre, and showing them again brings back the same picture.
+TEST(ViewInFrame, TheViewKeepsItsVisibleAreaWhenThePanesComeAndGo)
+{
+    EnsureViewApp();
+    CMainFrame frame;
+    ASSERT_TRUE(frame.LoadFrame());
+    frame.resize(1000, 750);
+    frame.show();
+    auto owned = std::make_unique<CMorvastDoc>();
+    CMorvastDoc* doc = owned.get();
+    examples::BuildHomogeneousSlope(doc->m_Slide);
+    auto* view = new CMorvastView(doc);
+    CChildFrame* child = frame.AddChild(std::move(owned), view, IDR_MorvastTYPE, "项目1");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(frame.OnCommand(ID_VIEW_ZOOMALL));
+    const CConvert before = doc->m_Slide.m_Convert;
+    const QSize small = view->size();
+    auto centre = [&] {
+        return ClientToWorld(doc->m_Slide.m_Convert, view->width() / 2, view->height() / 2);
+    };
+    const CPntStr middle = centre();
+
+    EXPECT_TRUE(frame.OnCommand(ID_WINDOW_PANE));
+    EXPECT_TRUE(frame.OnCommand(ID_WINDOW_OUTPUT));
+    QCoreApplication::processEvents();
+    ASSERT_GT(view->width(), small.width());
+    ASSERT_GT(view->height(), small.height());
+    const CConvert& c = doc->m_Slide.m_Convert;
+    EXPECT_EQ(c.ScreenW, view->width());
+    EXPECT_EQ(c.ScreenH, view->height());
+    EXPECT_NEAR(centre().x, middle.x, 2 * c.blc);
+    EXPECT_NEAR(centre().y, middle.y, 2 * c.blc);
+    // What was shown is shown whole and fills the larger view's width or height.
+    const double w = before.ScreenW * before.blc / c.blc, h = before.ScreenH * before.blc / c.blc;
+    EXPECT_LE(w, view->width() + 1e-6);
+    EXPECT_LE(h, view->height() + 1e-6);
+    EXPECT_GT(std::max(w / view->width(), h / view->height()), 0.999);
+    EXPECT_LT(c.blc, before.blc);
+
+    EXPECT_TRUE(frame.OnCommand(ID_WINDOW_PANE));
+    EXPECT_TRUE(frame.OnCommand(ID_WINDOW_OUTPUT));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(view->size(), small);
+    EXPECT_NEAR(c.blc, before.blc, 1e-9 * before.blc);
+    EXPECT_NEAR(c.StartX, before.StartX, 1e-6);
+    EXPECT_NEAR(c.StartY, before.StartY, 1e-6);
+    delete child;
+}
+
+// Switching tabs shows the coordinates of the view now under the pointer, or none when the
+// pointer is elsewhere; leaving the view takes them away.
+TEST(ViewInFrame, StatusBarCoordinatesFollowTheTabUnderThePointer)
+{
+    EnsureViewApp();
+    CMainFrame frame;
+    ASSERT_TRUE(frame.LoadFrame());
+    frame.resize(900, 700);
+    frame.show();
+    CMorvastView* views[2] = {};
+    CChildFrame* children[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        auto owned = std::make_unique<CMorvastDoc>();
+        examples::BuildHomogeneousSlope(owned->m_Slide);
+        for (CPntStr& p : owned->m_Slide.m_GroundData.PntList1)
+            p.x += 100.0 * i;  // another place: other coordinates under the same pixel
+        views[i] = new CMorvastView(owned.get());
+        children[i] = frame.AddChild(std::move(owned), views[i], IDR_MorvastTYPE, "项目");
+        views[i]->OnCmdMsg(ID_VIEW_ZOOMALL);
+    }
+    QCoreApplication::processEvents();
+    auto text = [&] { return frame.m_wndStatusBar.PaneText(0).toStdString(); };
+    auto coords = [](CMorvastView* v, QPoint p) {
+        const CPntStr w = ClientToWorld(v->GetSlide()->m_Convert, p.x(), p.y());
+        return StrFormat("X=%.3f,Y=%.3f", w.x, w.y);
+    };
+    const QPoint p(50, 60);
+    frame.ActivateChild(children[0]);
+    QCoreApplication::processEvents();
+    QCursor::setPos(views[0]->mapToGlobal(p));
+    QTest::mouseMove(views[0], p);
+    ASSERT_EQ(text(), coords(views[0], p));
+
+    frame.ActivateChild(children[1]);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(views[1]->mapFromGlobal(QCursor::pos()), p);  // both tabs fill the same area
+    EXPECT_NE(coords(views[1], p), coords(views[0], p));
+    EXPECT_EQ(text(), coords(views[1], p));
+    QEvent hidden(QEvent::Leave);  // the tab gone to the background
+    QCoreApplication::sendEvent(views[0], &hidden);
+    EXPECT_EQ(text(), coords(views[1], p));
+
+    QCursor::setPos(frame.mapToGlobal(QPoint(-500, -500)));
+    frame.ActivateChild(children[0]);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame.m_wndStatusBar.PaneText(0), CMainFrame::CoordinatePaneText());
+
+    QCursor::setPos(views[0]->mapToGlobal(p));
+    QTest::mouseMove(views[0], p);
+    ASSERT_EQ(text(), coords(views[0], p));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(views[0], &leave);
+    EXPECT_EQ(frame.m_wndStatusBar.PaneText(0), CMainFrame::CoordinatePaneText());
+    for (CChildFrame* c : children)
+        delete c;
 }
 
 // A project child of the main frame: its commands arrive through the frame's routing, and

@@ -1,5 +1,7 @@
 #include "cadhost/qt/AppLoadDialog.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -49,9 +51,16 @@ void AppLoadDialog::OnLoad()
     FileDialogOptions o;
     o.title = "加载应用程序";
     o.filter = "插件文件 (*.arx)|*.arx|所有文件 (*.*)|*.*||";
+    // First the host's own folder, where the plug-in is staged and installed; then where the
+    // last plug-in was chosen.
+    o.initialDir =
+        (m_LastFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_LastFolder).toStdString();
     std::string chosen;
-    if (Prompts().OpenFileDialog(o, chosen))
-        m_Window.LoadPluginFile(QString::fromStdString(chosen));  // which lists them again
+    if (!Prompts().OpenFileDialog(o, chosen))
+        return;
+    const QString file = QString::fromStdString(chosen);
+    m_LastFolder = QFileInfo(file).absolutePath();
+    m_Window.LoadPluginFile(file);  // which lists them again
 }
 
 void AppLoadDialog::OnUnload()

@@ -31,6 +31,7 @@ private:
     QListWidget* m_List = nullptr;
     QPushButton* m_Load = nullptr;
     QPushButton* m_Unload = nullptr;
+    QString m_LastFolder;  // of the plug-in last chosen
 };
 
 }  // namespace cadhost::qt

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProcess>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -51,6 +52,19 @@ QStringList PluginFiles(const QMimeData* data)
                 0)
             out << url.toLocalFile();
     return out;
+}
+
+// A typed name as the command line shows it: a long one by its start only (a line of
+// megabytes would hold the window up for minutes).
+QString Shortened(const QString& name)
+{
+    constexpr int kShown = 80;
+    if (name.size() <= kShown)
+        return name;
+    int cut = kShown;
+    if (name[cut].isLowSurrogate())
+        --cut;
+    return name.left(cut) + QStringLiteral("…");
 }
 
 const QString kDrawingInUse = QStringLiteral("\n图形正在使用中，不能关闭。\n");
@@ -191,7 +205,19 @@ void Canvas::wheelEvent(QWheelEvent* e)
     update();
 }
 
-void Canvas::resizeEvent(QResizeEvent*) { update(); }
+void Canvas::resizeEvent(QResizeEvent* e)
+{
+    // What was visible stays visible: a docked palette or a smaller window shows the same
+    // part of the drawing, smaller.
+    const QSize before = e->oldSize();
+    const QSize after = e->size();
+    if (before.width() > 0 && before.height() > 0 && after.width() > 0 && after.height() > 0) {
+        const double f = std::min(static_cast<double>(after.width()) / before.width(),
+                                  static_cast<double>(after.height()) / before.height());
+        m_Scale = std::clamp(m_Scale * f, 1e-9, 1e9);
+    }
+    update();
+}
 
 // Editor -----------------------------------------------------------------------------------
 
@@ -216,6 +242,8 @@ Editor::Answer QtEditor::Raw(Ask kind, std::string_view prompt, const Point3d* b
         return Editor::Answer{};  // one question at a time
     m_Kind = kind;
     m_Answer = Editor::Answer{};
+    m_Answered = false;
+    m_AskingIn = m_Window.TheHost().Docs().Active();
     m_Base.reset();
     if (base)
         m_Base = *base;
@@ -223,6 +251,7 @@ Editor::Answer QtEditor::Raw(Ask kind, std::string_view prompt, const Point3d* b
     m_Loop = &loop;
     loop.exec();
     m_Loop = nullptr;
+    m_AskingIn = nullptr;
     m_Base.reset();
     m_Window.DrawingCanvas()->update();
     return m_Answer;
@@ -230,9 +259,11 @@ Editor::Answer QtEditor::Raw(Ask kind, std::string_view prompt, const Point3d* b
 
 void QtEditor::Answer(const Editor::Answer& a)
 {
-    if (!m_Loop)
+    // Two clicks handled before the loop ends: the first one answers.
+    if (!m_Loop || m_Answered)
         return;
     m_Answer = a;
+    m_Answered = true;
     m_Loop->quit();
 }
 
@@ -279,6 +310,19 @@ void QtEditor::TypedLine(const QString& line)
 
 void QtEditor::CanvasClick(const Point3d& world, bool right, double pixelSize)
 {
+    if (!Asking())
+        return;
+    // The question belongs to the drawing it was asked in: a click in another one is not
+    // taken.
+    DocManager& docs = m_Window.TheHost().Docs();
+    if (docs.Active() != m_AskingIn) {
+        if (docs.IsOpen(m_AskingIn))
+            Print("\n点取未采用：正在等待图形 " + m_AskingIn->Name() +
+                  " 中的输入，请切换回该图形后点取。\n");
+        else
+            Print("\n点取未采用：等待输入的图形已关闭。\n");
+        return;
+    }
     Editor::Answer a;
     if (right) {
         a.status = InputStatus::None;
@@ -289,7 +333,7 @@ void QtEditor::CanvasClick(const Point3d& world, bool right, double pixelSize)
         return;
     a.point = world;
     if (m_Kind == Ask::Entity) {
-        Database* db = m_Window.TheHost().Docs().WorkingDatabase();
+        Database* db = m_AskingIn ? &m_AskingIn->Db() : nullptr;
         a.id = db ? NearestEntity(*db, world, kPickPixels * pixelSize) : kNullId;
         a.status = a.id == kNullId ? InputStatus::Error : InputStatus::Normal;
     } else {
@@ -416,17 +460,17 @@ bool HostWindow::OpenDrawing(const QString& path)
     doc->SetPath(path.toStdString());
     doc->ReplaceDb(std::move(db));
     if (r.Skipped > 0)
-        AppendOutput(QStringLiteral("\n%1 个实体未读入（不支持的类型）\n").arg(r.Skipped));
+        AppendOutput(
+            QStringLiteral("\n%1 个实体不能显示（不支持的类型），保存时原样保留\n").arg(r.Skipped));
     RefreshTabs();
     m_Canvas->ZoomExtents();
     return true;
 }
 
-void HostWindow::SaveDrawing(bool askPath)
+bool HostWindow::SaveDrawing(Document* doc, bool askPath)
 {
-    Document* doc = m_Host->Docs().Active();
-    if (!doc)
-        return;
+    if (!doc || !m_Host->Docs().IsOpen(doc))
+        return false;
     QString path = Q(doc->Path());
     if (askPath || path.isEmpty()) {
         FileDialogOptions o;
@@ -435,15 +479,33 @@ void HostWindow::SaveDrawing(bool askPath)
         o.filter = "DXF (*.dxf)|*.dxf||";
         std::string chosen;
         if (!Prompts().SaveFileDialog(o, chosen))
-            return;
+            return false;
         path = Q(chosen);
     }
     std::string error;
     if (!WriteDxfFile(doc->Db(), path.toStdString(), error)) {
         Prompts().AppMessageBox(error);
-        return;
+        return false;
     }
-    doc->SetPath(path.toStdString());
+    if (doc->Path() != path.toStdString()) {
+        doc->SetPath(path.toStdString());
+        doc->SetName(QFileInfo(path).fileName().toStdString());
+        RefreshTabs();
+    }
+    doc->SetSaved();
+    return true;
+}
+
+bool HostWindow::ConfirmClose(Document* doc)
+{
+    if (!doc->IsModified())
+        return true;
+    const std::string question = "是否保存对 " + doc->Name() + " 的更改？";
+    switch (Prompts().AppMessageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES: return SaveDrawing(doc, false);
+    case IDNO: return true;
+    default: return false;
+    }
 }
 
 void HostWindow::CloseDrawing(Document* doc)
@@ -452,7 +514,7 @@ void HostWindow::CloseDrawing(Document* doc)
     if (!docs.IsOpen(doc))
         return;
     if (doc->LockCount() > 0) {
-        if (!m_Editor->Asking()) {
+        if (!m_Editor->InInput()) {
             AppendOutput(kDrawingInUse);
             return;
         }
@@ -463,6 +525,9 @@ void HostWindow::CloseDrawing(Document* doc)
         m_Editor->Escape();
         return;
     }
+    // Unsaved work is asked about; the drawing may have gone or been locked meanwhile.
+    if (!ConfirmClose(doc) || !docs.IsOpen(doc) || doc->LockCount() > 0)
+        return;
     docs.Close(doc);
     RefreshTabs();
     m_Canvas->ZoomExtents();
@@ -538,7 +603,7 @@ bool HostWindow::LoadPluginFile(const QString& path)
 bool HostWindow::UnloadPluginFile(const QString& path)
 {
     // The plug-in's code may be the one asking.
-    if (m_Editor->Asking()) {
+    if (m_Editor->InInput()) {
         AppendOutput(QStringLiteral("\n正在等待输入，不能卸载应用程序。\n"));
         return false;
     }
@@ -572,8 +637,10 @@ void HostWindow::RebuildMenus()
         if (Prompts().OpenFileDialog(o, chosen))
             OpenDrawing(Q(chosen));
     });
-    file->addAction(QStringLiteral("保存(&S)"), this, [this] { SaveDrawing(false); });
-    file->addAction(QStringLiteral("另存为(&A)..."), this, [this] { SaveDrawing(true); });
+    file->addAction(QStringLiteral("保存(&S)"), this,
+                    [this] { SaveDrawing(m_Host->Docs().Active(), false); });
+    file->addAction(QStringLiteral("另存为(&A)..."), this,
+                    [this] { SaveDrawing(m_Host->Docs().Active(), true); });
     file->addAction(QStringLiteral("关闭(&C)"), this, [this] { CloseDrawing(m_Host->Docs().Active()); });
     file->addSeparator();
     file->addAction(QStringLiteral("退出(&X)"), this, [this] { close(); });
@@ -595,13 +662,13 @@ void HostWindow::RebuildMenus()
 
 void HostWindow::Execute(const QString& line)
 {
-    if (m_Editor->Asking()) {
+    if (m_Editor->InInput()) {
         // "'name" starts a transparent command inside the question; anything else answers it.
         const QString t = line.trimmed();
         if (t.startsWith('\'') && t.size() > 1) {
             const QString name = t.mid(1).section(' ', 0, 0);
             if (m_Host->Commands().Run(name.toStdString()) != CommandStatus::Ok)
-                AppendOutput(QStringLiteral("\n不能透明执行“%1”。\n").arg(name));
+                AppendOutput(QStringLiteral("\n不能透明执行“%1”。\n").arg(Shortened(name)));
             RebuildMenus();
             return;
         }
@@ -611,7 +678,7 @@ void HostWindow::Execute(const QString& line)
     const QString name = line.trimmed().section(' ', 0, 0);
     if (name.isEmpty())
         return;
-    AppendOutput(QStringLiteral("\n命令: ") + name + QStringLiteral("\n"));
+    AppendOutput(QStringLiteral("\n命令: ") + Shortened(name) + QStringLiteral("\n"));
     if (name.compare(QStringLiteral("redraw"), Qt::CaseInsensitive) == 0) {
         m_Editor->Redraw();
         return;
@@ -626,7 +693,9 @@ void HostWindow::Execute(const QString& line)
         return;
     }
     switch (m_Host->Commands().Run(name.toStdString())) {
-    case CommandStatus::Unknown: AppendOutput(QStringLiteral("未知命令“%1”。\n").arg(name)); break;
+    case CommandStatus::Unknown:
+        AppendOutput(QStringLiteral("未知命令“%1”。\n").arg(Shortened(name)));
+        break;
     case CommandStatus::Busy: AppendOutput(QStringLiteral("另一命令正在执行。\n")); break;
     case CommandStatus::Ok: break;
     }
@@ -638,7 +707,7 @@ void HostWindow::RunMacro(const QString& macro)
 {
     // A menu item chosen during a question runs its command transparently when it may.
     const QString name = macro.trimmed().section(' ', 0, 0);
-    if (m_Editor->Asking()) {
+    if (m_Editor->InInput()) {
         const Command* c = m_Host->Commands().Find(name.toStdString());
         if (c && (c->Flags & kCmdTransparent)) {
             Execute(QStringLiteral("'") + name);
@@ -652,7 +721,7 @@ void HostWindow::RunMacro(const QString& macro)
 
 void HostWindow::keyPressEvent(QKeyEvent* e)
 {
-    if (e->key() == Qt::Key_Escape && m_Editor->Asking()) {
+    if (e->key() == Qt::Key_Escape && m_Editor->InInput()) {
         m_Editor->Escape();
         return;
     }
@@ -676,7 +745,7 @@ void HostWindow::closeEvent(QCloseEvent* e)
     if (std::any_of(docs.begin(), docs.end(), [](const Document* d) { return d->LockCount() > 0; })) {
         // A command still works in a drawing: end its question and close after it.
         e->ignore();
-        if (m_Editor->Asking()) {
+        if (m_Editor->InInput()) {
             m_QuitAfterInput = true;
             m_Editor->Escape();
         } else {
@@ -684,26 +753,46 @@ void HostWindow::closeEvent(QCloseEvent* e)
         }
         return;
     }
+    // Every drawing with unsaved work is asked about; 取消 keeps them all open.
+    for (Document* doc : docs)
+        if (m_Host->Docs().IsOpen(doc) && !ConfirmClose(doc)) {
+            e->ignore();
+            return;
+        }
     m_Host->Docs().CloseAll();
     e->accept();
 }
 
 void HostWindow::dragEnterEvent(QDragEnterEvent* e)
 {
-    if (!PluginFiles(e->mimeData()).isEmpty())
-        e->acceptProposedAction();
-    else
+    // The file stays where it is: the drag source is told it was copied.
+    if (!PluginFiles(e->mimeData()).isEmpty() && (e->possibleActions() & Qt::CopyAction)) {
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+    } else {
         QMainWindow::dragEnterEvent(e);
+    }
+}
+
+void HostWindow::dragMoveEvent(QDragMoveEvent* e)
+{
+    if (!PluginFiles(e->mimeData()).isEmpty() && (e->possibleActions() & Qt::CopyAction)) {
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+    } else {
+        QMainWindow::dragMoveEvent(e);
+    }
 }
 
 void HostWindow::dropEvent(QDropEvent* e)
 {
     const QStringList files = PluginFiles(e->mimeData());
-    if (files.isEmpty()) {
+    if (files.isEmpty() || !(e->possibleActions() & Qt::CopyAction)) {
         QMainWindow::dropEvent(e);
         return;
     }
-    e->acceptProposedAction();
+    e->setDropAction(Qt::CopyAction);
+    e->accept();
     for (const QString& f : files)
         LoadPluginFile(f);
 }

@@ -47,7 +47,8 @@ private:
 };
 
 // Editor on the command line and the canvas. Input runs a local event loop until the user
-// answers; Escape cancels, Enter or a right click gives no value.
+// answers; Escape cancels, Enter or a right click gives no value. Clicks answer only in the
+// drawing the question was asked in.
 class QtEditor : public Editor
 {
 public:
@@ -58,7 +59,10 @@ public:
     void Redraw() override;
     void UpdateDisplay() override;
     const Point3d* RubberBandBase() const { return m_Base ? &*m_Base : nullptr; }
-    bool Asking() const { return m_Loop != nullptr; }
+    // A question waits for its answer (one answer only: what comes after it is dropped).
+    bool Asking() const { return m_Loop != nullptr && !m_Answered; }
+    // Inside a question's input loop, answered or not: the command that asked still runs.
+    bool InInput() const { return m_Loop != nullptr; }
     void Answer(const Answer& a);
     void TypedLine(const QString& line);
     void CanvasClick(const Point3d& world, bool right, double pixelSize);
@@ -72,6 +76,8 @@ private:
     QEventLoop* m_Loop = nullptr;
     Ask m_Kind = Ask::Point;
     Editor::Answer m_Answer;
+    bool m_Answered = false;
+    Document* m_AskingIn = nullptr;  // the drawing active when the question was asked
     std::optional<Point3d> m_Base;
 };
 
@@ -108,8 +114,12 @@ public:
     PluginLoader& Plugins() { return *m_Plugins; }
     // The dialog of "ap" (made by the first "ap").
     AppLoadDialog* AppLoad() const { return m_AppLoad; }
+    // Writes the drawing to its file, or to one chosen in the Save As dialog (always with
+    // `askPath`, and when it has none); false when cancelled or not written.
+    bool SaveDrawing(Document* doc, bool askPath);
     // Closes a drawing. A drawing locked by an input is closed once the input, cancelled
-    // here, has ended; one locked otherwise is not closed.
+    // here, has ended; one locked otherwise is not closed. A modified drawing is asked
+    // about first ("是否保存对 <name> 的更改？" 是/否/取消); 取消 keeps it open.
     void CloseDrawing(Document* doc);
     void RebuildMenus();
     void RefreshTabs();
@@ -124,11 +134,13 @@ protected:
     void keyPressEvent(QKeyEvent*) override;
     void closeEvent(QCloseEvent*) override;
     void dragEnterEvent(QDragEnterEvent*) override;
+    void dragMoveEvent(QDragMoveEvent*) override;
     void dropEvent(QDropEvent*) override;
 
 private:
-    void SaveDrawing(bool askPath);
     void ShowAppLoad();
+    // True when the drawing may close: not modified, saved after 是, or 否.
+    bool ConfirmClose(Document* doc);
     // Closes what waited for its input to end.
     void FinishClosesAfterInput();
     void DocumentToBeDestroyed(Document* doc) override;

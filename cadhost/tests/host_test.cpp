@@ -302,10 +302,15 @@ TEST(HostProduct, TheHostRegistersItsOwnProductKeyOnceAndLeavesAnExistingOneAlon
 TEST(BrowserCommand, OnlyWebAddressesGoToTheOpener)
 {
     struct Case {
-        const char* argument;
+        std::string argument;
         bool opened;
     };
+    // Addresses up to 4096 bytes go to the browser.
+    const std::string longest = "http://home.example/" + std::string(4096 - 20, 'a');
     const Case cases[] = {
+        {longest, true},
+        {longest + "a", false},
+        {longest + std::string(3 << 20, 'a'), false},
         {" http://home.example/ ", true},
         {"HTTPS://home.example/a?b=1&c=2", true},
         {"http://", false},
@@ -316,7 +321,7 @@ TEST(BrowserCommand, OnlyWebAddressesGoToTheOpener)
         {"", false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.argument);
+        SCOPED_TRACE(c.argument.substr(0, 40) + " (" + std::to_string(c.argument.size()) + " bytes)");
         ScriptedEditor ed;
         Host host(ed);
         std::vector<std::string> opened;
@@ -326,7 +331,9 @@ TEST(BrowserCommand, OnlyWebAddressesGoToTheOpener)
         });
         BrowserCommand(host, c.argument);
         EXPECT_EQ(opened.size(), c.opened ? 1u : 0u);
-        EXPECT_EQ(ed.Output().empty(), c.opened) << ed.Output();
+        EXPECT_EQ(ed.Output().empty(), c.opened) << ed.Output().substr(0, 200);
+        // A refused address is named by its start only.
+        EXPECT_LT(ed.Output().size(), 200u);
     }
     ScriptedEditor ed;
     Host headless(ed);  // no opener

@@ -294,7 +294,10 @@ TEST_F(DataPage, ExportWritesTheActiveDrawingsPayload)
     std::vector<std::uint8_t> clip;
     ASSERT_TRUE(w.clipboard.Get(w.clipboard.RegisterFormat(kDataClipFormat), clip));
     EXPECT_EQ(clip, Payload(w.data));
-    EXPECT_TRUE(w.printed.empty());
+    // The command line says what was passed.
+    EXPECT_EQ(w.printed,
+              "\n命令:已导出数据：坡面线1条，地下水位线0条，滑面数据0项，岩土层0层，点荷载1个，"
+              "线荷载0个，锚杆(索)0根\n");
 }
 
 class RefusingClipboard : public CMemoryClipboard

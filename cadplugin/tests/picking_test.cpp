@@ -423,3 +423,29 @@ TEST(PickingWhileClosing, TheDrawingStaysOpenUntilItsInputHasEnded)
         EXPECT_EQ(records.Size(), 0u);
     }
 }
+
+// The user switches to another drawing while the pick is asked: what is stored is read from
+// the drawing that asked, never from the other one (whose entity may have the same id).
+TEST(PickingWhileSwitching, TheEntityIsReadFromTheDrawingThatAsked)
+{
+    InterruptedEditor ed;
+    cadhost::Host host(ed);
+    cadhost::DocDataManager<CDocData> records(host.Docs());
+    cadhost::Document* a = host.Docs().Create("A.dxf");
+    cadhost::Document* b = host.Docs().Create("B.dxf");
+    cadhost::Line inA;
+    inA.Start = {0, 10, 0};
+    inA.End = {50, 0, 0};
+    cadhost::LwPolyline inB;
+    inB.Vertices = {{0, 30, 0, 0, 0}, {10, 25, 0, 0, 0}, {20, 22, 0, 0, 0}, {40, 20, 0, 0, 0}};
+    const cadhost::ObjectId idA = a->Db().Append(inA);
+    const cadhost::ObjectId idB = b->Db().Append(inB);
+    ASSERT_EQ(idA, idB);
+    host.Docs().Activate(a);
+    ed.whileAsked = [&] { host.Docs().Activate(b); };
+    ed.QueueEntity(idA);
+    PickEntity(*records.Data(a), host, ITEM_GROUND, 0);
+    EXPECT_EQ(Xs(records.Data(a)->m_GroundData.PntList), (std::vector<double>{0, 50}));
+    EXPECT_NE(ed.Output().find("共拾取到2个数据点"), std::string::npos) << ed.Output();
+    EXPECT_TRUE(records.Data(b)->m_GroundData.PntList.empty());
+}

@@ -296,4 +296,38 @@ TEST_F(RoundTrip, ListItemsKeepTheirNumberWithoutTheTreesFill)
     EXPECT_EQ(s.m_SoilData.SoilMap.size(), 3u);  // keys 0, 1 and 3
 }
 
+// The export's line on the command line and the import's line in the program's log say
+// the same: what was passed, item by item.
+TEST_F(RoundTrip, TheExportAndTheImportSayWhatWasPassed)
+{
+    q::CDocData fewer = Picked();
+    fewer.m_WaterData.IsChecked = false;
+    fewer.m_SurfaceData.IsCheckedCircle = false;
+    fewer.m_SurfaceData.IsCheckedRange = false;
+    fewer.m_SoilData.SoilMap.at(2).PntList = {{0, 0}};  // one point: not sent
+    fewer.m_PntLoadData.LoadList.at(1).IsChecked = false;
+    fewer.m_AnchorData.AnchorMap.clear();
+    const struct Case {
+        const char* name;
+        q::CDocData data;
+        const char* passed;
+    } cases[] = {
+        {"everything", Picked(),
+         "坡面线1条，地下水位线1条，滑面数据5项，岩土层3层，点荷载3个，线荷载3个，锚杆(索)3根"},
+        {"fewer", fewer,
+         "坡面线1条，地下水位线0条，滑面数据3项，岩土层2层，点荷载2个，线荷载3个，锚杆(索)0根"},
+        {"nothing", q::CDocData(),
+         "坡面线0条，地下水位线0条，滑面数据0项，岩土层0层，点荷载0个，线荷载0个，锚杆(索)0根"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(q::ExportSummary(c.data), c.passed);
+        CMySlide s;
+        Send(c.data, s);
+        const std::vector<std::string> log = s.CopyMessages();
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back(), std::string(">>已导入CAD数据：") + c.passed);
+    }
+}
+
 }  // namespace

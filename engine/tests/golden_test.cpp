@@ -126,11 +126,12 @@ void EntryExit(CMySlide& s)
 }
 void BrokenLine(CMySlide& s) { examples::BuildBrokenLineSlope(s); }
 
-// Values computed by the slicing code as first written, before any speed work; renewed once
-// when the examples' searches moved around their critical circles (same code, new searches).
+// Values computed by the slicing code as first written, before any speed work; renewed when the
+// examples' searches moved around their critical circles and again when they became finer (same
+// code, new searches).
 const Golden kGolden[] = {
-    {"homogeneous", Homogeneous, 49, "0x1.8d85c9ac6e313p-1", "ca6bbfa0ad8a4d74", "721c380970c32c37"},
-    {"layered_wet", LayeredWet, 48, "0x1.8aa62904e72b6p-1", "d1861321b4872617", "f3b6a4d0f10b35b8"},
+    {"homogeneous", Homogeneous, 313, "0x1.8bb6378fcbe6bp-1", "2c2cfc38ee3f2afa", "6b06aa4cff8551a1"},
+    {"layered_wet", LayeredWet, 337, "0x1.877637e1f9ffap-1", "9319b0e649c30ca8", "70f71dc4c5727add"},
     {"entry_exit", EntryExit, 210, "0x1.8b49bcfbdef1ap-1", "7a984a06b2586ac3", "bf97ed7e2ffd6492"},
     {"broken_line", BrokenLine, -1, "0x1.ffffe950020eep-1", "d5d1570017b15d88", "f6bd65f59ffc50d3"},
 };

@@ -28,6 +28,7 @@ protected:
     void SetUp() override
     {
         examples::BuildHomogeneousSlope(s);
+        s.m_SurfaceData.RadiusStep = 0.5;  // the radius loops below step by 0.5
         ASSERT_EQ(examples::CheckModel(s), 101u);
     }
     CMySlide s;
@@ -289,9 +290,11 @@ protected:
     void SetUp() override
     {
         BuildSpikedSlope(spiked);
-        ASSERT_EQ(examples::CheckModel(spiked), 101u);
         examples::BuildHomogeneousSlope(plain);
-        ASSERT_EQ(examples::CheckModel(plain), 101u);
+        for (CMySlide* m : {&spiked, &plain}) {
+            m->m_SurfaceData.RadiusStep = 0.5;  // the radius loops below step by 0.5
+            ASSERT_EQ(examples::CheckModel(*m), 101u);
+        }
     }
     CMySlide spiked;
     CMySlide plain;

@@ -69,7 +69,8 @@ void Widen(double& a, double& b, double v, double lo, double hi)
 }  // namespace
 
 // Centre grids: the critical centre is an inner node, and a grid of twice the size in each
-// direction around it, with a finer radius step, finds no factor more than 0.5 % lower.
+// direction around it, with half the node spacing and half the radius step, finds no factor more
+// than 0.5 % lower.
 TEST(ExampleSearches, CriticalCentreLiesInsideTheGrid)
 {
     for (const char* file : {"homogeneous.vlt", "layered_wet.vlt"}) {
@@ -93,8 +94,8 @@ TEST(ExampleSearches, CriticalCentreLiesInsideTheGrid)
         CSurfaceData& w = wide.m_SurfaceData;
         w.ScanCentreRange1[0] = CPntStr(found.centre.x - (hi.x - lo.x), found.centre.y - (hi.y - lo.y));
         w.ScanCentreRange1[1] = CPntStr(found.centre.x + (hi.x - lo.x), found.centre.y + (hi.y - lo.y));
-        w.XNum = 2 * sd.XNum;
-        w.YNum = 2 * sd.YNum;
+        w.XNum = 4 * sd.XNum;
+        w.YNum = 4 * sd.YNum;
         w.RadiusStep = sd.RadiusStep / 2.0;
         const Critical wider = Search(wide);
         std::printf("%s widened: Fs %.4f at (%.2f, %.2f), R %.2f\n", file, wider.fs, wider.centre.x,

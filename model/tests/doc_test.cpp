@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
@@ -12,7 +13,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +27,7 @@
 
 #include "model/MorvastDoc.h"
 #include "model/RegDefaults.h"
+#include "platform/FilePath.h"
 #include "platform/Log.h"
 #include "platform/Prompts.h"
 #include "platform/Sqlite.h"
@@ -564,6 +568,136 @@ TEST_F(DocTest, SavingThroughALinkReplacesItsTarget)
     CMorvastDoc back(&store);
     ASSERT_TRUE(back.OnOpenDocument(real));
     EXPECT_EQ(back.m_Slide.m_Setting.PrjName, "经由链接");
+}
+
+// The sqlite3 command-line tool on a project file, fed through a pipe.
+class CSqliteShell
+{
+public:
+    explicit CSqliteShell(const std::string& file)
+    {
+        int in[2], out[2];
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
+            return;
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+        const char* argv[] = {"sqlite3", "-batch", file.c_str(), nullptr};
+        if (posix_spawnp(&m_Pid, "sqlite3", &fa, nullptr, const_cast<char**>(argv), environ) != 0)
+            m_Pid = 0;
+        posix_spawn_file_actions_destroy(&fa);
+        close(in[0]);
+        close(out[1]);
+        m_In = in[1];
+        m_Out = out[0];
+    }
+    ~CSqliteShell()
+    {
+        if (m_In >= 0)
+            close(m_In);
+        if (m_Pid > 0) {
+            kill(m_Pid, SIGKILL);
+            waitpid(m_Pid, nullptr, 0);
+        }
+        if (m_Out >= 0)
+            close(m_Out);
+    }
+    // Runs the statements, then waits (at most 20 s) until the tool has answered them.
+    bool Run(const std::string& sql)
+    {
+        const std::string text = sql + "\nselect 'ready';\n";
+        if (m_Pid <= 0 || write(m_In, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+            return false;
+        std::string got;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (got.find("ready\n") == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                end - std::chrono::steady_clock::now());
+            pollfd p{m_Out, POLLIN, 0};
+            if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)
+                return false;
+            char buf[256];
+            const ssize_t n = read(m_Out, buf, sizeof buf);
+            if (n <= 0)
+                return false;
+            got.append(buf, static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+
+private:
+    pid_t m_Pid = 0;
+    int m_In = -1, m_Out = -1;
+};
+
+// Another program that holds the file locked: the user is told that it is in use, and once
+// the lock is gone the file opens.
+TEST_F(DocTest, AFileLockedByAnotherProgramIsReportedInUse)
+{
+    const std::string file = Path("locked.vlt");
+    {
+        CMorvastDoc doc(&store);
+        FillRichModel(doc.m_Slide);
+        ASSERT_TRUE(doc.OnSaveDocument(file));
+    }
+    CSqliteShell shell(file);
+    ASSERT_TRUE(shell.Run("begin exclusive; update Setting set PrjName='改名';"));
+    CMorvastDoc locked(&store);
+    EXPECT_FALSE(locked.OnOpenDocument(file));
+    EXPECT_EQ(prompts.Messages(), std::vector<std::string>{"文件正被其他程序使用，无法打开。"});
+    EXPECT_TRUE(locked.GetPathName().empty());
+
+    ASSERT_TRUE(shell.Run("rollback;"));
+    prompts.Clear();
+    CMorvastDoc doc(&store);
+    ASSERT_TRUE(doc.OnOpenDocument(file));
+    EXPECT_TRUE(prompts.Messages().empty());
+    EXPECT_EQ(doc.m_Slide.m_Setting.PrjName, "滑坡治理工程");
+}
+
+// Names up to the file system's limit (255 bytes here) save in place: the temporary file and
+// its database companions get a shortened name, cut between characters.
+TEST_F(DocTest, ANameAtTheLengthLimitSavesInPlace)
+{
+    std::string han;
+    for (int i = 0; i < 80; ++i)
+        han += "滑";  // three bytes each
+    // 244 bytes, and 255 bytes with a cut that would fall inside a character.
+    for (const std::string& name : {han + ".vlt", "a" + han + "边坡工b.vlt"}) {
+        SCOPED_TRACE(name.size());
+        ASSERT_EQ(name.size(), name[0] == 'a' ? 255u : 244u);
+        const std::string file = Path(name.c_str());
+        CMorvastDoc doc(&store);
+        doc.m_Slide.m_Setting.PrjName = "第一次";
+        ASSERT_TRUE(doc.OnSaveDocument(file));
+        doc.m_Slide.m_Setting.PrjName = "第二次";
+        ASSERT_TRUE(doc.OnSaveDocument(file));
+        EXPECT_TRUE(prompts.Messages().empty());
+        EXPECT_EQ(Files(), std::vector<std::string>{name});
+        CMorvastDoc back(&store);
+        ASSERT_TRUE(back.OnOpenDocument(file));
+        EXPECT_EQ(back.m_Slide.m_Setting.PrjName, "第二次");
+
+        std::string temp;
+        const int fd = OpenTempBeside(file, temp);
+        ASSERT_GE(fd, 0);
+        const std::string base = BaseName(temp);
+        EXPECT_TRUE(IsValidUtf8(base));
+        EXPECT_EQ(base.compare(0, 4, "." + name.substr(0, 3)), 0) << base;
+        EXPECT_EQ(base.substr(base.size() - 4), ".tmp");
+        // SQLite's companions fit beside it.
+        for (const char* companion : {"-journal", "-wal", "-shm"}) {
+            const int c = open((temp + companion).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            EXPECT_GE(c, 0) << companion << ": " << strerror(errno);
+            if (c >= 0)
+                close(c);
+        }
+        close(fd);
+        EXPECT_EQ(RemoveStaleTemps(file), 1);
+        EXPECT_EQ(Files(), std::vector<std::string>{name});
+        fs::remove(file);
+    }
 }
 
 // A save killed part-way leaves its temporary file; the next save of that file removes such

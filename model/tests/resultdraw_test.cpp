@@ -177,20 +177,22 @@ TEST(ResultDraw, LegendFromTheCandidates)
     }
     const std::vector<std::string> got = Texts(dc);
     ASSERT_EQ(got.size(), 15u);
-    EXPECT_EQ(got[0], "1.050");  // the critical candidate
-    EXPECT_EQ(got[1], "边坡稳定系数");
+    EXPECT_EQ(got[0], "边坡稳定系数");
     const double bounds[] = {0.95,   1.04375, 1.1375, 1.23125, 1.325, 1.41875,
                              1.5125, 1.60625, 1.7,    1.95,    2.2,   2.45};
     for (int k = 0; k < 12; ++k) {
-        ASSERT_EQ(got[2 + k].size(), 5u) << got[2 + k];  // "%.3f"
-        EXPECT_NEAR(TextToDouble(got[2 + k]), bounds[k], 0.00051) << got[2 + k];
+        ASSERT_EQ(got[1 + k].size(), 5u) << got[1 + k];  // "%.3f"
+        EXPECT_NEAR(TextToDouble(got[1 + k]), bounds[k], 0.00051) << got[1 + k];
     }
-    EXPECT_EQ(got[14], "3.200+");
+    EXPECT_EQ(got[13], "3.200+");
+    EXPECT_EQ(got[14], "1.050");  // the critical candidate, last
     const auto texts = dc.CallsOf(DrawOp::TextOut);
-    EXPECT_EQ(texts[1].pts[0], (PixelPnt{10, 28}));
-    EXPECT_EQ(texts[2].pts[0], (PixelPnt{30, 43}));
-    EXPECT_EQ(texts[13].pts[0], (PixelPnt{30, 43 + 25 * 11}));
-    EXPECT_EQ(texts[14].pts[0], (PixelPnt{30, 342}));
+    EXPECT_EQ(texts[0].pts[0], (PixelPnt{10, 28}));
+    EXPECT_EQ(texts[1].pts[0], (PixelPnt{30, 43}));
+    EXPECT_EQ(texts[12].pts[0], (PixelPnt{30, 43 + 25 * 11}));
+    EXPECT_EQ(texts[13].pts[0], (PixelPnt{30, 342}));
+    for (const DrawCall& t : texts)  // standing on their points, as after the critical's
+        EXPECT_EQ(t.textAlign & TA_BOTTOM, static_cast<unsigned>(TA_BOTTOM));
     EXPECT_EQ(dc.LiveObjectCount(), 0);
 }
 
@@ -210,17 +212,60 @@ TEST(ResultDraw, CrossesAndHitPointsForValidCircles)
         const PixelPnt p = Px((idx[k] + 1) * 10, (idx[k] + 1) * 10);
         EXPECT_EQ(r.HitPntList[k].Pnt, CPntStr(p.x, p.y));
     }
-    // Each cross: (cx - 3, cy) to (cx + 3, cy), then (cx, cy + 3) to (cx, cy - 3).
+    // Each cross: (cx - 3, cy) to (cx + 3, cy), then (cx, cy + 3) to (cx, cy - 3). The
+    // other candidates' crosses, then the critical one's radii and cross.
     const auto segs = Segments(dc);
-    std::vector<Segment> crosses(segs.end() - 6, segs.end());
+    std::vector<Segment> crosses(segs.end() - 8, segs.end() - 4);
     const PixelPnt c = Px(60, 60);  // candidate 5
-    EXPECT_EQ(crosses[4].a, (PixelPnt{c.x - 3, c.y}));
-    EXPECT_EQ(crosses[4].b, (PixelPnt{c.x + 3, c.y}));
-    EXPECT_EQ(crosses[5].a, (PixelPnt{c.x, c.y + 3}));
-    EXPECT_EQ(crosses[5].b, (PixelPnt{c.x, c.y - 3}));
-    EXPECT_EQ(crosses[0].pen.color, r.Legend.GetColor(1.3));
-    EXPECT_EQ(crosses[2].pen.color, r.Legend.Colors[0]);   // Fs 0
-    EXPECT_EQ(crosses[4].pen.color, r.Legend.Colors[11]);  // Fs 999
+    EXPECT_EQ(crosses[2].a, (PixelPnt{c.x - 3, c.y}));
+    EXPECT_EQ(crosses[2].b, (PixelPnt{c.x + 3, c.y}));
+    EXPECT_EQ(crosses[3].a, (PixelPnt{c.x, c.y + 3}));
+    EXPECT_EQ(crosses[3].b, (PixelPnt{c.x, c.y - 3}));
+    EXPECT_EQ(crosses[0].pen.color, r.Legend.Colors[0]);   // Fs 0
+    EXPECT_EQ(crosses[2].pen.color, r.Legend.Colors[11]);  // Fs 999
+    const Segment critical = segs.end()[-2];
+    EXPECT_EQ(critical.a, (PixelPnt{Px(30, 30).x - 3, Px(30, 30).y}));
+    EXPECT_EQ(critical.pen.color, r.Legend.GetColor(1.3));
+    EXPECT_EQ(dc.LiveObjectCount(), 0);
+}
+
+// The critical candidate's circle, centre and factor come after every other candidate's
+// cross, arc and pinned label, so that none of them covers it.
+TEST(ResultDraw, CriticalCircleIsDrawnOverEveryOtherCandidate)
+{
+    CResultData r = Finished();
+    for (int i = 0; i < 9; ++i)
+        r.ScanResultList.push_back(Cand(i, 1.0 + 0.1 * i, 50 + i, 80));
+    r.nMinFs = 0;
+    r.UpdateFsRange();
+    r.QuerySurface = true;
+    r.QueryPoint = true;
+    COnePointResulte pin;
+    pin.index = 5;
+    pin.CircleCentre = CPntStr(55, 80);
+    pin.FsText = "1.500";
+    r.PointResultList = {pin};
+    r.ThreePntList = {Three(0, 40), Three(1, 60)};
+    CRecordingDC dc;
+    r.Draw(dc, TestMapping(STATE_QUERY));
+    const auto& calls = dc.Calls();
+    std::size_t label = calls.size(), lastOther = 0;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        if (calls[i].op == DrawOp::TextOut && calls[i].text == "1.000")
+            label = i;
+        if (calls[i].op == DrawOp::Arc || (calls[i].op == DrawOp::TextOut && calls[i].text == "1.500"))
+            lastOther = i;
+    }
+    ASSERT_LT(label, calls.size()) << dc.Dump();
+    EXPECT_GT(label, lastOther);
+    // Its cross is the last one drawn, just before its label.
+    const auto segs = Segments(dc);
+    const PixelPnt c = Px(50, 80);
+    EXPECT_EQ(segs.end()[-2].a, (PixelPnt{c.x - 3, c.y}));
+    EXPECT_EQ(segs.end()[-1].b, (PixelPnt{c.x, c.y - 3}));
+    EXPECT_EQ(r.HitPntList.size(), 9u);  // and it is still found by the hover
+    EXPECT_EQ(r.HitPntList[0].index, 0);
+    EXPECT_EQ(dc.CallsOf(DrawOp::TextOut).back().text, "1.000");
     EXPECT_EQ(dc.LiveObjectCount(), 0);
 }
 
@@ -237,9 +282,10 @@ TEST(ResultDraw, CrossColourFollowsTheClassBounds)
     CRecordingDC dc;
     r.Draw(dc, TestMapping(STATE_QUERY));
     const auto segs = Segments(dc);
-    // The last two crosses: class 2 for a factor on Bounds[3], class 0 below Bounds[0].
-    EXPECT_EQ(segs[segs.size() - 4].pen.color, l.Colors[2]);
-    EXPECT_EQ(segs[segs.size() - 2].pen.color, l.Colors[0]);
+    // The last two crosses before the critical circle's radii and cross: class 2 for a
+    // factor on Bounds[3], class 0 below Bounds[0].
+    EXPECT_EQ(segs[segs.size() - 8].pen.color, l.Colors[2]);
+    EXPECT_EQ(segs[segs.size() - 6].pen.color, l.Colors[0]);
 }
 
 TEST(ResultDraw, ArcFilter)

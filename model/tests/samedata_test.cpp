@@ -90,3 +90,47 @@ TEST(SameData, EveryWorkingItemCounts)
     b->m_PolygonData.PolygonList[1].p3.y += 1e-12;
     EXPECT_TRUE(SameModelData(a, *b));
 }
+
+// What only the drawing reads is left out of the calculation's comparison, and taken over whole.
+TEST(SameData, DrawingOnlyDataAreLeftOutAndTakenOver)
+{
+    CMySlide a;
+    Fill(a);
+    const std::function<void(CMySlide&)> drawing[] = {
+        [](CMySlide& s) { s.m_PolygonData.PolygonList[1].color = 1; },
+        [](CMySlide& s) { s.m_PolygonData.PolygonList.resize(200001); },
+        [](CMySlide& s) { s.m_PntLoadData.ArrowList[0].FormPnt.y = 80; },
+        [](CMySlide& s) { s.m_PntLoadData.ArrowList1.resize(3); },
+        [](CMySlide& s) { s.m_DistLoadData.SideArrowList.clear(); },
+        [](CMySlide& s) { s.m_DistLoadData.MidArrowList.resize(50001); },
+        [](CMySlide& s) { s.m_DistLoadData.MidArrowList1.resize(2); },
+        [](CMySlide& s) { s.m_DistLoadData.SideArrowList1.resize(2); },
+        [](CMySlide& s) { s.m_Convert.LBData.x -= 3; },
+        [](CMySlide& s) { s.m_Convert.RTData.y += 3; },
+    };
+    for (std::size_t i = 0; i < std::size(drawing); ++i) {
+        SCOPED_TRACE(i);
+        auto b = std::make_unique<CMySlide>();
+        CopyData(a, *b);
+        drawing[i](*b);
+        EXPECT_FALSE(SameModelData(a, *b));
+        EXPECT_TRUE(SameCalculationData(a, *b));
+        TakeDrawingData(a, *b);
+        EXPECT_TRUE(SameModelData(a, *b));
+    }
+    // What the calculation reads still counts.
+    const std::function<void(CMySlide&)> calculation[] = {
+        [](CMySlide& s) { s.m_Convert.Origin.y += 1; },
+        [](CMySlide& s) { s.m_PntLoadData.LoadList[2].PosX = 31; },
+        [](CMySlide& s) { s.m_DistLoadData.LoadList[0].Load2 = 21; },
+        [](CMySlide& s) { s.m_SoilData.SoilMap[0].PntList[0].y -= 0.5; },
+        [](CMySlide& s) { s.m_AnchorData.AnchorMap[1].PntEnd.x = 41; },
+    };
+    for (std::size_t i = 0; i < std::size(calculation); ++i) {
+        SCOPED_TRACE(i);
+        auto b = std::make_unique<CMySlide>();
+        CopyData(a, *b);
+        calculation[i](*b);
+        EXPECT_FALSE(SameCalculationData(a, *b));
+    }
+}

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPolygon>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/qt/QtColor.h"
@@ -45,7 +46,10 @@ constexpr double kPi = 3.1415926535;
 
 }  // namespace
 
-CQtDrawContext::CQtDrawContext(QPainter& painter) : m_Painter(painter) {}
+CQtDrawContext::CQtDrawContext(QPainter& painter, bool scaledPens)
+    : m_Painter(painter), m_bScaledPens(scaledPens)
+{
+}
 
 void CQtDrawContext::ApplyPen()
 {
@@ -55,8 +59,8 @@ void CQtDrawContext::ApplyPen()
         return;
     }
     QPen pen(ColorRefToQColor(p.color));
-    pen.setWidth(p.width);
-    pen.setCosmetic(true);
+    pen.setWidth(m_bScaledPens ? std::max(p.width, 1) : p.width);
+    pen.setCosmetic(!m_bScaledPens);
     // Styled pens are dashed only when 1 pixel wide; wider ones draw solid.
     Qt::PenStyle style = Qt::SolidLine;
     if (p.width <= 1) {

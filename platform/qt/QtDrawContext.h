@@ -10,7 +10,9 @@ class QPainter;
 class CQtDrawContext : public CDrawContext
 {
 public:
-    explicit CQtDrawContext(QPainter& painter);
+    // With `scaledPens` pen widths are in the painter's own units, so that a scaled painter
+    // (a printed page) draws lines as wide against the drawing as the window does.
+    explicit CQtDrawContext(QPainter& painter, bool scaledPens = false);
     QPainter& Painter() { return m_Painter; }
 
 protected:
@@ -27,4 +29,5 @@ private:
     void ApplyPen();
     void ApplyBrush(const BrushInfo& brush);
     QPainter& m_Painter;
+    bool m_bScaledPens;
 };

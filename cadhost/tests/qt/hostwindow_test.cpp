@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDockWidget>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMimeData>
@@ -19,6 +20,7 @@
 #include "cadhost/Dxf.h"
 #include "cadhost/qt/AppLoadDialog.h"
 #include "cadhost/qt/HostWindow.h"
+#include "cadhost/tests/qt/Deadline.h"
 #include "platform/Prompts.h"
 #include "platform/Registry.h"
 
@@ -65,6 +67,7 @@ struct Record {
 TEST(HostWindow, OpensADrawingAndAnswersInputFromTheCommandLineAndTheCanvas)
 {
     App();
+    test::Deadline deadline;
     const std::string path = ::testing::TempDir() + "cadhost_window_test.dxf";
     Database db;
     Line l;
@@ -128,6 +131,12 @@ TEST(HostWindow, OpensADrawingAndAnswersInputFromTheCommandLineAndTheCanvas)
     EXPECT_EQ(pointStatus, InputStatus::Cancel);
     EXPECT_EQ(entStatus, InputStatus::Cancel);
     w.Execute(QStringLiteral("nosuchcommand"));
+    EXPECT_TRUE(History(w).contains(QStringLiteral("未知命令“nosuchcommand”。")));
+    // A name of 3 MB is shown by its start only, at once.
+    const int before = History(w).size();
+    w.Execute(QString(3 << 20, QLatin1Char('x')));
+    EXPECT_TRUE(History(w).contains(QStringLiteral("未知命令“xxx")));
+    EXPECT_LT(History(w).size() - before, 300);
 
     // A plug-in's popup shows on the menu bar once placed there.
     PopupMenu* p = w.TheHost().Menus().AddPopup("插件");
@@ -165,13 +174,18 @@ TEST(HostWindow, BrowserCommandHandsTheAddressToTheOpener)
     w.NewDrawing();
     std::vector<std::string> opened;
     w.TheHost().SetUrlOpener([&](const std::string& url) {
-        opened.push_back(url);
+        opened.push_back(url.substr(0, 100));
         return true;
     });
     w.RunMacro(QStringLiteral("_browser http://home.example/ "));
     w.Execute(QStringLiteral("browser https://home.example/a?b=1"));
     w.Execute(QStringLiteral("_browser file:///etc/passwd"));
     w.Execute(QStringLiteral("_browser"));
+    // An address of 3 MB is refused at once, and shown by its start only.
+    const int before = History(w).size();
+    w.Execute(QStringLiteral("_browser http://home.example/") + QString(3 << 20, QLatin1Char('a')));
+    EXPECT_TRUE(History(w).contains(QStringLiteral("不是有效的网址：http://home.example/aaa")));
+    EXPECT_LT(History(w).size() - before, 200);
     EXPECT_EQ(opened, (std::vector<std::string>{"http://home.example/", "https://home.example/a?b=1"}));
     EXPECT_FALSE(History(w).contains(QStringLiteral("未知命令")));
     EXPECT_TRUE(History(w).contains(QStringLiteral("不是有效的网址：file:///etc/passwd")));
@@ -232,6 +246,20 @@ TEST(HostWindow, ApLoadsAndUnloadsPluginsAndADroppedPluginFileIsLoaded)
     prompts.QueueOpenFile(std::nullopt);  // cancelled: nothing happens
     dlg->LoadButton()->click();
     EXPECT_EQ(dlg->List()->count(), 1);
+    // The dialog starts in the host's own folder, where the plug-in is staged, then where
+    // the last plug-in was chosen, whatever other dialogs chose meanwhile.
+    prompts.QueueOpenFile("/tmp/other-drawing.dxf");
+    std::string ignored;
+    Prompts().OpenFileDialog(FileDialogOptions{}, ignored);
+    prompts.QueueOpenFile(std::nullopt);
+    dlg->LoadButton()->click();
+    std::vector<std::string> startedIn;
+    for (const CScriptedPrompts::Shown& shown : prompts.ShownPrompts())
+        if (shown.kind == CScriptedPrompts::Kind::OpenFile && !shown.file.title.empty())
+            startedIn.push_back(shown.file.initialDir);
+    const std::string pluginDir = std::filesystem::path(CADHOST_TEST_PLUGIN).parent_path().string();
+    EXPECT_EQ(startedIn, (std::vector<std::string>{QCoreApplication::applicationDirPath().toStdString(),
+                                                   pluginDir, pluginDir}));
 
     dlg->List()->setCurrentRow(0);
     dlg->UnloadButton()->click();
@@ -250,11 +278,23 @@ TEST(HostWindow, ApLoadsAndUnloadsPluginsAndADroppedPluginFileIsLoaded)
                                std::filesystem::copy_options::overwrite_existing);
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(arx))});
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    // A file manager proposes a move (Shift held); the host takes a copy, so the source
+    // keeps its file.
+    const Qt::DropActions either = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(QPoint(10, 10), either, &mime, Qt::LeftButton, Qt::ShiftModifier);
+    ASSERT_EQ(enter.proposedAction(), Qt::MoveAction);
     QApplication::sendEvent(&w, &enter);
     EXPECT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+    QDragMoveEvent move(QPoint(12, 12), either, &mime, Qt::LeftButton, Qt::ShiftModifier);
+    QApplication::sendEvent(&w, &move);
+    EXPECT_TRUE(move.isAccepted());
+    EXPECT_EQ(move.dropAction(), Qt::CopyAction);
+    QDropEvent drop(QPointF(12, 12), either, &mime, Qt::LeftButton, Qt::ShiftModifier);
     QApplication::sendEvent(&w, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+    EXPECT_TRUE(std::filesystem::exists(arx));
     EXPECT_EQ(w.Plugins().Count(), 1u);
     EXPECT_EQ(w.TheHost().Commands().Run("hi"), CommandStatus::Ok);
     EXPECT_TRUE(History(w).contains(QStringLiteral("cadhost_dropped.ARX 已成功加载。")));
@@ -268,6 +308,7 @@ TEST(HostWindow, ApLoadsAndUnloadsPluginsAndADroppedPluginFileIsLoaded)
 TEST(HostWindow, ADrawingClosedDuringAnInputClosesAfterTheInputHasEnded)
 {
     App();
+    test::Deadline deadline;
     for (const bool window : {false, true}) {
         SCOPED_TRACE(window ? "window" : "tab");
         qt::HostWindow w;
@@ -315,4 +356,170 @@ TEST(HostWindow, ADrawingLockedWithoutAQuestionIsNotClosed)
     }
     w.CloseDrawing(doc);
     EXPECT_EQ(w.TheHost().Docs().Count(), 0);
+}
+
+// A palette docked beside the drawing, or a smaller window, leaves the whole drawing in view.
+TEST(HostWindow, TheVisiblePartOfTheDrawingStaysInViewWhenTheViewChangesSize)
+{
+    App();
+    const std::string path = ::testing::TempDir() + "cadhost_resize_test.dxf";
+    {
+        Database db;
+        Line l;
+        l.Start = {0, 0, 0};
+        l.End = {100, 50, 0};
+        db.Append(l);
+        std::string error;
+        ASSERT_TRUE(WriteDxfFile(db, path, error)) << error;
+    }
+    qt::HostWindow w;
+    w.resize(1000, 700);
+    w.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(w.OpenDrawing(QString::fromStdString(path)));
+    qt::Canvas* c = w.DrawingCanvas();
+    const auto inView = [c](const Point3d& p) {
+        const QPointF px = c->ToPixel(p);
+        return px.x() >= 0 && px.x() <= c->width() && px.y() >= 0 && px.y() <= c->height();
+    };
+    ASSERT_TRUE(inView({0, 0, 0}) && inView({100, 50, 0}));
+
+    auto* dock = new QDockWidget(QStringLiteral("面板"), &w);
+    auto* content = new QWidget(dock);
+    content->setMinimumWidth(300);
+    dock->setWidget(content);
+    const int before = c->width();
+    w.addDockWidget(Qt::LeftDockWidgetArea, dock);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    ASSERT_LT(c->width(), before - 250);
+    EXPECT_TRUE(inView({0, 0, 0}));
+    EXPECT_TRUE(inView({100, 50, 0}));
+
+    w.resize(700, 500);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(inView({0, 0, 0}));
+    EXPECT_TRUE(inView({100, 50, 0}));
+    std::remove(path.c_str());
+}
+
+namespace {
+
+// Triggers the host's menu action with this text.
+bool TriggerMenu(qt::HostWindow& w, const QString& text)
+{
+    for (QAction* menu : w.menuBar()->actions())
+        if (menu->menu())
+            for (QAction* a : menu->menu()->actions())
+                if (a->text() == text) {
+                    a->trigger();
+                    return true;
+                }
+    return false;
+}
+
+std::size_t EntitiesInFile(const std::string& path)
+{
+    Database db;
+    return ReadDxfFile(path, db).Ok ? db.EntityCount() : 0;
+}
+
+}  // namespace
+
+// Work in a drawing (entities added or erased by a command) is asked about before the
+// drawing or the host closes: 取消 keeps it open, 否 drops the work, 是 saves it (to a file
+// chosen then when the drawing has none). A drawing just opened or saved is not asked about.
+TEST(HostWindow, UnsavedWorkIsAskedAboutBeforeADrawingOrTheHostCloses)
+{
+    App();
+    test::Deadline deadline;
+    CScriptedPrompts prompts;
+    SetPrompts(&prompts);
+    const std::string path = ::testing::TempDir() + "cadhost_unsaved.dxf";
+    const std::string saveAs = ::testing::TempDir() + "cadhost_unsaved_new.dxf";
+    std::remove(saveAs.c_str());
+    {
+        Database db;
+        Line l;
+        l.End = {10, 0, 0};
+        db.Append(l);
+        std::string error;
+        ASSERT_TRUE(WriteDxfFile(db, path, error)) << error;
+    }
+    qt::HostWindow w;
+    w.show();
+    w.TheHost().Commands().Add("T", "_addline", "addline", kCmdModal, [&] {
+        Line l;
+        l.End = {0, 10, 0};
+        w.TheHost().Docs().Active()->Db().Append(l);
+    });
+    w.TheHost().Commands().Add("T", "_eraselast", "eraselast", kCmdModal, [&] {
+        Database& db = w.TheHost().Docs().Active()->Db();
+        db.Erase(db.ModelSpace().back());
+    });
+    QTabBar* tabs = w.findChild<QTabBar*>();
+    const std::string question = "是否保存对 cadhost_unsaved.dxf 的更改？";
+
+    // Just opened: closes without a question.
+    ASSERT_TRUE(w.OpenDrawing(QString::fromStdString(path)));
+    EXPECT_FALSE(w.TheHost().Docs().Active()->IsModified());
+    emit tabs->tabCloseRequested(0);
+    EXPECT_EQ(w.TheHost().Docs().Count(), 0);
+    EXPECT_TRUE(prompts.Messages().empty());
+
+    for (const char* change : {"addline", "eraselast"}) {
+        SCOPED_TRACE(change);
+        prompts.Clear();
+        ASSERT_TRUE(w.OpenDrawing(QString::fromStdString(path)));
+        w.Execute(QString::fromLatin1(change));
+        EXPECT_TRUE(w.TheHost().Docs().Active()->IsModified());
+        prompts.QueueButton(IDCANCEL);
+        emit tabs->tabCloseRequested(0);
+        EXPECT_EQ(w.TheHost().Docs().Count(), 1);
+        prompts.QueueButton(IDNO);
+        emit tabs->tabCloseRequested(0);
+        EXPECT_EQ(w.TheHost().Docs().Count(), 0);
+        EXPECT_EQ(prompts.Messages(), (std::vector<std::string>{question, question}));
+        EXPECT_EQ(prompts.ShownPrompts().at(0).type, MB_YESNOCANCEL | MB_ICONQUESTION);
+        EXPECT_EQ(EntitiesInFile(path), 1u);  // the work was dropped
+    }
+
+    // Saved: not modified any more.
+    prompts.Clear();
+    ASSERT_TRUE(w.OpenDrawing(QString::fromStdString(path)));
+    w.Execute(QStringLiteral("addline"));
+    ASSERT_TRUE(TriggerMenu(w, QStringLiteral("保存(&S)")));
+    EXPECT_FALSE(w.TheHost().Docs().Active()->IsModified());
+    EXPECT_EQ(EntitiesInFile(path), 2u);
+    w.Execute(QStringLiteral("addline"));
+    prompts.QueueButton(IDYES);
+    TriggerMenu(w, QStringLiteral("关闭(&C)"));
+    EXPECT_EQ(w.TheHost().Docs().Count(), 0);
+    EXPECT_EQ(EntitiesInFile(path), 3u);
+    EXPECT_EQ(prompts.Messages(), (std::vector<std::string>{question}));
+
+    // Quitting: 取消 keeps the host and the drawing; 是 on a new drawing asks for its file.
+    prompts.Clear();
+    ASSERT_TRUE(TriggerMenu(w, QStringLiteral("新建(&N)")));
+    const std::string newName = w.TheHost().Docs().Active()->Name();
+    w.Execute(QStringLiteral("addline"));
+    prompts.QueueButton(IDCANCEL);
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.TheHost().Docs().Count(), 1);
+    prompts.QueueButton(IDYES);
+    prompts.QueueSaveFile(std::nullopt);  // Save As cancelled: nothing closes
+    EXPECT_FALSE(w.close());
+    EXPECT_EQ(w.TheHost().Docs().Count(), 1);
+    prompts.QueueButton(IDYES);
+    prompts.QueueSaveFile(saveAs);
+    EXPECT_TRUE(w.close());
+    EXPECT_EQ(w.TheHost().Docs().Count(), 0);
+    EXPECT_EQ(EntitiesInFile(saveAs), 1u);
+    const std::string asked = "是否保存对 " + newName + " 的更改？";
+    EXPECT_EQ(prompts.Messages(), (std::vector<std::string>{asked, asked, asked}));
+    SetPrompts(nullptr);
+    std::remove(path.c_str());
+    std::remove(saveAs.c_str());
 }
