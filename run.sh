@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything (the program, the CAD host, the plug-in and the
-# installer, staged in build/dist/lib/veltrin), and starts Veltrin23 on an example project
-# (or on the project named as the first argument).
+# Installs what is missing, builds everything in Release (the program, the CAD host, the plug-in
+# and the installer, staged in build-run/dist/lib/veltrin), and starts Veltrin23 on an example
+# project (or on the project named as the first argument). JOBS=n builds with n jobs (default:
+# every core).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -17,12 +18,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y "${missing[@]}"
 fi
 
-JOBS=$(nproc)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug
-cmake --build build -j "$JOBS" --target dist example_projects
-program=build/dist/lib/veltrin/Veltrin23
+JOBS=${JOBS:-$(nproc)}
+cmake -S . -B build-run -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTRIN_TEST_HOOKS=OFF
+cmake --build build-run -j "$JOBS" --target dist example_projects
+program=build-run/dist/lib/veltrin/Veltrin23
 
-project="${1:-build/examples/layered_wet.vlt}"
+project="${1:-build-run/examples/layered_wet.vlt}"
 if [ ! -f "$project" ]; then
   echo "run.sh: no project at $project; starting without one" >&2
   exec "$program"

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test (plain, then ASan+UBSan, then TSan on the run controller).
+# The test builds read the test command files (VELTRIN_TEST_HOOKS). JOBS=n builds and tests with n
+# jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACKAGES="g++ cmake ninja-build pkg-config libsqlite3-dev libtbb-dev qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth fonts-wqy-microhei clang-format-14 libreoffice-calc-nogui qt6-webengine-dev xdg-utils qt6-translations-l10n poppler-utils shared-mime-info desktop-file-utils libfile-mimeinfo-perl sqlite3 clang libclang-rt-14-dev python3-ezdxf"
+PACKAGES="g++ cmake ninja-build pkg-config libsqlite3-dev libtbb-dev qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth fonts-wqy-microhei clang-format-14 libreoffice-calc-nogui qt6-webengine-dev xdg-utils qt6-translations-l10n poppler-utils shared-mime-info desktop-file-utils libfile-mimeinfo-perl libglib2.0-bin sqlite3 clang libclang-rt-14-dev python3-ezdxf"
 missing=()
 for p in $PACKAGES; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
@@ -15,7 +17,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y "${missing[@]}"
 fi
 
-JOBS=$(nproc)
+JOBS=${JOBS:-$(nproc)}
 
 # Code style and layering come first: they fail fast, with the command or include to fix.
 .ci/check-format
@@ -25,11 +27,11 @@ export QT_QPA_PLATFORM=offscreen
 export LSAN_OPTIONS="suppressions=$PWD/.ci/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTRIN_TEST_HOOKS=ON
 cmake --build build -j "$JOBS"
 (cd build && ctest --output-on-failure -j "$JOBS" --timeout 600)
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTRIN_SANITIZE=ON -DVELTRIN_BENCH=OFF
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTRIN_SANITIZE=ON -DVELTRIN_BENCH=OFF -DVELTRIN_TEST_HOOKS=ON
 cmake --build build-asan -j "$JOBS"
 (cd build-asan && ASAN_OPTIONS="detect_leaks=1" ctest --output-on-failure -j "$JOBS" --timeout 900)
 

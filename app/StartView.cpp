@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QLoggingCategory>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -98,10 +99,11 @@ void AddChromiumFlag(QByteArray& flags, const QByteArray& flag)
 void PrepareBrowserEngine()
 {
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (::geteuid() == 0) {
+    if (::geteuid() == 0)
         AddChromiumFlag(flags, "--no-sandbox");
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    }
+    // The engine's own log (graphics set-up, GPU errors) only when the user asks for it.
+    if (!flags.contains("--log-level"))
+        AddChromiumFlag(flags, "--log-level=3");
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (platform.startsWith("offscreen") || platform.startsWith("minimal")) {
         AddChromiumFlag(flags, "--disable-gpu");
@@ -111,6 +113,9 @@ void PrepareBrowserEngine()
     if (!flags.isEmpty())
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The engine lists its graphics set-up on every start: shown only when asked for (the
+    // user's QT_LOGGING_RULES come after these).
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
 }
 
 void SetHttpGetFactory(HttpGetFactory factory)

@@ -12,8 +12,9 @@
 class QWebEngineView;
 
 // Sets up the browser engine for this process; call before the QApplication is made. As
-// root the engine's sandbox is off (it refuses to start otherwise), and on a platform
-// without a screen (offscreen, minimal) it draws without the GPU.
+// root the engine's sandbox is off (it refuses to start otherwise), on a platform without a
+// screen (offscreen, minimal) it draws without the GPU, and its diagnostics stay off unless
+// the user's QT_LOGGING_RULES or QTWEBENGINE_CHROMIUM_FLAGS (--log-level) ask for them.
 void PrepareBrowserEngine();
 
 // The getter the program's web requests use; each worker makes its own. Without one set,

@@ -11,7 +11,9 @@
 #include "platform/Prompts.h"
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtPrompts.h"
+#ifdef VELTRIN_TEST_HOOKS
 #include "platform/qt/QtScript.h"
+#endif
 
 int main(int argc, char* argv[])
 {
@@ -33,7 +35,9 @@ int main(int argc, char* argv[])
         args.removeFirst();
     int rc = 0;
     if (theApp.InitInstance(args)) {
+#ifdef VELTRIN_TEST_HOOKS
         CQtScript::StartFromEnvironment();  // tests drive the program through a command file
+#endif
         rc = app.exec();
     }
     theApp.ExitInstance();

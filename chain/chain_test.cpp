@@ -28,6 +28,7 @@
 #include "examples/ExampleDrawings.h"
 #include "examples/ExampleModels.h"
 #include "examples/ExampleProjects.h"
+#include "installer/Osgrin.h"
 #include "model/MorvastDoc.h"
 #include "platform/Registry.h"
 #include "platform/tests/CommandOutput.h"
@@ -343,7 +344,8 @@ TEST(Chain, FromDrawingToResultAndBack)
     const std::string app = scratch.Shell("xdg-mime query default application/x-veltrin-file");
     ASSERT_EQ(app, "veltrin-file.desktop");
     const std::string entry = ReadFile(scratch.dir / "data" / "applications" / app);
-    EXPECT_NE(entry.find("Exec=\"" + (kDist / "Veltrin23").string() + "\" %f"), std::string::npos)
+    EXPECT_NE(entry.find("\nExec=" + DesktopExecLine((kDist / "Veltrin23").string(), "%f") + "\n"),
+              std::string::npos)
         << entry;
 
     // 3. The host picks the lines and a load and exports; the program imports, checks,

@@ -223,55 +223,6 @@ bool MergeUnderLine(const std::vector<CPntStr>& line, const std::vector<CSurfPnt
     return true;
 }
 
-// SetSurfPntsY(pnts, line), with a moving index on a line sorted by x: only the segment
-// whose ends bracket x can hold it strictly inside, and only vertices near x can match it.
-void SetPntsYOnLine(std::vector<CSurfPntInfo>& pnts, const std::vector<CPntStr>& line)
-{
-    const size_t n = line.size();
-    if (n < 2 || !IsSortedByX(line)) {
-        SetSurfPntsY(pnts, line);
-        return;
-    }
-    const CPntStr& last = line[n - 1];
-    SegmentCache cache(line, true);
-    size_t k = 0;  // first vertex not far left of x
-    double lastX = -HUGE_VAL;
-    for (CSurfPntInfo& s : pnts) {
-        const double x = s.Pnt.x;
-        if (cache.Inside(x, s.Pnt.y))
-            continue;
-        if (!(x >= lastX))
-            k = 0;
-        lastX = x;
-        const double left = x - 0.001;
-        while (k < n && line[k].x < left)
-            ++k;
-        size_t j = k;
-        while (j < n && line[j].x < x)
-            ++j;
-        bool inside = false;
-        if (j >= 1 && j < n) {
-            const CPntStr& p = line[j - 1];
-            const CPntStr& q = line[j];
-            if (x - p.x > 0.0001 && q.x - x > 0.0001) {
-                s.Pnt.y = p.y + (q.y - p.y) / (q.x - p.x) * (x - p.x);
-                inside = true;
-            }
-        }
-        if (!inside) {
-            const double right = x + 0.001;
-            for (size_t i = k; i + 1 < n && line[i].x <= right; ++i) {
-                if (std::fabs(x - line[i].x) < 0.0001) {
-                    s.Pnt.y = line[i].y;
-                    break;
-                }
-            }
-        }
-        if (std::fabs(x - last.x) < 0.0001)
-            s.Pnt.y = last.y;
-    }
-}
-
 // A layer line of the model and its walker.
 struct LayerLine {
     int key;

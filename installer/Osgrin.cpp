@@ -29,6 +29,9 @@ namespace {
 
 constexpr const char* kInstallCaption = "CAD安装设置";
 constexpr const char* kAssocCaption = "文件关联";
+constexpr const char* kUnusableFolder = "设置文件关联失败：程序所在文件夹的路径含有引号、反引号、反斜杠"
+                                        "、控制字符或不是UTF-8的字节，桌面无法用它打开文件。"
+                                        "请把程序安装到路径中没有这些字符的文件夹。";
 constexpr std::size_t kPieceBytes = 1024;
 
 std::string HomeFolder()
@@ -117,6 +120,36 @@ bool HasControlChars(std::string_view s)
 {
     return std::any_of(s.begin(), s.end(),
                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
+// A character that an Exec line and a shell word both take as it is.
+bool IsPlainExecChar(char c)
+{
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u >= 0x80 || std::isalnum(u) ||
+           std::string_view("/._+,:@=-").find(c) != std::string_view::npos;
+}
+
+// The script as one quoted argument of an Exec line, written as a key-file string.
+std::string QuotedScriptArg(std::string_view script)
+{
+    std::string quoted = "\"";
+    for (char c : script) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+    }
+    quoted += '"';
+    std::string out;
+    for (char c : quoted) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == ' ')
+            out += "\\s";  // a blank would split the argument for xdg-open
+        else
+            out += c;
+    }
+    return out;
 }
 
 // The version of one piece of a line, when it is the version line.
@@ -403,6 +436,60 @@ std::string DesktopFolder()
     return home + "/Desktop";
 }
 
+std::string DesktopExecLine(std::string_view program, std::string_view fieldCode)
+{
+    if (program.empty() || HasControlChars(program) || !IsValidUtf8(program) ||
+        program.find_first_of("\"'`\\") != std::string_view::npos)
+        return {};
+    const std::string args = fieldCode.empty() ? std::string() : " " + std::string(fieldCode);
+    if (std::all_of(program.begin(), program.end(), IsPlainExecChar))
+        return std::string(program) + args;
+
+    // xdg-open's generic path splits the line at blanks, keeps quotes, drops backslashes and
+    // looks the program up with `which`: a path with a blank is only started by a shell. The
+    // one argument of `sh -c` holds two scripts. Desktop-entry readers give the shell the
+    // argument unquoted and with "%%" read as "%"; xdg-open gives it with its quotes and
+    // "%%" as it is. ${IFS%%*} (IFS starts as blank, tab, line feed) is then the whole IFS
+    // for the first and empty for the second, so each shell runs its own exec and passes
+    // over the other's, as arguments of ':' or as a comment.
+    std::string forXdg;  // no blank, no backslash, and quotes only around expansions
+    std::string run;
+    bool percent = false;
+    auto flush = [&] {
+        if (!run.empty())
+            forXdg += "'" + run + "'";
+        run.clear();
+    };
+    for (char c : program) {
+        if (c == ' ') {
+            flush();
+            forXdg += "\"${IFS%%??}\"";  // the blank that IFS starts with
+        } else if (c == '%') {
+            flush();
+            forXdg += "${q%%?}";  // q holds "%%"
+            percent = true;
+        } else if (c == '$') {
+            flush();
+            forXdg += "'$'";  // on its own: never the start of an expansion for the readers
+        } else {
+            run += c;
+        }
+    }
+    flush();
+    forXdg = std::string(percent ? "q=%%;" : "") + "exec${IFS}" + forXdg + "${IFS}\"$@\"";
+    std::string forReaders = "exec \"";
+    for (char c : program) {
+        if (c == '$')
+            forReaders += "\\$";
+        else if (c == '%')
+            forReaders += "%%";
+        else
+            forReaders += c;
+    }
+    forReaders += "\" \"$@\"";
+    return "sh -c " + QuotedScriptArg(":${IFS%%*}\";" + forXdg + ";#\";" + forReaders) + " sh" + args;
+}
+
 std::optional<std::string> LatestVersionFromPage(std::string_view page)
 {
     while (!page.empty()) {
@@ -545,8 +632,8 @@ bool COsgrin::CreateDesktopShortcut(std::string_view name, std::string_view targ
         return false;
     const std::string& folder = m_Settings.folder;
     if (HasControlChars(name) || HasControlChars(target) || HasControlChars(folder) ||
-        HasControlChars(desktop))
-        return false;
+        HasControlChars(desktop) || !IsValidUtf8(name) || !IsValidUtf8(target) || !IsValidUtf8(folder))
+        return false;  // a desktop entry is UTF-8 text of single lines
     std::error_code ec;
     std::filesystem::create_directories(desktop, ec);
     if (!std::filesystem::is_directory(desktop, ec))
@@ -555,7 +642,12 @@ bool COsgrin::CreateDesktopShortcut(std::string_view name, std::string_view targ
     std::string entry = "[Desktop Entry]\n";
     entry += "Type=Application\n";
     entry += "Name=" + EscapeDesktopString(name) + "\n";
-    entry += "Exec=" + EscapeDesktopString(QuoteExecArg(target)) + "\n";
+    // GLib looks for the program before it reads "%%" as "%": a path with '%' is started
+    // by the shell, which gets it as $0.
+    std::string exec = QuoteExecArg(target);
+    if (target.find('%') != std::string_view::npos)
+        exec = "sh -c \"exec \\\"\\$0\\\"\" " + exec;
+    entry += "Exec=" + EscapeDesktopString(exec) + "\n";
     entry += "Path=" + EscapeDesktopString(folder) + "\n";
     entry += "Terminal=false\n";
     // Launchers must be executable.
@@ -573,8 +665,9 @@ long COsgrin::RegisterFileAssociation(std::string_view ext, std::string_view pro
                                       std::string_view progId, std::string_view icon,
                                       std::string_view description)
 {
-    // A quote inside the path would end the quoted program early.
-    if (programPath.find('"') != std::string_view::npos)
+    // A quote inside the path would end the quoted program early; the desktop's entry
+    // must be able to start it.
+    if (programPath.find('"') != std::string_view::npos || DesktopExecLine(programPath, "%f").empty())
         return 87;  // invalid parameter
     const std::string prog(progId);
     const std::string command = "\"" + std::string(programPath) + "\" \"%1\"";
@@ -631,8 +724,12 @@ long COsgrin::RemoveRegistryAssociation(std::string_view ext, std::string_view p
 
 void COsgrin::OnSetAssociation()
 {
-    RemoveFileAssociation(kProjectExt, kProgId);
     const std::string program = ProgramPath();
+    if (DesktopExecLine(program, "%f").empty()) {
+        m_Prompts.MessageBox(kUnusableFolder, kAssocCaption, MB_OK | MB_ICONERROR);
+        return;
+    }
+    RemoveFileAssociation(kProjectExt, kProgId);
     const long r =
         RegisterFileAssociation(kProjectExt, program, kProgId, program + ",1", kProgDescription);
     m_Prompts.MessageBox(r == 0 ? "成功设置文件关联" : "设置文件关联失败", kAssocCaption,
@@ -713,7 +810,10 @@ long COsgrin::SetDesktopAssociation(std::string_view ext, std::string_view progr
     entry += "Type=Application\n";
     entry += "Name=" + EscapeDesktopString(BaseName(std::string(programPath))) + "\n";
     entry += "Comment=" + EscapeDesktopString(description) + "\n";
-    entry += "Exec=" + EscapeDesktopString(QuoteExecArg(programPath)) + " %f\n";
+    const std::string exec = DesktopExecLine(programPath, "%f");
+    if (exec.empty())
+        return 87;
+    entry += "Exec=" + exec + "\n";
     entry += "MimeType=" + mime + ";\n";
     entry += "Terminal=false\n";
     if (const long r =

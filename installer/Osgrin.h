@@ -39,6 +39,12 @@ std::string DesktopFolder();
 // up to its first "_". A line without an "S" followed by a "_" gives no version.
 std::optional<std::string> LatestVersionFromPage(std::string_view page);
 
+// The Exec value, as written in a desktop entry, that starts `program` followed by
+// `fieldCode` ("%f", or empty): read alike by the desktop-entry rules and by xdg-open's
+// generic path. Empty when the path holds a quote, a backtick, a backslash, a control
+// character or bytes that are not UTF-8, which xdg-open or the entry cannot be given.
+std::string DesktopExecLine(std::string_view program, std::string_view fieldCode);
+
 // "Veltrin.File" → "application/x-veltrin-file"; empty for a ProgID that is not letters,
 // digits, dots and dashes.
 std::string MimeTypeOfProgId(std::string_view progId);

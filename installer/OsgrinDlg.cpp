@@ -8,10 +8,12 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QStyle>
+#include <QTranslator>
 #include <QVBoxLayout>
 
 #include "installer/Osgrin.h"
@@ -133,6 +135,22 @@ void COsgrinDlg::OnAbout()
 {
     CAboutDlg about(this);
     about.exec();
+}
+
+bool InstallQtTranslation()
+{
+    if (!qApp)
+        return false;
+    if (qApp->findChild<QTranslator*>(QStringLiteral("qtTranslation")))
+        return true;
+    auto* translator = new QTranslator(qApp);
+    translator->setObjectName(QStringLiteral("qtTranslation"));
+    if (translator->load(QStringLiteral("qtbase_zh_CN"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        QCoreApplication::installTranslator(translator))
+        return true;
+    delete translator;
+    return false;
 }
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)

@@ -41,6 +41,10 @@ private:
     QLabel* m_VersionLabel = nullptr;
 };
 
+// Qt's own texts (the buttons of the message boxes) in Chinese: installs Qt's Chinese
+// translation in the application, once. False when it cannot be loaded.
+bool InstallQtTranslation();
+
 class CAboutDlg : public QDialog
 {
     Q_OBJECT

@@ -10,12 +10,15 @@
 #include "platform/Registry.h"
 #include "platform/qt/QtHttpGet.h"
 #include "platform/qt/QtPrompts.h"
+#ifdef VELTRIN_TEST_HOOKS
 #include "platform/qt/QtScript.h"
+#endif
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    InstallQtTranslation();  // Qt's buttons in Chinese, as in the other programs
     QCoreApplication::setOrganizationName(
         QStringLiteral("应用程序向导生成的本地应用程序"));  // nothing is stored there
     QCoreApplication::setApplicationName(QStringLiteral("Osgrin"));
@@ -25,7 +28,9 @@ int main(int argc, char** argv)
     COsgrin core(CRegistry::Shared(), prompts, http, COsgrinSettings::FromEnvironment());
     COsgrinDlg dlg(core);
     prompts.SetParent(&dlg);
+#ifdef VELTRIN_TEST_HOOKS
     CQtScript::StartFromEnvironment();  // tests drive the dialog through a command file
+#endif
     dlg.exec();
     return 0;
 }

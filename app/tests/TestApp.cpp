@@ -16,12 +16,6 @@
 #include "app/StartView.h"
 #include "platform/Registry.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-// The browser engine's own code frees some objects through a base of another size; only
-// that check is off, in the program's tests.
-extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
-#endif
-
 namespace {
 
 QApplication* g_App = nullptr;

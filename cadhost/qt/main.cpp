@@ -6,7 +6,9 @@
 
 #include "cadhost/qt/HostWindow.h"
 #include "platform/qt/QtPrompts.h"
+#ifdef VELTRIN_TEST_HOOKS
 #include "platform/qt/QtScript.h"
+#endif
 
 int main(int argc, char** argv)
 {
@@ -33,6 +35,7 @@ int main(int argc, char** argv)
     }
     window.show();
     window.Start(productKey, files);
+#ifdef VELTRIN_TEST_HOOKS
     // Tests type commands and click drawing points through a command file.
     CQtScript::StartFromEnvironment(
         [&window](const QString& keyword, const QString& arg, std::function<void()>& act) {
@@ -53,6 +56,7 @@ int main(int argc, char** argv)
             }
             return CQtScript::Result::Unknown;
         });
+#endif
     const int rc = app.exec();
     SetPrompts(nullptr);
     return rc;

@@ -330,7 +330,6 @@ TEST_F(DesktopAssociationTest, SetAndRemovedWithTheDesktopTools)
     const fs::path entry = fs::path(settings.dataHome) / "applications" / "veltrin-file.desktop";
     EXPECT_EQ(Run("desktop-file-validate '" + entry.string() + "' && echo valid"), "valid");
     const std::string text = ReadFile(entry);
-    EXPECT_NE(text.find("Exec=\"/opt/my tools/Veltrin/Veltrin23\" %f\n"), std::string::npos) << text;
     EXPECT_NE(text.find("MimeType=" + mime + ";\n"), std::string::npos) << text;
     // The store's keys are kept as well.
     EXPECT_EQ(Text(HKEY_CLASSES_ROOT, ".vlt", ""), "Veltrin.File");
@@ -374,6 +373,118 @@ TEST_F(DesktopAssociationTest, ADefaultsListThatCannotBeReadIsLeftAlone)
     EXPECT_EQ(fs::status(mimeapps).type(), fs::file_type::fifo);
 }
 
+// The program in an install folder of every kind, as the desktop starts it: a project opened
+// by xdg-open's generic path (no desktop session) and by gio, and the desktop shortcut
+// launched by gio. The program is a script at the same path that records how it was started.
+struct FolderCase {
+    const char* name;
+    std::string folder;    // under the test's folder
+    bool associates;       // else the association is refused, changing nothing
+    bool launches = true;  // else the shortcut is refused
+};
+
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.folder; }
+
+class DesktopStartsTheProgram : public OsgrinTest, public ::testing::WithParamInterface<FolderCase>
+{
+protected:
+    // Runs `command` in the test's folder with a scratch environment: no desktop session,
+    // but a display, so that xdg-open takes its generic path. True when it succeeded.
+    bool Succeeds(const std::string& command)
+    {
+        const std::string env = "cd '" + dir.string() + "' && env -i PATH=/usr/bin:/bin HOME='" +
+                                dir.string() + "' XDG_DATA_HOME='" + settings.dataHome +
+                                "' XDG_CONFIG_HOME='" + settings.configHome +
+                                "' XDG_DATA_DIRS=/usr/share LANG=C.UTF-8 DISPLAY=:99 ";
+        return CommandOutput(env + command + " >/dev/null 2>&1 && echo ok") == "ok";
+    }
+    // What the program recorded: its path and its arguments, a line each; waits for it.
+    std::string Recorded()
+    {
+        for (int i = 0; i < 200 && !fs::exists(Record()); ++i)
+            ::usleep(50 * 1000);
+        ::usleep(50 * 1000);
+        std::string text = ReadFile(Record());
+        fs::remove(Record());
+        return text;
+    }
+    fs::path Record() const { return dir / "record"; }
+};
+
+TEST_P(DesktopStartsTheProgram, WhateverTheInstallFolderHolds)
+{
+    const FolderCase& c = GetParam();
+    const fs::path folder = dir / c.folder;
+    const std::string program = (folder / "Veltrin23").string();
+    fs::create_directories(folder);
+    {
+        std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" << Record().string()
+                               << "'\n";
+    }
+    fs::permissions(program, fs::perms::owner_all);
+    const fs::path project = dir / "工程 文件" / "slope 1.vlt";
+    fs::create_directories(project.parent_path());
+    {
+        std::ofstream out(project, std::ios::binary);
+        std::string header("SQLite format 3", 16);
+        header.resize(100, '\1');
+        out << header;
+    }
+    settings.folder = folder.string();
+    const fs::path entry = fs::path(settings.dataHome) / "applications" / "veltrin-file.desktop";
+
+    Core().OnSetAssociation();
+    const auto shown = Shown();
+    if (c.associates) {
+        EXPECT_EQ(shown.text, "成功设置文件关联");
+        EXPECT_TRUE(Succeeds("desktop-file-validate '" + entry.string() + "'")) << ReadFile(entry);
+        EXPECT_TRUE(Succeeds("xdg-open '" + project.string() + "'")) << ReadFile(entry);
+        EXPECT_EQ(Recorded(), program + "\n" + project.string() + "\n") << "xdg-open\n"
+                                                                        << ReadFile(entry);
+        EXPECT_TRUE(Succeeds("gio open '" + project.string() + "'"));
+        EXPECT_EQ(Recorded(), program + "\n" + project.string() + "\n") << "gio\n" << ReadFile(entry);
+    } else {
+        EXPECT_EQ(
+            shown.text,
+            "设置文件关联失败：程序所在文件夹的路径含有引号、反引号、反斜杠、控制字符或不是UTF-8的字节，"
+            "桌面无法用它打开文件。请把程序安装到路径中没有这些字符的文件夹。");
+        EXPECT_FALSE(fs::exists(entry));
+        EXPECT_TRUE(store.SubKeys(HKEY_CLASSES_ROOT, "").empty());
+    }
+    EXPECT_FALSE(fs::exists(dir / "pwned"));
+
+    // The shortcut starts the program in its folder.
+    Core().OnCreateShortcut();
+    const fs::path link = dir / "desk" / "Ruvelo边坡.desktop";
+    if (!c.launches) {
+        EXPECT_EQ(Shown().text, "设置快捷方式失败");
+        EXPECT_FALSE(fs::exists(link));
+        return;
+    }
+    EXPECT_EQ(Shown().text, "成功设置快捷方式");
+    EXPECT_TRUE(Succeeds("desktop-file-validate '" + link.string() + "'")) << ReadFile(link);
+    EXPECT_TRUE(Succeeds("gio launch '" + link.string() + "'")) << ReadFile(link);
+    EXPECT_EQ(Recorded(), program + "\n") << ReadFile(link);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, DesktopStartsTheProgram,
+    ::testing::Values(FolderCase{"Plain", "usr/lib/veltrin", true},
+                      FolderCase{"Blank", "opt/my tools/Veltrin", true},
+                      FolderCase{"Blanks", "opt/ two  blanks /Veltrin", true},
+                      FolderCase{"Percent", "opt/100%/Veltrin", true},
+                      FolderCase{"FieldCodes", "opt/%f %u %%/Veltrin", true},
+                      FolderCase{"Dollar", "opt/a$b ${HOME}/Veltrin", true},
+                      FolderCase{"Substitution", "opt/$(touch pwned)/Veltrin", true},
+                      FolderCase{"ShellCharacters", "opt/x;y&z|(w)<v>#~!*?[ab]{c,d}=/Veltrin", true},
+                      FolderCase{"Chinese", "opt/边坡 软件/Veltrin", true},
+                      FolderCase{"DoubleQuote", "opt/say \"hi\"/Veltrin", false},
+                      FolderCase{"SingleQuote", "opt/it's/Veltrin", false},
+                      FolderCase{"Backslash", "opt/a\\b/Veltrin", false},
+                      FolderCase{"Backtick", "opt/a`id`/Veltrin", false},
+                      FolderCase{"NotUtf8", "opt/caf\xe9/Veltrin", false, false}),
+    [](const ::testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
+
 TEST_F(OsgrinTest, AProgramPathWithAQuoteIsRefused)
 {
     EXPECT_NE(Core().RegisterFileAssociation(".vlt", "/a\"b/Veltrin23", "Veltrin.File",
@@ -382,7 +493,7 @@ TEST_F(OsgrinTest, AProgramPathWithAQuoteIsRefused)
     EXPECT_TRUE(store.SubKeys(HKEY_CLASSES_ROOT, "").empty());
     settings.folder = "/a\"b";
     Core().OnSetAssociation();
-    EXPECT_EQ(Shown().text, "设置文件关联失败");
+    EXPECT_EQ(Shown().text.rfind("设置文件关联失败：", 0), 0u);
 }
 
 TEST_F(OsgrinTest, AStoreThatCannotBeOpenedGivesFailures)
@@ -430,7 +541,11 @@ TEST_F(OsgrinTest, ShortcutQuotesTheProgramForTheLauncher)
     ASSERT_TRUE(Core().CreateDesktopShortcut("S", "/x$y\"z\\w%v/Veltrin23"));
     const std::string text = ReadFile(dir / "desk" / "S.desktop");
     // Quoting rule first ($ " \ escaped, % doubled), then the string escape doubles backslashes.
-    EXPECT_NE(text.find("\nExec=\"/x\\\\$y\\\\\"z\\\\\\\\w%%v/Veltrin23\"\n"), std::string::npos)
+    // GLib looks for the program before it reads "%%": a shell starts it.
+    EXPECT_NE(
+        text.find(
+            "\nExec=sh -c \"exec \\\\\"\\\\$0\\\\\"\" \"/x\\\\$y\\\\\"z\\\\\\\\w%%v/Veltrin23\"\n"),
+        std::string::npos)
         << text;
     EXPECT_NE(text.find("\nPath=/x$y\"z\\\\w%v\n"), std::string::npos) << text;
 }

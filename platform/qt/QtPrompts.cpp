@@ -1,7 +1,10 @@
 #include "platform/qt/QtPrompts.h"
 
 #include <QColorDialog>
+#include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
@@ -61,6 +64,18 @@ int CQtPrompts::MessageBox(std::string_view text, std::string_view caption, unsi
     }
     box.setStandardButtons(buttons);
     box.setEscapeButton(escape);
+    // Qt sizes the box by its text: a short text would cut the caption off. The box is at
+    // least as wide as the title in a bold title-bar font, with room for the title bar's
+    // icon and buttons.
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    const QFontMetrics fm(titleFont);
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const QMargins m = grid->contentsMargins();
+        const int width = fm.horizontalAdvance(box.windowTitle()) + 8 * fm.height();
+        grid->addItem(new QSpacerItem(width - m.left() - m.right(), 0, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     box.exec();
     switch (box.standardButton(box.clickedButton())) {
     case QMessageBox::Ok: return IDOK;

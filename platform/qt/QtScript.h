@@ -1,7 +1,8 @@
 #pragma once
 // A command file for tests: each line is one step a user takes, run in order on the event
 // loop, also while a modal dialog or a nested input loop is running. The environment
-// variable VELTRIN_TEST_SCRIPT names the file; without it nothing runs. Steps:
+// variable VELTRIN_TEST_SCRIPT names the file; without it nothing runs. Only the programs of a
+// test build (VELTRIN_TEST_HOOKS) link it. Steps:
 //   # ...                       a comment (blank lines too)
 //   click TEXT                  clicks the visible, enabled button showing TEXT
 //   check TEXT                  ticks the visible check box showing TEXT

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -18,6 +19,7 @@
 #include "platform/Prompts.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
+#include "platform/qt/QtPrompts.h"
 
 #include "../OsgrinFixture.h"
 
@@ -184,6 +186,50 @@ TEST_F(OsgrinDlgTest, AboutBoxAndClose)
     Button(dlg, "closeButton")->click();
     EXPECT_TRUE(accepted);
     EXPECT_FALSE(dlg.isVisible());
+}
+
+// The message boxes of the buttons, shown by the program's own prompts: Qt's buttons speak
+// Chinese, and each box is wide enough for its caption and the window's title bar.
+TEST_F(OsgrinDlgTest, MessageBoxesSpeakChineseAndShowTheirCaption)
+{
+    ASSERT_TRUE(InstallQtTranslation());
+    ASSERT_EQ(store.CreateKey(HKEY_CURRENT_USER, "SOFTWARE\\Autodesk\\AutoCAD\\R18.2\\ACAD-A001:804"),
+              RegStatus::Success);
+    CQtPrompts qtPrompts;
+    COsgrin core(store, qtPrompts, http, settings);
+    COsgrinDlg dlg(core);
+    qtPrompts.SetParent(&dlg);
+    dlg.show();
+    struct Shown {
+        QString caption, text, button;
+        int width = 0;
+    };
+    for (const char* name : {"installButton", "uninstallButton", "shortcutButton"}) {
+        Shown shown;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            QCoreApplication::processEvents();  // laid out as shown
+            shown = {box->windowTitle(), box->text(), box->buttons().value(0)->text(), box->width()};
+            box->buttons().value(0)->click();
+        });
+        QTimer guard;  // never leave a modal box open
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] {
+            if (QWidget* w = QApplication::activeModalWidget())
+                w->close();
+        });
+        guard.start(10000);
+        Button(dlg, name)->click();
+        SCOPED_TRACE(shown.text.toStdString());
+        EXPECT_EQ(shown.button, QStringLiteral("确定"));
+        // The title in a bold title-bar font, and the title bar's icon and buttons beside it.
+        QFont bold = QApplication::font();
+        bold.setBold(true);
+        const QFontMetrics fm(bold);
+        EXPECT_GE(shown.width, fm.horizontalAdvance(shown.caption) + 8 * fm.height())
+            << shown.caption.toStdString();
+    }
 }
 
 }  // namespace

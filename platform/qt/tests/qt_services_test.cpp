@@ -199,8 +199,9 @@ TEST(QtPrompts, SaveDialogAsksOnceBeforeReplacingTheNameWritten)
         EXPECT_TRUE(ok);
         EXPECT_EQ(path, dir + "/" + c.written);
         ASSERT_EQ(script.questions.size(), c.questions);
-        if (c.questions)
+        if (c.questions) {
             EXPECT_EQ(script.questions[0], QString::fromUtf8("report.xls 已存在。\n要替换它吗？"));
+        }
     }
 }
 
