@@ -63,6 +63,72 @@ BENCHMARK(BM_CheckData)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+enum class Layers { Stacked, Slanted, Staggered };
+
+// `n` two-point layers under a level ground line: stacked across the whole range (the lines
+// of a thick sequence), slanted and parallel (every x-range and y-range overlaps, no line
+// meets another), or short and staggered, each crossing a few of its neighbours.
+void BuildManyLayers(CMySlide& s, int n, Layers shape)
+{
+    examples::BuildHomogeneousSlope(s);
+    s.m_SoilData.SoilMap.clear();
+    s.m_WaterData.PntList1.clear();
+    const double width = 200.0;
+    s.m_GroundData.PntList1 = {{0.0, 1000.0}, {width, 1000.0}};
+    for (int k = 0; k < n; ++k) {
+        CSoilInfo soil = examples::MakeSoil(k, "层", 19.0, 15.0, 18.0, 20.0, 12.0, 16.0, 0x808080, {});
+        const double t = static_cast<double>(k) / n;
+        switch (shape) {
+        case Layers::Stacked:
+            soil.PntList1 = {{0.0, 990.0 - 0.04 * k}, {width, 985.0 - 0.04 * k}};
+            break;
+        case Layers::Slanted: soil.PntList1 = {{0.0, 10.0 + 0.04 * k}, {width, 190.0 + 0.04 * k}}; break;
+        case Layers::Staggered: {
+            // Falling and rising in turn, so that each crosses the few below it that it overlaps.
+            const double x = t * (width - 20.0), y = 500.0 + 0.02 * k, d = k % 2 ? 0.05 : -0.05;
+            soil.PntList1 = {{x, y}, {x + 20.0, y + d}};
+            break;
+        }
+        }
+        s.m_SoilData.SoilMap[k] = std::move(soil);
+    }
+}
+
+// The model check on many two-point layers: the layer trimming must not cross every pair.
+void BM_CheckManyLayers(benchmark::State& state, Layers shape)
+{
+    CMySlide s;
+    BuildManyLayers(s, static_cast<int>(state.range(0)), shape);
+    for (auto _ : state) {
+        const unsigned int code = s.CheckData();
+        if (code != 101) {
+            state.SkipWithError("model check failed");
+            return;
+        }
+    }
+    size_t pnts = 0;
+    for (const auto& [key, soil] : s.m_SoilData.SoilMap)
+        pnts += soil.PntList.size();
+    state.counters["layer_pnts"] = static_cast<double>(pnts);
+    state.counters["cells"] = static_cast<double>(s.m_PolygonData.PolygonList.size());
+}
+BENCHMARK_CAPTURE(BM_CheckManyLayers, stacked, Layers::Stacked)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_CheckManyLayers, slanted, Layers::Slanted)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_CheckManyLayers, staggered, Layers::Staggered)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 enum class Run { LargestExample, SpikedGround, FarCentres, FarCentreGrid };
 
 // The largest example (two layers, water, loads and an anchor; 121 centres), and the files

@@ -53,16 +53,15 @@ void CSoilData::ClipWork(double x1, double x2)
 
 void CSoilData::TrimWork(std::vector<CPntStr> ground)
 {
+    std::vector<std::vector<CPntStr>*> lines;
+    lines.reserve(SoilMap.size());
     for (auto& [key, soil] : SoilMap) {
         KeepLongestRunBelow(soil.PntList, ground);
         InsertPolylineCross(soil.PntList, ground);
+        lines.push_back(&soil.PntList);
     }
-    for (auto& [keyA, a] : SoilMap) {
-        for (const auto& [keyB, b] : SoilMap) {
-            if (keyA != keyB)
-                InsertPolylineCross(a.PntList, b.PntList);
-        }
-    }
+    // Every line crossed with every other, in key order.
+    InsertCrossesOfLines(lines);
 }
 
 void CSoilData::OffsetWork(double dx, double dy)

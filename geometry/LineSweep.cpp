@@ -1,0 +1,393 @@
+// The crossings of every line with every other line, trying only the pairs that can cross.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <queue>
+#include <set>
+#include <utility>
+
+#include "geometry/Polyline.h"
+
+namespace {
+
+// A segment steeper than this makes its line one that is tried against every other line.
+constexpr double kSteep = 1e6;
+
+// Runs of a line between its vertical segments: strictly increasing x, so a height at each x.
+struct Piece {
+    size_t line;
+    const CPntStr* p;
+    size_t n;
+    size_t seg = 0;  // the segment under the sweep
+    bool on = false;
+    size_t slot = 0;  // the piece's place in the order (an index into the slots)
+
+    double YAt(double x) const
+    {
+        const CPntStr& a = p[seg];
+        const CPntStr& b = p[seg + 1];
+        if (x <= a.x)
+            return a.y;
+        if (x >= b.x)
+            return b.y;
+        return a.y + (b.y - a.y) / (b.x - a.x) * (x - a.x);
+    }
+    double Slope() const { return (p[seg + 1].y - p[seg].y) / (p[seg + 1].x - p[seg].x); }
+    double SegEnd() const { return p[seg + 1].x; }
+};
+
+// Pairs of lines that come within a distance of each other somewhere, or cross, from a sweep
+// over x that keeps the pieces in order of height. Adjacent pieces change places where they
+// cross; at every vertex the pieces near the vertex's piece are collected. Each step costs a
+// logarithm of the pieces under the sweep, so the work follows the vertices and the pairs
+// found, never the product of the lines.
+class CNearSweep
+{
+public:
+    CNearSweep(std::vector<Piece>& pieces, double near) : m_pieces(pieces), m_near(near) {}
+
+    void Run(std::vector<std::pair<size_t, size_t>>& pairs)
+    {
+        struct Vertex {
+            double x;
+            size_t piece, i;
+        };
+        std::vector<Vertex> vertices;
+        for (size_t k = 0; k < m_pieces.size(); ++k)
+            for (size_t i = 0; i < m_pieces[k].n; ++i)
+                vertices.push_back({m_pieces[k].p[i].x, k, i});
+        std::sort(vertices.begin(), vertices.end(),
+                  [](const Vertex& a, const Vertex& b) { return a.x < b.x; });
+        std::vector<size_t> batch;
+        size_t v = 0;
+        while (v < vertices.size() || !m_swaps.empty()) {
+            const double xv = v < vertices.size() ? vertices[v].x : HUGE_VAL;
+            if (!m_swaps.empty() && m_swaps.top().x < xv) {
+                const Swap s = m_swaps.top();
+                m_swaps.pop();
+                DoSwap(s);
+                continue;
+            }
+            m_x = xv;
+            batch.clear();
+            size_t end = v;
+            for (; end < vertices.size() && vertices[end].x == xv; ++end) {
+                Piece& pc = m_pieces[vertices[end].piece];
+                const size_t i = vertices[end].i;
+                if (i + 1 < pc.n)
+                    pc.seg = i;  // the segment that starts here
+                batch.push_back(vertices[end].piece);
+            }
+            for (size_t k = v; k < end; ++k)
+                if (vertices[k].i == 0)
+                    Insert(vertices[k].piece);
+            for (size_t k : batch)
+                Scan(k);
+            for (size_t k : batch) {
+                const Piece& pc = m_pieces[k];
+                if (!pc.on)
+                    continue;
+                Predict(Prev(k), k);
+                Predict(k, Next(k));
+            }
+            for (size_t k = v; k < end; ++k) {
+                const Piece& pc = m_pieces[vertices[k].piece];
+                if (vertices[k].i + 1 == pc.n && pc.on)
+                    Erase(vertices[k].piece);
+            }
+            v = end;
+        }
+        pairs = std::move(m_pairs);
+    }
+
+private:
+    static constexpr size_t kNone = std::numeric_limits<size_t>::max();
+
+    struct Swap {
+        double x;
+        size_t lower, upper, segLower, segUpper;
+    };
+    struct Later {
+        bool operator()(const Swap& a, const Swap& b) const { return a.x > b.x; }
+    };
+    // A slot of the order holds one piece; crossing pieces swap their slots' contents, so the
+    // tree is only searched at insertions, where the order of the slots is that of the heights.
+    struct Slot {
+        mutable size_t piece;
+    };
+    struct Below {
+        const CNearSweep* s;
+        bool operator()(const Slot& a, const Slot& b) const { return s->Lower(a.piece, b.piece); }
+    };
+    using Order = std::multiset<Slot, Below>;
+
+    bool Lower(size_t a, size_t b) const
+    {
+        const Piece& pa = m_pieces[a];
+        const Piece& pb = m_pieces[b];
+        const double ya = pa.YAt(m_x), yb = pb.YAt(m_x);
+        if (ya != yb)
+            return ya < yb;
+        const double ka = pa.Slope(), kb = pb.Slope();
+        if (ka != kb)
+            return ka < kb;
+        return a < b;
+    }
+
+    void Insert(size_t k)
+    {
+        Piece& pc = m_pieces[k];
+        const auto it = m_order.insert(Slot{k});
+        pc.on = true;
+        pc.slot = m_its.size();
+        m_its.push_back(it);
+        // Neighbours that were adjacent no longer are; their swap is dropped when it comes.
+    }
+
+    void Erase(size_t k)
+    {
+        Piece& pc = m_pieces[k];
+        const size_t below = Prev(k), above = Next(k);
+        m_order.erase(m_its[pc.slot]);
+        pc.on = false;
+        if (below != kNone && above != kNone)
+            Predict(below, above);
+    }
+
+    size_t Prev(size_t k) const
+    {
+        auto it = m_its[m_pieces[k].slot];
+        if (it == m_order.begin())
+            return kNone;
+        return (--it)->piece;
+    }
+
+    size_t Next(size_t k) const
+    {
+        auto it = m_its[m_pieces[k].slot];
+        ++it;
+        return it == m_order.end() ? kNone : it->piece;
+    }
+
+    void Record(size_t a, size_t b)
+    {
+        const size_t la = m_pieces[a].line, lb = m_pieces[b].line;
+        if (la != lb)
+            m_pairs.emplace_back(std::min(la, lb), std::max(la, lb));
+    }
+
+    // Every piece within the distance of piece k at the sweep's x, in both directions.
+    void Scan(size_t k)
+    {
+        const Piece& pc = m_pieces[k];
+        if (!pc.on)
+            return;
+        const double y = pc.YAt(m_x);
+        for (int dir = 0; dir < 2; ++dir) {
+            auto it = m_its[pc.slot];
+            while (true) {
+                if (dir == 0) {
+                    if (it == m_order.begin())
+                        break;
+                    --it;
+                } else {
+                    ++it;
+                    if (it == m_order.end())
+                        break;
+                }
+                if (!(std::fabs(m_pieces[it->piece].YAt(m_x) - y) <= m_near))
+                    break;
+                Record(k, it->piece);
+            }
+        }
+    }
+
+    // Pieces next to each other, lower below upper: recorded when they meet before either
+    // bends, and swapped where they cross when the upper one ends up below.
+    void Predict(size_t lower, size_t upper)
+    {
+        if (lower == kNone || upper == kNone)
+            return;
+        const Piece& a = m_pieces[lower];
+        const Piece& b = m_pieces[upper];
+        const double xe = std::min(a.SegEnd(), b.SegEnd());
+        const double g0 = b.YAt(m_x) - a.YAt(m_x);
+        const double ge = b.YAt(xe) - a.YAt(xe);
+        if (!(g0 > m_near && ge > m_near) && !(g0 < -m_near && ge < -m_near))
+            Record(lower, upper);
+        if (!(ge < 0.0))
+            return;
+        double xc = m_x;
+        if (g0 > 0.0)
+            xc = std::clamp(m_x + g0 / (g0 - ge) * (xe - m_x), m_x, xe);
+        m_swaps.push({xc, lower, upper, a.seg, b.seg});
+    }
+
+    void DoSwap(const Swap& s)
+    {
+        const Piece& a = m_pieces[s.lower];
+        const Piece& b = m_pieces[s.upper];
+        if (!a.on || !b.on || a.seg != s.segLower || b.seg != s.segUpper || Next(s.lower) != s.upper)
+            return;  // no longer adjacent, or bent since
+        m_x = std::max(m_x, s.x);
+        Record(s.lower, s.upper);
+        const size_t below = Prev(s.lower), above = Next(s.upper);
+        Piece& pa = m_pieces[s.lower];
+        Piece& pb = m_pieces[s.upper];
+        std::swap(m_its[pa.slot]->piece, m_its[pb.slot]->piece);
+        std::swap(pa.slot, pb.slot);
+        Scan(s.lower);
+        Scan(s.upper);
+        Predict(below, s.upper);
+        Predict(s.upper, s.lower);
+        Predict(s.lower, above);
+    }
+
+    std::vector<Piece>& m_pieces;
+    const double m_near;
+    double m_x = -HUGE_VAL;
+    Order m_order{Below{this}};
+    std::vector<Order::iterator> m_its;  // by slot
+    std::priority_queue<Swap, std::vector<Swap>, Later> m_swaps;
+    std::vector<std::pair<size_t, size_t>> m_pairs;
+};
+
+// How far, in y, the point lies from the line over the line's segments that hold its x
+// (a vertical segment by its span); infinite where none does. k is a moving index for x
+// values that only grow.
+double Deviation(const std::vector<CPntStr>& line, const CPntStr& q, size_t& k)
+{
+    const size_t n = line.size();
+    while (k + 1 < n && line[k + 1].x < q.x)
+        ++k;
+    double best = HUGE_VAL;
+    for (size_t i = k; i + 1 < n && line[i].x <= q.x; ++i) {
+        const CPntStr& a = line[i];
+        const CPntStr& b = line[i + 1];
+        if (q.x > b.x)
+            continue;
+        double d;
+        if (b.x == a.x)
+            d = q.y < std::min(a.y, b.y) ? std::min(a.y, b.y) - q.y
+                                         : std::max(0.0, q.y - std::max(a.y, b.y));
+        else
+            d = std::fabs(q.y - (a.y + (b.y - a.y) / (b.x - a.x) * (q.x - a.x)));
+        best = std::min(best, d);
+    }
+    return best;
+}
+
+// The greatest distance in y between a line and its form before the crossings were added,
+// at the vertices of both over the x-range they share.
+double LineDeviation(const std::vector<CPntStr>& now, const std::vector<CPntStr>& before)
+{
+    if (now.size() < 2)
+        return 0.0;
+    double d = 0.0;
+    size_t k = 0;
+    for (const CPntStr& q : now)
+        d = std::max(d, Deviation(before, q, k));
+    k = 0;
+    for (const CPntStr& q : before)
+        if (q.x >= now.front().x && q.x <= now.back().x)
+            d = std::max(d, Deviation(now, q, k));
+    return d;
+}
+
+// Finite, sorted by x and without repeated points: a line that the crossings of another line
+// leave as it is when there are none.
+bool Plain(const std::vector<CPntStr>& line)
+{
+    for (const CPntStr& p : line)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            return false;
+    for (size_t i = 0; i + 1 < line.size(); ++i)
+        if (IsSamePnt(line[i], line[i + 1]))
+            return false;
+    return IsSortedByX(line);
+}
+
+}  // namespace
+
+void InsertCrossesOfLines(const std::vector<std::vector<CPntStr>*>& lines)
+{
+    const size_t n = lines.size();
+    // The lines as they come: every pair is decided on these.
+    std::vector<std::vector<CPntStr>> before(n);
+    std::vector<bool> wild(n, false);
+    std::vector<Piece> pieces;
+    double maxX = 0.0, maxY = 0.0, maxSlope = 0.0;
+    for (size_t l = 0; l < n; ++l) {
+        const std::vector<CPntStr>& line = *lines[l];
+        before[l] = line;
+        if (line.size() < 2)
+            continue;
+        bool ok = Plain(line);
+        for (size_t i = 0; ok && i + 1 < line.size(); ++i) {
+            const double dx = line[i + 1].x - line[i].x, dy = std::fabs(line[i + 1].y - line[i].y);
+            if (dx > 0.0 && dy > kSteep * dx)
+                ok = false;
+            else if (dx > 0.0)
+                maxSlope = std::max(maxSlope, dy / dx);
+        }
+        if (!ok) {
+            wild[l] = true;
+            continue;
+        }
+        for (const CPntStr& p : line) {
+            maxX = std::max(maxX, std::fabs(p.x));
+            maxY = std::max(maxY, std::fabs(p.y));
+        }
+    }
+    for (size_t l = 0; l < n; ++l) {
+        const std::vector<CPntStr>& line = before[l];
+        if (line.size() < 2 || wild[l])
+            continue;
+        size_t s = 0;
+        for (size_t i = 0; i + 1 <= line.size(); ++i) {
+            if (i + 1 == line.size() || line[i + 1].x == line[i].x) {
+                if (i > s)
+                    pieces.push_back({l, line.data() + s, i - s + 1});
+                s = i + 1;
+            }
+        }
+    }
+    // What rounding can move a crossing by, in y, on lines of this size and steepness.
+    const double rounding = std::ldexp(maxSlope * maxX + maxY + 1.0, -40);
+    double allowed = rounding;
+    while (true) {
+        std::vector<std::pair<size_t, size_t>> pairs;
+        for (Piece& p : pieces)
+            p = Piece{p.line, p.p, p.n};
+        CNearSweep(pieces, 4.0 * allowed).Run(pairs);
+        for (size_t w = 0; w < n; ++w) {
+            if (!wild[w])
+                continue;
+            for (size_t l = 0; l < n; ++l)
+                if (l != w)
+                    pairs.emplace_back(std::min(w, l), std::max(w, l));
+        }
+        // Both orders of each pair, by the line that takes the crossings, then the other.
+        const size_t found = pairs.size();
+        for (size_t k = 0; k < found; ++k)
+            pairs.emplace_back(pairs[k].second, pairs[k].first);
+        std::sort(pairs.begin(), pairs.end());
+        pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+
+        // The double loop on these pairs alone. A line that moves further from its first
+        // form than the sweep allowed for may meet lines it was not paired with: then again
+        // from the start with that distance allowed.
+        double moved = 0.0;
+        for (const auto& [a, b] : pairs) {
+            InsertPolylineCross(*lines[a], *lines[b]);
+            if (!wild[a])
+                moved = std::max(moved, LineDeviation(*lines[a], before[a]));
+        }
+        if (!(moved > allowed))
+            return;
+        for (size_t l = 0; l < n; ++l)
+            *lines[l] = before[l];
+        allowed = 2.0 * moved;
+    }
+}
