@@ -11,10 +11,11 @@
 
 namespace {
 
-// A segment steeper than this makes its line one that is tried against every other line.
+// A segment steeper than this, or vertical, makes its line one that is tried against every
+// other line.
 constexpr double kSteep = 1e6;
 
-// Runs of a line between its vertical segments: strictly increasing x, so a height at each x.
+// A line of strictly increasing x under the sweep: a height at each x of its range.
 struct Piece {
     size_t line;
     const CPntStr* p;
@@ -326,9 +327,9 @@ void InsertCrossesOfLines(const std::vector<std::vector<CPntStr>*>& lines)
         bool ok = Plain(line);
         for (size_t i = 0; ok && i + 1 < line.size(); ++i) {
             const double dx = line[i + 1].x - line[i].x, dy = std::fabs(line[i + 1].y - line[i].y);
-            if (dx > 0.0 && dy > kSteep * dx)
+            if (!(dx > 0.0) || dy > kSteep * dx)
                 ok = false;
-            else if (dx > 0.0)
+            else
                 maxSlope = std::max(maxSlope, dy / dx);
         }
         if (!ok) {
@@ -342,16 +343,8 @@ void InsertCrossesOfLines(const std::vector<std::vector<CPntStr>*>& lines)
     }
     for (size_t l = 0; l < n; ++l) {
         const std::vector<CPntStr>& line = before[l];
-        if (line.size() < 2 || wild[l])
-            continue;
-        size_t s = 0;
-        for (size_t i = 0; i + 1 <= line.size(); ++i) {
-            if (i + 1 == line.size() || line[i + 1].x == line[i].x) {
-                if (i > s)
-                    pieces.push_back({l, line.data() + s, i - s + 1});
-                s = i + 1;
-            }
-        }
+        if (line.size() >= 2 && !wild[l])
+            pieces.push_back({l, line.data(), line.size()});
     }
     // What rounding can move a crossing by, in y, on lines of this size and steepness.
     const double rounding = std::ldexp(maxSlope * maxX + maxY + 1.0, -40);

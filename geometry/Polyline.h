@@ -68,7 +68,7 @@ void InsertPolylineCross(std::vector<CPntStr>& a, const std::vector<CPntStr>& b)
 // one: InsertPolylineCross(A, B), with B as it stands by then. The lines come out as from that
 // double loop, but only the pairs that can cross are tried, found by a sweep over x: the work
 // follows the points and the crossings, not the product of the lines. Lines that are not finite,
-// sorted and without repeated points, or that have a near-vertical segment, are tried with
+// sorted and without repeated points, or that have a vertical or near-vertical segment, are tried with
 // every other line.
 void InsertCrossesOfLines(const std::vector<std::vector<CPntStr>*>& lines);
 
