@@ -63,11 +63,12 @@ BENCHMARK(BM_CheckData)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-enum class Layers { Stacked, Slanted, Staggered };
+enum class Layers { Stacked, Slanted, Staggered, Wet };
 
 // `n` two-point layers under a level ground line: stacked across the whole range (the lines
 // of a thick sequence), slanted and parallel (every x-range and y-range overlaps, no line
-// meets another), or short and staggered, each crossing a few of its neighbours.
+// meets another), short and staggered, each crossing a few of its neighbours, or stacked
+// under a long ground line and crossed by the water line.
 void BuildManyLayers(CMySlide& s, int n, Layers shape)
 {
     examples::BuildHomogeneousSlope(s);
@@ -75,11 +76,21 @@ void BuildManyLayers(CMySlide& s, int n, Layers shape)
     s.m_WaterData.PntList1.clear();
     const double width = 200.0;
     s.m_GroundData.PntList1 = {{0.0, 1000.0}, {width, 1000.0}};
+    if (shape == Layers::Wet) {
+        // A ground line of 5000 points, and a water line that crosses every layer.
+        s.m_GroundData.PntList1.clear();
+        for (int i = 0; i < 5000; ++i) {
+            const double x = width * i / 4999.0;
+            s.m_GroundData.PntList1.emplace_back(x, 1000.0 + std::sin(x));
+        }
+        s.m_WaterData.PntList1 = {{0.0, 995.0}, {width, 100.0}};
+    }
     for (int k = 0; k < n; ++k) {
         CSoilInfo soil = examples::MakeSoil(k, "层", 19.0, 15.0, 18.0, 20.0, 12.0, 16.0, 0x808080, {});
         const double t = static_cast<double>(k) / n;
         switch (shape) {
         case Layers::Stacked:
+        case Layers::Wet:
             soil.PntList1 = {{0.0, 990.0 - 0.04 * k}, {width, 985.0 - 0.04 * k}};
             break;
         case Layers::Slanted: soil.PntList1 = {{0.0, 10.0 + 0.04 * k}, {width, 190.0 + 0.04 * k}}; break;
@@ -124,6 +135,11 @@ BENCHMARK_CAPTURE(BM_CheckManyLayers, slanted, Layers::Slanted)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK_CAPTURE(BM_CheckManyLayers, staggered, Layers::Staggered)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_CheckManyLayers, wet, Layers::Wet)
     ->Arg(2000)
     ->Arg(20000)
     ->Unit(benchmark::kMillisecond)

@@ -346,38 +346,59 @@ void InsertCrossesOfLines(const std::vector<std::vector<CPntStr>*>& lines)
         if (line.size() >= 2 && !wild[l])
             pieces.push_back({l, line.data(), line.size()});
     }
+    std::vector<size_t> wildLines;
+    for (size_t l = 0; l < n; ++l)
+        if (wild[l])
+            wildLines.push_back(l);
     // What rounding can move a crossing by, in y, on lines of this size and steepness.
     const double rounding = std::ldexp(maxSlope * maxX + maxY + 1.0, -40);
     double allowed = rounding;
-    while (true) {
+    for (int round = 0;; ++round) {
+        // After a few rounds every pair is tried: the plain double loop.
+        const bool all = round == 3;
         std::vector<std::pair<size_t, size_t>> pairs;
-        for (Piece& p : pieces)
-            p = Piece{p.line, p.p, p.n};
-        CNearSweep(pieces, 4.0 * allowed).Run(pairs);
-        for (size_t w = 0; w < n; ++w) {
-            if (!wild[w])
-                continue;
-            for (size_t l = 0; l < n; ++l)
-                if (l != w)
-                    pairs.emplace_back(std::min(w, l), std::max(w, l));
+        if (!all) {
+            for (Piece& p : pieces)
+                p = Piece{p.line, p.p, p.n};
+            CNearSweep(pieces, 4.0 * allowed).Run(pairs);
+            // Both orders of each pair, by the line that takes the crossings, then the other.
+            const size_t found = pairs.size();
+            for (size_t k = 0; k < found; ++k)
+                pairs.emplace_back(pairs[k].second, pairs[k].first);
+            std::sort(pairs.begin(), pairs.end());
+            pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
         }
-        // Both orders of each pair, by the line that takes the crossings, then the other.
-        const size_t found = pairs.size();
-        for (size_t k = 0; k < found; ++k)
-            pairs.emplace_back(pairs[k].second, pairs[k].first);
-        std::sort(pairs.begin(), pairs.end());
-        pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
 
-        // The double loop on these pairs alone. A line that moves further from its first
-        // form than the sweep allowed for may meet lines it was not paired with: then again
-        // from the start with that distance allowed.
+        // The double loop on these pairs and those of the lines tried with every line. A line
+        // that moves further from its first form than the sweep allowed for may meet lines it
+        // was not paired with: then again from the start with that distance allowed.
         double moved = 0.0;
-        for (const auto& [a, b] : pairs) {
-            InsertPolylineCross(*lines[a], *lines[b]);
-            if (!wild[a])
-                moved = std::max(moved, LineDeviation(*lines[a], before[a]));
+        size_t next = 0;
+        std::vector<size_t> others;
+        for (size_t a = 0; a < n; ++a) {
+            others.clear();
+            for (; next < pairs.size() && pairs[next].first == a; ++next)
+                others.push_back(pairs[next].second);
+            if (all || wild[a]) {
+                others.resize(n);
+                for (size_t b = 0; b < n; ++b)
+                    others[b] = b;
+            } else if (!wildLines.empty()) {
+                const size_t mid = others.size();
+                others.insert(others.end(), wildLines.begin(), wildLines.end());
+                std::inplace_merge(others.begin(), others.begin() + static_cast<long>(mid),
+                                   others.end());
+                others.erase(std::unique(others.begin(), others.end()), others.end());
+            }
+            for (size_t b : others) {
+                if (b == a)
+                    continue;
+                InsertPolylineCross(*lines[a], *lines[b]);
+                if (!wild[a] && !all)
+                    moved = std::max(moved, LineDeviation(*lines[a], before[a]));
+            }
         }
-        if (!(moved > allowed))
+        if (all || !(moved > allowed))
             return;
         for (size_t l = 0; l < n; ++l)
             *lines[l] = before[l];

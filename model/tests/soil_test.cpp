@@ -408,9 +408,9 @@ TEST(Soil, TrimWorkAsEveryPair)
                          Mix::NearlyParallel, Mix::Wild, Mix::Long};
     int crossed = 0;
     for (Mix mix : mixes) {
-        for (int trial = 0; trial < 150; ++trial) {
+        for (int trial = 0; trial < 100; ++trial) {
             std::vector<CPntStr> ground{{-1.0, 8.0 + 3.0 * u(rng)}};
-            for (double x = 2.0; x < 21.0; x += 1.0 + 4.0 * u(rng))
+            for (double x = 2.0; x < 21.0; x += 0.2 + 4.0 * u(rng) * u(rng))
                 ground.emplace_back(x, 7.0 + 4.0 * u(rng));
             const CSoilData start = RandomLayers(rng, mix);
             CSoilData fast = start, plain = start, byGround = start;
