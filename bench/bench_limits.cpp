@@ -90,9 +90,7 @@ void BuildManyLayers(CMySlide& s, int n, Layers shape)
         const double t = static_cast<double>(k) / n;
         switch (shape) {
         case Layers::Stacked:
-        case Layers::Wet:
-            soil.PntList1 = {{0.0, 990.0 - 0.04 * k}, {width, 985.0 - 0.04 * k}};
-            break;
+        case Layers::Wet: soil.PntList1 = {{0.0, 990.0 - 0.04 * k}, {width, 985.0 - 0.04 * k}}; break;
         case Layers::Slanted: soil.PntList1 = {{0.0, 10.0 + 0.04 * k}, {width, 190.0 + 0.04 * k}}; break;
         case Layers::Staggered: {
             // Falling and rising in turn, so that each crosses the few below it that it overlaps.
