@@ -63,12 +63,12 @@ BENCHMARK(BM_CheckData)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-enum class Layers { Stacked, Slanted, Staggered, Wet };
+enum class Layers { Stacked, Slanted, Staggered, Wet, Coincident };
 
 // `n` two-point layers under a level ground line: stacked across the whole range (the lines
 // of a thick sequence), slanted and parallel (every x-range and y-range overlaps, no line
 // meets another), short and staggered, each crossing a few of its neighbours, or stacked
-// under a long ground line and crossed by the water line.
+// under a long ground line and crossed by the water line; or all on one line.
 void BuildManyLayers(CMySlide& s, int n, Layers shape)
 {
     examples::BuildHomogeneousSlope(s);
@@ -89,6 +89,9 @@ void BuildManyLayers(CMySlide& s, int n, Layers shape)
         CSoilInfo soil = examples::MakeSoil(k, "层", 19.0, 15.0, 18.0, 20.0, 12.0, 16.0, 0x808080, {});
         const double t = static_cast<double>(k) / n;
         switch (shape) {
+        case Layers::Coincident:
+            soil.PntList1 = {{0.0, 500.0}, {width * 0.5, 400.0}, {width, 300.0}};
+            break;
         case Layers::Stacked:
         case Layers::Wet: soil.PntList1 = {{0.0, 990.0 - 0.04 * k}, {width, 985.0 - 0.04 * k}}; break;
         case Layers::Slanted: soil.PntList1 = {{0.0, 10.0 + 0.04 * k}, {width, 190.0 + 0.04 * k}}; break;
@@ -135,6 +138,12 @@ BENCHMARK_CAPTURE(BM_CheckManyLayers, slanted, Layers::Slanted)
 BENCHMARK_CAPTURE(BM_CheckManyLayers, staggered, Layers::Staggered)
     ->Arg(2000)
     ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+// One line for every layer: every pair meets at every vertex, so every pair is crossed.
+BENCHMARK_CAPTURE(BM_CheckManyLayers, coincident, Layers::Coincident)
+    ->Arg(500)
+    ->Arg(2000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK_CAPTURE(BM_CheckManyLayers, wet, Layers::Wet)

@@ -48,7 +48,8 @@ class CNearSweep
 public:
     CNearSweep(std::vector<Piece>& pieces, double near) : m_pieces(pieces), m_near(near) {}
 
-    void Run(std::vector<std::pair<size_t, size_t>>& pairs)
+    // False when the pairs would pass the limit: then every pair is to be tried.
+    bool Run(std::vector<std::uint64_t>& pairs)
     {
         struct Vertex {
             double x;
@@ -62,7 +63,7 @@ public:
                   [](const Vertex& a, const Vertex& b) { return a.x < b.x; });
         std::vector<size_t> batch;
         size_t v = 0;
-        while (v < vertices.size() || !m_swaps.empty()) {
+        while ((v < vertices.size() || !m_swaps.empty()) && !m_over) {
             const double xv = v < vertices.size() ? vertices[v].x : HUGE_VAL;
             if (!m_swaps.empty() && m_swaps.top().x < xv) {
                 const Swap s = m_swaps.top();
@@ -99,11 +100,16 @@ public:
             }
             v = end;
         }
+        Compact();
         pairs = std::move(m_pairs);
+        return !m_over;
     }
 
 private:
     static constexpr size_t kNone = std::numeric_limits<size_t>::max();
+    // Pairs kept before they are sorted and joined, and the most pairs kept.
+    static constexpr size_t kRecords = size_t{1} << 23;
+    static constexpr size_t kPairs = size_t{1} << 22;
 
     struct Swap {
         double x;
@@ -174,8 +180,18 @@ private:
     void Record(size_t a, size_t b)
     {
         const size_t la = m_pieces[a].line, lb = m_pieces[b].line;
-        if (la != lb)
-            m_pairs.emplace_back(std::min(la, lb), std::max(la, lb));
+        if (la == lb || m_over)
+            return;
+        m_pairs.push_back(static_cast<std::uint64_t>(std::min(la, lb)) << 32 | std::max(la, lb));
+        if (m_pairs.size() >= kRecords)
+            Compact();
+    }
+
+    void Compact()
+    {
+        std::sort(m_pairs.begin(), m_pairs.end());
+        m_pairs.erase(std::unique(m_pairs.begin(), m_pairs.end()), m_pairs.end());
+        m_over = m_over || m_pairs.size() > kPairs;
     }
 
     // Every piece within the distance of piece k at the sweep's x, in both directions.
@@ -251,7 +267,8 @@ private:
     Order m_order{Below{this}};
     std::vector<Order::iterator> m_its;  // by slot
     std::priority_queue<Swap, std::vector<Swap>, Later> m_swaps;
-    std::vector<std::pair<size_t, size_t>> m_pairs;
+    std::vector<std::uint64_t> m_pairs;  // lower line in the high half
+    bool m_over = false;
 };
 
 // How far, in y, the point lies from the line over the line's segments that hold its x
@@ -296,17 +313,22 @@ double LineDeviation(const std::vector<CPntStr>& now, const std::vector<CPntStr>
     return d;
 }
 
-// Finite, sorted by x and without repeated points: a line that the crossings of another line
-// leave as it is when there are none.
-bool Plain(const std::vector<CPntStr>& line)
+bool FiniteSorted(const std::vector<CPntStr>& line)
 {
     for (const CPntStr& p : line)
         if (!std::isfinite(p.x) || !std::isfinite(p.y))
             return false;
+    return IsSortedByX(line);
+}
+
+// Finite, sorted by x and without repeated points: a line that the crossings of another line
+// leave as it is when there are none.
+bool Plain(const std::vector<CPntStr>& line)
+{
     for (size_t i = 0; i + 1 < line.size(); ++i)
         if (IsSamePnt(line[i], line[i + 1]))
             return false;
-    return IsSortedByX(line);
+    return FiniteSorted(line);
 }
 
 }  // namespace
@@ -354,19 +376,21 @@ void InsertCrossesOfLines(const std::vector<std::vector<CPntStr>*>& lines)
     const double rounding = std::ldexp(maxSlope * maxX + maxY + 1.0, -40);
     double allowed = rounding;
     for (int round = 0;; ++round) {
-        // After a few rounds every pair is tried: the plain double loop.
-        const bool all = round == 3;
-        std::vector<std::pair<size_t, size_t>> pairs;
+        // After a few rounds, or when the pairs found would be too many to keep, every pair is
+        // tried: the plain double loop.
+        bool all = round == 3 || n >= (size_t{1} << 32);
+        std::vector<std::uint64_t> pairs;
         if (!all) {
             for (Piece& p : pieces)
                 p = Piece{p.line, p.p, p.n};
-            CNearSweep(pieces, 4.0 * allowed).Run(pairs);
+            all = !CNearSweep(pieces, 4.0 * allowed).Run(pairs);
             // Both orders of each pair, by the line that takes the crossings, then the other.
             const size_t found = pairs.size();
             for (size_t k = 0; k < found; ++k)
-                pairs.emplace_back(pairs[k].second, pairs[k].first);
+                pairs.push_back(pairs[k] << 32 | pairs[k] >> 32);
             std::sort(pairs.begin(), pairs.end());
-            pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+            if (all)
+                pairs.clear();
         }
 
         // The double loop on these pairs and those of the lines tried with every line. A line
@@ -377,8 +401,8 @@ void InsertCrossesOfLines(const std::vector<std::vector<CPntStr>*>& lines)
         std::vector<size_t> others;
         for (size_t a = 0; a < n; ++a) {
             others.clear();
-            for (; next < pairs.size() && pairs[next].first == a; ++next)
-                others.push_back(pairs[next].second);
+            for (; next < pairs.size() && pairs[next] >> 32 == a; ++next)
+                others.push_back(static_cast<size_t>(pairs[next] & 0xffffffffu));
             if (all || wild[a]) {
                 others.resize(n);
                 for (size_t b = 0; b < n; ++b)
@@ -404,4 +428,196 @@ void InsertCrossesOfLines(const std::vector<std::vector<CPntStr>*>& lines)
             *lines[l] = before[l];
         allowed = 2.0 * moved;
     }
+}
+
+namespace {
+
+// A line sorted by x and without repeated points, kept in chunks so that a change in one
+// place costs the chunk and not the whole line.
+class CChunkedLine
+{
+public:
+    struct Pos {
+        size_t chunk, off;
+    };
+
+    explicit CChunkedLine(const std::vector<CPntStr>& line)
+    {
+        for (size_t i = 0; i < line.size(); i += kChunk)
+            m_chunks.emplace_back(line.begin() + static_cast<long>(i),
+                                  line.begin() + static_cast<long>(std::min(line.size(), i + kChunk)));
+    }
+
+    void Flatten(std::vector<CPntStr>& out) const
+    {
+        out.clear();
+        for (const auto& c : m_chunks)
+            out.insert(out.end(), c.begin(), c.end());
+    }
+
+    // The crossings with a finite sorted line, as InsertPolylineCross adds them; false, with
+    // the line unchanged, where this cannot be done in place.
+    bool Insert(const std::vector<CPntStr>& b)
+    {
+        // The segments that can meet b's, with a few points more for the repeated points
+        // dropped after the crossings.
+        Pos p0 = Before(LowerBound(b.front().x));
+        const Pos p1 = UpperBound(b.back().x);
+        std::vector<CPntStr>& w = m_window;
+        w.clear();
+        Pos p = p0;
+        bool toEnd = false;
+        for (size_t extra = 0;; p = Next(p)) {
+            if (p.chunk == m_chunks.size()) {
+                toEnd = true;
+                break;
+            }
+            w.push_back(m_chunks[p.chunk][p.off]);
+            if (!(p.chunk < p1.chunk || (p.chunk == p1.chunk && p.off < p1.off)) && ++extra > kExtra)
+                break;
+        }
+        std::vector<CPntStr>& c = m_cross;
+        CalPolylineCross(b, w, c);
+        if (c.empty())
+            return true;
+        for (const CPntStr& q : c)
+            if (!std::isfinite(q.x) || !std::isfinite(q.y))
+                return false;
+        SortPntsByX(c);
+        // UniquePnts on the merged line changes nothing before the first crossing, and nothing
+        // after the first point of the line kept after the last crossing.
+        const auto xLess = [](const CPntStr& q, double x) { return q.x < x; };
+        const size_t r0 =
+            static_cast<size_t>(std::lower_bound(w.begin(), w.end(), c.front().x, xLess) - w.begin());
+        std::vector<CPntStr>& out = m_out;
+        out.clear();
+        bool lastIsLine = r0 > 0;  // the last point kept is one of the line's own
+        const CPntStr* last = r0 > 0 ? &w[r0 - 1] : nullptr;
+        auto put = [&](const CPntStr& q, bool own) {
+            if (last && IsSamePnt(*last, q))
+                return;
+            out.push_back(q);
+            last = &out.back();
+            lastIsLine = own;
+        };
+        out.reserve(w.size() + c.size());
+        size_t i = r0, k = 0;
+        while (k < c.size()) {
+            if (i < w.size() && !(c[k].x < w[i].x))
+                put(w[i++], true);
+            else
+                put(c[k++], false);
+        }
+        while (!lastIsLine && i < w.size())
+            put(w[i++], true);
+        if (!lastIsLine && !toEnd)
+            return false;
+        Replace(Advance(p0, r0), Advance(p0, i), out);
+        return true;
+    }
+
+private:
+    static constexpr size_t kChunk = 256;
+    static constexpr size_t kExtra = 8;
+
+    Pos Next(Pos p) const
+    {
+        if (++p.off == m_chunks[p.chunk].size()) {
+            ++p.chunk;
+            p.off = 0;
+        }
+        return p;
+    }
+    Pos Before(Pos p) const
+    {
+        if (p.off > 0)
+            return {p.chunk, p.off - 1};
+        if (p.chunk == 0)
+            return p;
+        return {p.chunk - 1, m_chunks[p.chunk - 1].size() - 1};
+    }
+    Pos Advance(Pos p, size_t k) const
+    {
+        while (k > 0 && p.chunk < m_chunks.size()) {
+            const size_t step = std::min(k, m_chunks[p.chunk].size() - p.off);
+            k -= step;
+            p.off += step;
+            if (p.off == m_chunks[p.chunk].size()) {
+                ++p.chunk;
+                p.off = 0;
+            }
+        }
+        return p;
+    }
+    // The first point with x >= v, or with x > v.
+    template <class Less>
+    Pos Bound(double v, Less less) const
+    {
+        const auto it =
+            std::partition_point(m_chunks.begin(), m_chunks.end(),
+                                 [&](const std::vector<CPntStr>& ch) { return less(ch.back(), v); });
+        if (it == m_chunks.end())
+            return {m_chunks.size(), 0};
+        const auto q =
+            std::partition_point(it->begin(), it->end(), [&](const CPntStr& pt) { return less(pt, v); });
+        return {static_cast<size_t>(it - m_chunks.begin()), static_cast<size_t>(q - it->begin())};
+    }
+    Pos LowerBound(double v) const
+    {
+        return Bound(v, [](const CPntStr& q, double x) { return q.x < x; });
+    }
+    Pos UpperBound(double v) const
+    {
+        Pos p = Bound(v, [](const CPntStr& q, double x) { return !(x < q.x); });
+        // The last point when none lies beyond: B's segments run up to it.
+        if (p.chunk == m_chunks.size())
+            p = Before(p);
+        return p;
+    }
+
+    // The points from a up to b (excluded) become pts.
+    void Replace(Pos a, Pos b, const std::vector<CPntStr>& pts)
+    {
+        std::vector<CPntStr> joined(m_chunks[a.chunk].begin(),
+                                    m_chunks[a.chunk].begin() + static_cast<long>(a.off));
+        joined.insert(joined.end(), pts.begin(), pts.end());
+        size_t endChunk = b.chunk;
+        if (b.chunk < m_chunks.size()) {
+            joined.insert(joined.end(), m_chunks[b.chunk].begin() + static_cast<long>(b.off),
+                          m_chunks[b.chunk].end());
+            ++endChunk;
+        }
+        std::vector<std::vector<CPntStr>> pieces;
+        for (size_t i = 0; i < joined.size(); i += kChunk)
+            pieces.emplace_back(joined.begin() + static_cast<long>(i),
+                                joined.begin() + static_cast<long>(std::min(joined.size(), i + kChunk)));
+        m_chunks.erase(m_chunks.begin() + static_cast<long>(a.chunk),
+                       m_chunks.begin() + static_cast<long>(endChunk));
+        m_chunks.insert(m_chunks.begin() + static_cast<long>(a.chunk),
+                        std::make_move_iterator(pieces.begin()), std::make_move_iterator(pieces.end()));
+    }
+
+    std::vector<std::vector<CPntStr>> m_chunks;  // none empty
+    std::vector<CPntStr> m_window, m_cross, m_out;
+};
+
+}  // namespace
+
+void InsertPolylineCrossAll(std::vector<CPntStr>& a,
+                            const std::vector<const std::vector<CPntStr>*>& lines)
+{
+    size_t k = 0;
+    while (k < lines.size() && a.size() >= 2 && Plain(a)) {
+        CChunkedLine chunks(a);
+        for (; k < lines.size(); ++k) {
+            const std::vector<CPntStr>& b = *lines[k];
+            if (b.size() >= 2 && !(FiniteSorted(b) && chunks.Insert(b)))
+                break;
+        }
+        chunks.Flatten(a);
+        if (k < lines.size())
+            InsertPolylineCross(a, *lines[k++]);
+    }
+    for (; k < lines.size(); ++k)
+        InsertPolylineCross(a, *lines[k]);
 }

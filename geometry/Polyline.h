@@ -72,6 +72,11 @@ void InsertPolylineCross(std::vector<CPntStr>& a, const std::vector<CPntStr>& b)
 // every other line.
 void InsertCrossesOfLines(const std::vector<std::vector<CPntStr>*>& lines);
 
+// For every line B in order: InsertPolylineCross(A, B). The same A; a sorted A without repeated
+// points is changed near each B's x-range only.
+void InsertPolylineCrossAll(std::vector<CPntStr>& a,
+                            const std::vector<const std::vector<CPntStr>*>& lines);
+
 // B with a vertex added under every point of A that lies on or above B.
 void MergePntsAboveLine(const std::vector<CPntStr>& a, const std::vector<CPntStr>& b,
                         std::vector<CPntStr>& out);
