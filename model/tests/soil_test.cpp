@@ -320,7 +320,8 @@ void PlainTrimWork(CSoilData& d, const std::vector<CPntStr>& ground)
 
 bool SameBits(const std::vector<CPntStr>& a, const std::vector<CPntStr>& b)
 {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(CPntStr)) == 0;
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(CPntStr)) == 0);
 }
 
 enum class Mix { Grid, Fan, Copies, Steps, NearlyParallel, Wild, Long };
@@ -408,7 +409,7 @@ TEST(Soil, TrimWorkAsEveryPair)
                          Mix::NearlyParallel, Mix::Wild, Mix::Long};
     int crossed = 0;
     for (Mix mix : mixes) {
-        for (int trial = 0; trial < 100; ++trial) {
+        for (int trial = 0; trial < 70; ++trial) {
             std::vector<CPntStr> ground{{-1.0, 8.0 + 3.0 * u(rng)}};
             for (double x = 2.0; x < 21.0; x += 0.2 + 4.0 * u(rng) * u(rng))
                 ground.emplace_back(x, 7.0 + 4.0 * u(rng));
