@@ -438,9 +438,11 @@ unsigned int CMySlide::BuildPolygons(double x1, double x2, double lowY)
         return 116;
 
     std::vector<CPntStr> bottom{CPntStr(x1, lowY), CPntStr(x2, lowY)};
-    MergePntsAboveLine(ground, bottom, bottom);
+    std::vector<const std::vector<CPntStr>*> above{&ground};
+    above.reserve(soils.size() + 1);
     for (const auto& [key, soil] : soils)
-        MergePntsAboveLine(soil.PntList, bottom, bottom);
+        above.push_back(&soil.PntList);
+    MergePntsAboveAll(bottom, above);
 
     std::vector<CPolygonInfo>& cells = m_PolygonData.PolygonList;
     cells.clear();

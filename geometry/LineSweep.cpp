@@ -459,10 +459,46 @@ public:
     // the line unchanged, where this cannot be done in place.
     bool Insert(const std::vector<CPntStr>& b)
     {
-        // The segments that can meet b's, with a few points more for the repeated points
-        // dropped after the crossings.
-        Pos p0 = Before(LowerBound(b.front().x));
-        const Pos p1 = UpperBound(b.back().x);
+        return Add(
+            b.front().x, b.back().x,
+            [&b](const std::vector<CPntStr>& w, std::vector<CPntStr>& c) { CalPolylineCross(b, w, c); });
+    }
+
+    // The points under a finite sorted line's points, as MergePntsAboveLine adds them.
+    bool MergeAbove(const std::vector<CPntStr>& a)
+    {
+        return Add(a.front().x, a.back().x,
+                   [&a](const std::vector<CPntStr>& w, std::vector<CPntStr>& c) {
+                       c.clear();
+                       const size_t n = w.size();
+                       size_t k = 0;
+                       for (const CPntStr& v : a) {
+                           while (k < n && w[k].x < v.x)
+                               ++k;
+                           if (k == 0 || k == n)
+                               continue;
+                           const CPntStr& p = w[k - 1];
+                           const CPntStr& q = w[k];
+                           if (!(p.x + 0.00001 < v.x && v.x < q.x - 0.00001))
+                               continue;
+                           const double y = p.y + (q.y - p.y) / (q.x - p.x) * (v.x - p.x);
+                           if (v.y > y - 0.0001)
+                               c.emplace_back(v.x, y);
+                       }
+                   });
+    }
+
+private:
+    // The points that make(window, points) finds on the part of the line from lo to hi go
+    // into the line, sorted in after its own points of the same x, and the points that are
+    // then the same as the one kept before them are dropped.
+    template <class Make>
+    bool Add(double lo, double hi, Make make)
+    {
+        // The segments over [lo, hi], with a few points more for the repeated points dropped
+        // after the new ones.
+        Pos p0 = Before(LowerBound(lo));
+        const Pos p1 = UpperBound(hi);
         std::vector<CPntStr>& w = m_window;
         w.clear();
         Pos p = p0;
@@ -477,15 +513,15 @@ public:
                 break;
         }
         std::vector<CPntStr>& c = m_cross;
-        CalPolylineCross(b, w, c);
+        make(w, c);
         if (c.empty())
             return true;
         for (const CPntStr& q : c)
             if (!std::isfinite(q.x) || !std::isfinite(q.y))
                 return false;
         SortPntsByX(c);
-        // UniquePnts on the merged line changes nothing before the first crossing, and nothing
-        // after the first point of the line kept after the last crossing.
+        // UniquePnts on the merged line changes nothing before the first new point, and nothing
+        // after the first point of the line kept after the last new one.
         const auto xLess = [](const CPntStr& q, double x) { return q.x < x; };
         const size_t r0 =
             static_cast<size_t>(std::lower_bound(w.begin(), w.end(), c.front().x, xLess) - w.begin());
@@ -516,7 +552,6 @@ public:
         return true;
     }
 
-private:
     static constexpr size_t kChunk = 256;
     static constexpr size_t kExtra = 8;
 
@@ -603,21 +638,45 @@ private:
 
 }  // namespace
 
-void InsertPolylineCrossAll(std::vector<CPntStr>& a,
-                            const std::vector<const std::vector<CPntStr>*>& lines)
+namespace {
+
+// For every line in order: plain(a, line), or add(chunks, line) on a that is kept in chunks
+// while it is sorted and without repeated points and the lines are finite and sorted.
+template <class Add, class Plain_>
+void EachLineInto(std::vector<CPntStr>& a, const std::vector<const std::vector<CPntStr>*>& lines,
+                  Add add, Plain_ plain)
 {
     size_t k = 0;
     while (k < lines.size() && a.size() >= 2 && Plain(a)) {
         CChunkedLine chunks(a);
         for (; k < lines.size(); ++k) {
             const std::vector<CPntStr>& b = *lines[k];
-            if (b.size() >= 2 && !(FiniteSorted(b) && chunks.Insert(b)))
+            if (b.size() >= 2 && !(FiniteSorted(b) && add(chunks, b)))
                 break;
         }
         chunks.Flatten(a);
         if (k < lines.size())
-            InsertPolylineCross(a, *lines[k++]);
+            plain(a, *lines[k++]);
     }
     for (; k < lines.size(); ++k)
-        InsertPolylineCross(a, *lines[k]);
+        plain(a, *lines[k]);
+}
+
+}  // namespace
+
+void InsertPolylineCrossAll(std::vector<CPntStr>& a,
+                            const std::vector<const std::vector<CPntStr>*>& lines)
+{
+    EachLineInto(
+        a, lines, [](CChunkedLine& c, const std::vector<CPntStr>& b) { return c.Insert(b); },
+        [](std::vector<CPntStr>& line, const std::vector<CPntStr>& b) { InsertPolylineCross(line, b); });
+}
+
+void MergePntsAboveAll(std::vector<CPntStr>& b, const std::vector<const std::vector<CPntStr>*>& lines)
+{
+    EachLineInto(
+        b, lines, [](CChunkedLine& c, const std::vector<CPntStr>& a) { return c.MergeAbove(a); },
+        [](std::vector<CPntStr>& line, const std::vector<CPntStr>& a) {
+            MergePntsAboveLine(a, line, line);
+        });
 }

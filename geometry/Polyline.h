@@ -77,6 +77,10 @@ void InsertCrossesOfLines(const std::vector<std::vector<CPntStr>*>& lines);
 void InsertPolylineCrossAll(std::vector<CPntStr>& a,
                             const std::vector<const std::vector<CPntStr>*>& lines);
 
+// For every line A in order: MergePntsAboveLine(A, B, B). The same B; a sorted B without
+// repeated points is changed near each A's x-range only.
+void MergePntsAboveAll(std::vector<CPntStr>& b, const std::vector<const std::vector<CPntStr>*>& lines);
+
 // B with a vertex added under every point of A that lies on or above B.
 void MergePntsAboveLine(const std::vector<CPntStr>& a, const std::vector<CPntStr>& b,
                         std::vector<CPntStr>& out);

@@ -767,11 +767,12 @@ TEST(SortedLines, CrossingsAndMergesMatchThePlainRules)
     }
 }
 
-// The crossings of one line with many, made in place near each of them, against one
-// InsertPolylineCross after another: the same points, bit for bit. The lines cross it at its
+// The crossings of one line with many, and the merges of many lines into one, made in place
+// near each of them, against one InsertPolylineCross or MergePntsAboveLine after another: the
+// same points, bit for bit. The lines cross it at its
 // vertices or just before them, run along it, overlap or miss it, and some are unsorted or
 // hold a value that is not a number; it is long enough to be kept in several chunks.
-TEST(InsertPolylineCrossAll, AsOneLineAfterAnother)
+TEST(LinesIntoOne, AsOneLineAfterAnother)
 {
     std::mt19937 rng(37);
     std::uniform_real_distribution<double> u(0.0, 1.0);
@@ -792,6 +793,9 @@ TEST(InsertPolylineCrossAll, AsOneLineAfterAnother)
                     b = {a0[i], a0[j]};
                 else
                     b.assign(a0.begin() + static_cast<long>(i), a0.begin() + static_cast<long>(j) + 1);
+                if (k % 10 == 8)
+                    for (CPntStr& q : b)
+                        q = CPntStr(q.x + 0.0003, q.y - 0.00005);  // just under it
             } else if (k % 5 == 2 && k % 10 == 2) {
                 // Across the line just before one of its vertices.
                 const size_t i = 1 + static_cast<size_t>(u(rng) * (a0.size() - 1));
@@ -831,6 +835,20 @@ TEST(InsertPolylineCrossAll, AsOneLineAfterAnother)
         ASSERT_EQ(got.size(), want.size()) << t;
         ASSERT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(CPntStr)), 0) << t;
         grown += want.size() > a0.size() + 20;
+
+        // The same lines merged into it from above, one after another, and into a level line
+        // under them all as the soil blocks' bottom line is.
+        Line level{{-3.0, -9.0}, {span + 3.0, -9.0}};
+        for (Line* b : {&want, &level}) {
+            Line merged = *b;
+            for (const Line* l : lines)
+                MergePntsAboveLine(*l, merged, merged);
+            Line fast = *b;
+            MergePntsAboveAll(fast, lines);
+            ASSERT_EQ(fast.size(), merged.size()) << t;
+            ASSERT_EQ(std::memcmp(fast.data(), merged.data(), fast.size() * sizeof(CPntStr)), 0) << t;
+            grown += merged.size() > b->size() + 20;
+        }
     }
-    EXPECT_GT(grown, 40);
+    EXPECT_GT(grown, 150);
 }
