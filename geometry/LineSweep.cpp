@@ -459,97 +459,165 @@ public:
     // the line unchanged, where this cannot be done in place.
     bool Insert(const std::vector<CPntStr>& b)
     {
-        return Add(
-            b.front().x, b.back().x,
-            [&b](const std::vector<CPntStr>& w, std::vector<CPntStr>& c) { CalPolylineCross(b, w, c); });
+        // The segments that can meet b's.
+        const Pos p1 = UpperBound(b.back().x);
+        std::vector<CPntStr>& w = m_window;
+        w.clear();
+        for (Pos p = Before(LowerBound(b.front().x));; p = Next(p)) {
+            w.push_back(m_chunks[p.chunk][p.off]);
+            if (p.chunk == p1.chunk && p.off == p1.off)
+                break;
+        }
+        CalPolylineCross(b, w, m_new);
+        for (const CPntStr& q : m_new)
+            if (!std::isfinite(q.x) || !std::isfinite(q.y))
+                return false;
+        SortPntsByX(m_new);
+        return MergeIn(m_new);
     }
 
     // The points under a finite sorted line's points, as MergePntsAboveLine adds them.
     bool MergeAbove(const std::vector<CPntStr>& a)
     {
-        return Add(a.front().x, a.back().x,
-                   [&a](const std::vector<CPntStr>& w, std::vector<CPntStr>& c) {
-                       c.clear();
-                       const size_t n = w.size();
-                       size_t k = 0;
-                       for (const CPntStr& v : a) {
-                           while (k < n && w[k].x < v.x)
-                               ++k;
-                           if (k == 0 || k == n)
-                               continue;
-                           const CPntStr& p = w[k - 1];
-                           const CPntStr& q = w[k];
-                           if (!(p.x + 0.00001 < v.x && v.x < q.x - 0.00001))
-                               continue;
-                           const double y = p.y + (q.y - p.y) / (q.x - p.x) * (v.x - p.x);
-                           if (v.y > y - 0.0001)
-                               c.emplace_back(v.x, y);
-                       }
-                   });
+        m_new.clear();
+        for (const CPntStr& v : a) {
+            // The segment whose right end is the first point not left of v.
+            const Pos k = LowerBound(v.x);
+            if ((k.chunk == 0 && k.off == 0) || k.chunk == m_chunks.size())
+                continue;
+            const CPntStr& p = At(Before(k));
+            const CPntStr& q = At(k);
+            if (!(p.x + 0.00001 < v.x && v.x < q.x - 0.00001))
+                continue;
+            const double y = p.y + (q.y - p.y) / (q.x - p.x) * (v.x - p.x);
+            if (v.y > y - 0.0001)
+                m_new.emplace_back(v.x, y);
+        }
+        return MergeIn(m_new);
     }
 
 private:
-    // The points that make(window, points) finds on the part of the line from lo to hi go
-    // into the line, sorted in after its own points of the same x, and the points that are
-    // then the same as the one kept before them are dropped.
-    template <class Make>
-    bool Add(double lo, double hi, Make make)
+    struct Change {
+        Pos a, b;
+        std::vector<CPntStr> pts;
+    };
+
+    const CPntStr& At(Pos p) const { return m_chunks[p.chunk][p.off]; }
+
+    // Points sorted by x go into the line after its own points of the same x, and the points
+    // that are then the same as the one kept before them are dropped, as UniquePnts drops them.
+    // That changes nothing before a new point, and nothing after the first point of the line
+    // kept after it: each group of new points near one another changes only its own stretch.
+    // False, with the line unchanged, when a stretch would run on too far.
+    bool MergeIn(const std::vector<CPntStr>& c)
     {
-        // The segments over [lo, hi], with a few points more for the repeated points dropped
-        // after the new ones.
-        Pos p0 = Before(LowerBound(lo));
-        const Pos p1 = UpperBound(hi);
+        m_changes.clear();
         std::vector<CPntStr>& w = m_window;
-        w.clear();
-        Pos p = p0;
-        bool toEnd = false;
-        for (size_t extra = 0;; p = Next(p)) {
-            if (p.chunk == m_chunks.size()) {
-                toEnd = true;
-                break;
+        size_t g = 0;
+        while (g < c.size()) {
+            const Pos p0 = Before(LowerBound(c[g].x));
+            // The stretch from the point before the group to a few points after it; the group
+            // takes every new point up to the stretch's end.
+            w.clear();
+            size_t h = g, extra = 0;
+            bool toEnd = true;
+            for (Pos p = p0; p.chunk < m_chunks.size(); p = Next(p)) {
+                const CPntStr& q = At(p);
+                w.push_back(q);
+                while (h + 1 < c.size() && !(q.x < c[h + 1].x)) {
+                    ++h;
+                    extra = 0;
+                }
+                if (c[h].x < q.x && ++extra > kExtra) {
+                    toEnd = false;
+                    break;
+                }
             }
-            w.push_back(m_chunks[p.chunk][p.off]);
-            if (!(p.chunk < p1.chunk || (p.chunk == p1.chunk && p.off < p1.off)) && ++extra > kExtra)
-                break;
-        }
-        std::vector<CPntStr>& c = m_cross;
-        make(w, c);
-        if (c.empty())
-            return true;
-        for (const CPntStr& q : c)
-            if (!std::isfinite(q.x) || !std::isfinite(q.y))
-                return false;
-        SortPntsByX(c);
-        // UniquePnts on the merged line changes nothing before the first new point, and nothing
-        // after the first point of the line kept after the last new one.
-        const auto xLess = [](const CPntStr& q, double x) { return q.x < x; };
-        const size_t r0 =
-            static_cast<size_t>(std::lower_bound(w.begin(), w.end(), c.front().x, xLess) - w.begin());
-        std::vector<CPntStr>& out = m_out;
-        out.clear();
-        bool lastIsLine = r0 > 0;  // the last point kept is one of the line's own
-        const CPntStr* last = r0 > 0 ? &w[r0 - 1] : nullptr;
-        auto put = [&](const CPntStr& q, bool own) {
-            if (last && IsSamePnt(*last, q))
-                return;
-            out.push_back(q);
-            last = &out.back();
-            lastIsLine = own;
-        };
-        out.reserve(w.size() + c.size());
-        size_t i = r0, k = 0;
-        while (k < c.size()) {
-            if (i < w.size() && !(c[k].x < w[i].x))
+            const auto xLess = [](const CPntStr& q, double x) { return q.x < x; };
+            const size_t r0 =
+                static_cast<size_t>(std::lower_bound(w.begin(), w.end(), c[g].x, xLess) - w.begin());
+            Change ch;
+            std::vector<CPntStr>& out = ch.pts;
+            out.reserve(w.size() + h + 1 - g);
+            bool lastIsLine = r0 > 0;  // the last point kept is one of the line's own
+            const CPntStr* last = r0 > 0 ? &w[r0 - 1] : nullptr;
+            auto put = [&](const CPntStr& q, bool own) {
+                if (last && IsSamePnt(*last, q))
+                    return;
+                out.push_back(q);
+                last = &out.back();
+                lastIsLine = own;
+            };
+            size_t i = r0, k = g;
+            while (k <= h) {
+                if (i < w.size() && !(c[k].x < w[i].x))
+                    put(w[i++], true);
+                else
+                    put(c[k++], false);
+            }
+            while (!lastIsLine && i < w.size())
                 put(w[i++], true);
-            else
-                put(c[k++], false);
+            if (!lastIsLine && !toEnd)
+                return false;
+            ch.a = Advance(p0, r0);
+            ch.b = Advance(p0, i);
+            m_changes.push_back(std::move(ch));
+            g = h + 1;
         }
-        while (!lastIsLine && i < w.size())
-            put(w[i++], true);
-        if (!lastIsLine && !toEnd)
-            return false;
-        Replace(Advance(p0, r0), Advance(p0, i), out);
+        if (m_changes.empty())
+            return true;
+        // Few changes far apart one by one, from the right so that the places of those to the
+        // left stay as they are; many at once.
+        if (4 * m_changes.size() < m_changes.back().a.chunk - m_changes.front().a.chunk) {
+            for (size_t k = m_changes.size(); k-- > 0;)
+                Replace(m_changes[k].a, m_changes[k].b, m_changes[k].pts);
+        } else {
+            ReplaceAll();
+        }
         return true;
+    }
+
+    // Every change at once: the chunks from the first change to the last are made again.
+    void ReplaceAll()
+    {
+        const size_t first = m_changes.front().a.chunk;
+        const Pos end = m_changes.back().b;
+        const size_t last = std::min(end.chunk, m_chunks.size() - 1);
+        std::vector<std::vector<CPntStr>> rebuilt;
+        std::vector<CPntStr> buf;
+        auto flush = [&](bool all) {
+            size_t i = 0;
+            for (; i < buf.size() && buf.size() - i >= (all ? 1 : 2 * kChunk); i += kChunk)
+                rebuilt.emplace_back(buf.begin() + static_cast<long>(i),
+                                     buf.begin() + static_cast<long>(std::min(buf.size(), i + kChunk)));
+            buf.erase(buf.begin(), buf.begin() + static_cast<long>(std::min(i, buf.size())));
+        };
+        // The line's own points from p up to q (excluded).
+        auto copy = [&](Pos p, Pos q) {
+            while (p.chunk < q.chunk) {
+                const auto& ch = m_chunks[p.chunk];
+                buf.insert(buf.end(), ch.begin() + static_cast<long>(p.off), ch.end());
+                flush(false);
+                p = {p.chunk + 1, 0};
+            }
+            if (p.chunk < m_chunks.size() && p.off < q.off)
+                buf.insert(buf.end(), m_chunks[p.chunk].begin() + static_cast<long>(p.off),
+                           m_chunks[p.chunk].begin() + static_cast<long>(q.off));
+        };
+        Pos cur{first, 0};
+        for (const Change& ch : m_changes) {
+            copy(cur, ch.a);
+            buf.insert(buf.end(), ch.pts.begin(), ch.pts.end());
+            flush(false);
+            cur = ch.b;
+        }
+        copy(cur, Pos{last + 1, 0});
+        flush(true);
+        m_chunks.erase(m_chunks.begin() + static_cast<long>(first),
+                       m_chunks.begin() + static_cast<long>(last) + 1);
+        m_chunks.insert(m_chunks.begin() + static_cast<long>(first),
+                        std::make_move_iterator(rebuilt.begin()),
+                        std::make_move_iterator(rebuilt.end()));
     }
 
     static constexpr size_t kChunk = 256;
@@ -633,7 +701,8 @@ private:
     }
 
     std::vector<std::vector<CPntStr>> m_chunks;  // none empty
-    std::vector<CPntStr> m_window, m_cross, m_out;
+    std::vector<CPntStr> m_window, m_new;
+    std::vector<Change> m_changes;
 };
 
 }  // namespace
