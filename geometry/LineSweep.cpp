@@ -46,7 +46,13 @@ struct Piece {
 class CNearSweep
 {
 public:
-    CNearSweep(std::vector<Piece>& pieces, double near) : m_pieces(pieces), m_near(near) {}
+    // Beyond an eighth of all pairs of the lines, trying every pair costs little more.
+    CNearSweep(std::vector<Piece>& pieces, size_t lines, double near)
+        : m_pieces(pieces), m_near(near),
+          m_maxPairs(std::min(kPairs, std::max<size_t>(4096, lines * (lines - (lines > 0)) / 8))),
+          m_maxRecords(std::min(kRecords, 2 * m_maxPairs))
+    {
+    }
 
     // False when the pairs would pass the limit: then every pair is to be tried.
     bool Run(std::vector<std::uint64_t>& pairs)
@@ -183,7 +189,7 @@ private:
         if (la == lb || m_over)
             return;
         m_pairs.push_back(static_cast<std::uint64_t>(std::min(la, lb)) << 32 | std::max(la, lb));
-        if (m_pairs.size() >= kRecords)
+        if (m_pairs.size() >= m_maxRecords)
             Compact();
     }
 
@@ -191,7 +197,7 @@ private:
     {
         std::sort(m_pairs.begin(), m_pairs.end());
         m_pairs.erase(std::unique(m_pairs.begin(), m_pairs.end()), m_pairs.end());
-        m_over = m_over || m_pairs.size() > kPairs;
+        m_over = m_over || m_pairs.size() > m_maxPairs;
     }
 
     // Every piece within the distance of piece k at the sweep's x, in both directions.
@@ -267,6 +273,7 @@ private:
     Order m_order{Below{this}};
     std::vector<Order::iterator> m_its;  // by slot
     std::priority_queue<Swap, std::vector<Swap>, Later> m_swaps;
+    const size_t m_maxPairs, m_maxRecords;
     std::vector<std::uint64_t> m_pairs;  // lower line in the high half
     bool m_over = false;
 };
@@ -383,7 +390,7 @@ void InsertCrossesOfLines(const std::vector<std::vector<CPntStr>*>& lines)
         if (!all) {
             for (Piece& p : pieces)
                 p = Piece{p.line, p.p, p.n};
-            all = !CNearSweep(pieces, 4.0 * allowed).Run(pairs);
+            all = !CNearSweep(pieces, n, 4.0 * allowed).Run(pairs);
             // Both orders of each pair, by the line that takes the crossings, then the other.
             const size_t found = pairs.size();
             for (size_t k = 0; k < found; ++k)
@@ -446,7 +453,12 @@ public:
         for (size_t i = 0; i < line.size(); i += kChunk)
             m_chunks.emplace_back(line.begin() + static_cast<long>(i),
                                   line.begin() + static_cast<long>(std::min(line.size(), i + kChunk)));
+        for (const auto& ch : m_chunks)
+            m_heights.push_back(HeightsOf(ch));
+        m_size = line.size();
     }
+
+    size_t Size() const { return m_size; }
 
     void Flatten(std::vector<CPntStr>& out) const
     {
@@ -459,16 +471,7 @@ public:
     // the line unchanged, where this cannot be done in place.
     bool Insert(const std::vector<CPntStr>& b)
     {
-        // The segments that can meet b's.
-        const Pos p1 = UpperBound(b.back().x);
-        std::vector<CPntStr>& w = m_window;
-        w.clear();
-        for (Pos p = Before(LowerBound(b.front().x));; p = Next(p)) {
-            w.push_back(m_chunks[p.chunk][p.off]);
-            if (p.chunk == p1.chunk && p.off == p1.off)
-                break;
-        }
-        CalPolylineCross(b, w, m_new);
+        Crossings(b, m_new);
         for (const CPntStr& q : m_new)
             if (!std::isfinite(q.x) || !std::isfinite(q.y))
                 return false;
@@ -501,8 +504,54 @@ private:
         Pos a, b;
         std::vector<CPntStr> pts;
     };
+    struct Heights {
+        double lo, hi;
+    };
+
+    static Heights HeightsOf(const std::vector<CPntStr>& ch)
+    {
+        Heights h{ch.front().y, ch.front().y};
+        for (const CPntStr& p : ch) {
+            h.lo = std::min(h.lo, p.y);
+            h.hi = std::max(h.hi, p.y);
+        }
+        return h;
+    }
 
     const CPntStr& At(Pos p) const { return m_chunks[p.chunk][p.off]; }
+    static bool Less(Pos a, Pos b) { return a.chunk < b.chunk || (a.chunk == b.chunk && a.off < b.off); }
+
+    // CalPolylineCross(b, the line) for a sorted b: the crossings in the same order, each of b's
+    // segments against the line's segments that overlap it in x, less the chunks whose heights
+    // lie wholly apart from it, whose segments the plain form passes over as well.
+    void Crossings(const std::vector<CPntStr>& b, std::vector<CPntStr>& out) const
+    {
+        out.clear();
+        CPntStr c;
+        for (size_t i = 0; i + 1 < b.size(); ++i) {
+            const CPntStr& u = b[i];
+            const CPntStr& v = b[i + 1];
+            const double bottom = std::min(u.y, v.y), top = std::max(u.y, v.y);
+            const Pos end = UpperBound(v.x);
+            for (Pos j = Before(LowerBound(u.x)); Less(j, end);) {
+                const std::vector<CPntStr>& ch = m_chunks[j.chunk];
+                const size_t lastOff = ch.size() - 1;
+                const Heights& h = m_heights[j.chunk];
+                if (j.off < lastOff && (h.lo > top || bottom > h.hi)) {
+                    j.off = j.chunk == end.chunk ? std::max(j.off, end.off) : lastOff;
+                    continue;
+                }
+                const Pos n = Next(j);
+                const CPntStr& p = ch[j.off];
+                const CPntStr& q = At(n);
+                if (!(std::min(p.y, q.y) > top || bottom > std::max(p.y, q.y)) &&
+                    CalSegmentCross(u, v, p, q, c))
+                    out.push_back(c);
+                j = n;
+            }
+        }
+        UniquePnts(out);
+    }
 
     // Points sorted by x go into the line after its own points of the same x, and the points
     // that are then the same as the one kept before them are dropped, as UniquePnts drops them.
@@ -613,11 +662,7 @@ private:
         }
         copy(cur, Pos{last + 1, 0});
         flush(true);
-        m_chunks.erase(m_chunks.begin() + static_cast<long>(first),
-                       m_chunks.begin() + static_cast<long>(last) + 1);
-        m_chunks.insert(m_chunks.begin() + static_cast<long>(first),
-                        std::make_move_iterator(rebuilt.begin()),
-                        std::make_move_iterator(rebuilt.end()));
+        Splice(first, last + 1, rebuilt);
     }
 
     static constexpr size_t kChunk = 256;
@@ -694,13 +739,31 @@ private:
         for (size_t i = 0; i < joined.size(); i += kChunk)
             pieces.emplace_back(joined.begin() + static_cast<long>(i),
                                 joined.begin() + static_cast<long>(std::min(joined.size(), i + kChunk)));
-        m_chunks.erase(m_chunks.begin() + static_cast<long>(a.chunk),
-                       m_chunks.begin() + static_cast<long>(endChunk));
-        m_chunks.insert(m_chunks.begin() + static_cast<long>(a.chunk),
+        Splice(a.chunk, endChunk, pieces);
+    }
+
+    // Chunks from..to (excluded) become the pieces, none empty.
+    void Splice(size_t from, size_t to, std::vector<std::vector<CPntStr>>& pieces)
+    {
+        std::vector<Heights> heights;
+        for (const auto& ch : pieces) {
+            heights.push_back(HeightsOf(ch));
+            m_size += ch.size();
+        }
+        for (size_t k = from; k < to; ++k)
+            m_size -= m_chunks[k].size();
+        m_chunks.erase(m_chunks.begin() + static_cast<long>(from),
+                       m_chunks.begin() + static_cast<long>(to));
+        m_chunks.insert(m_chunks.begin() + static_cast<long>(from),
                         std::make_move_iterator(pieces.begin()), std::make_move_iterator(pieces.end()));
+        m_heights.erase(m_heights.begin() + static_cast<long>(from),
+                        m_heights.begin() + static_cast<long>(to));
+        m_heights.insert(m_heights.begin() + static_cast<long>(from), heights.begin(), heights.end());
     }
 
     std::vector<std::vector<CPntStr>> m_chunks;  // none empty
+    std::vector<Heights> m_heights;              // of each chunk
+    size_t m_size = 0;                           // points
     std::vector<CPntStr> m_window, m_new;
     std::vector<Change> m_changes;
 };
@@ -720,7 +783,8 @@ void EachLineInto(std::vector<CPntStr>& a, const std::vector<const std::vector<C
         CChunkedLine chunks(a);
         for (; k < lines.size(); ++k) {
             const std::vector<CPntStr>& b = *lines[k];
-            if (b.size() >= 2 && !(FiniteSorted(b) && add(chunks, b)))
+            // A line of many points goes the plain way, which is then no dearer than the chunks.
+            if (b.size() >= 2 && !(4 * b.size() < chunks.Size() && FiniteSorted(b) && add(chunks, b)))
                 break;
         }
         chunks.Flatten(a);
