@@ -1,5 +1,5 @@
-// The model check on many long lines, and the latency of a stop: the time from the stop
-// command to the worker's end, over many stops at random moments of a run.
+// The model check on many long lines and on many layers, and the latency of a stop: the time
+// from the stop command to the worker's end, over many stops at random moments of a run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
