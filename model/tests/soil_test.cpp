@@ -324,24 +324,30 @@ bool SameBits(const std::vector<CPntStr>& a, const std::vector<CPntStr>& b)
            (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(CPntStr)) == 0);
 }
 
-enum class Mix { Grid, Fan, Copies, Steps, NearlyParallel, Wild, Long };
+enum class Mix { Grid, Fan, Copies, Steps, NearlyParallel, Wild, Long, Many };
 
 // A random layer set of one kind: lines on a coarse grid (shared vertices, overlaps, crossings
 // at vertices), lines through common points, copies and pieces of one line, lines with
 // vertical and near-vertical segments, nearly parallel lines, lines with values that are not
-// finite, and long lines with many vertices.
+// finite, long lines with many vertices, and many short lines crossing one another.
 CSoilData RandomLayers(std::mt19937& rng, Mix mix)
 {
     std::uniform_real_distribution<double> u(0.0, 1.0);
     std::uniform_int_distribution<int> count(2, 40);
     auto grid = [&](double hi, double step) { return std::floor(u(rng) * hi / step) * step; };
     CSoilData d;
-    const int n = count(rng);
+    const int n = mix == Mix::Many ? 300 : count(rng);
     std::vector<CPntStr> base;
     for (int k = 0; k < n; ++k) {
         std::vector<CPntStr> line;
         const int m = 2 + static_cast<int>(u(rng) * (mix == Mix::Long ? 60 : 5));
         switch (mix) {
+        case Mix::Many: {
+            const double x0 = 20.0 * u(rng);
+            for (int i = 0; i < 3; ++i)
+                line.emplace_back(x0 + 2.0 * u(rng), 8.0 * u(rng));
+            break;
+        }
         case Mix::Grid:
         case Mix::Long:
             for (int i = 0; i < m; ++i)
@@ -406,10 +412,10 @@ TEST(Soil, TrimWorkAsEveryPair)
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> u(0.0, 1.0);
     const Mix mixes[] = {Mix::Grid,           Mix::Fan,  Mix::Copies, Mix::Steps,
-                         Mix::NearlyParallel, Mix::Wild, Mix::Long};
+                         Mix::NearlyParallel, Mix::Wild, Mix::Long,   Mix::Many};
     int crossed = 0;
     for (Mix mix : mixes) {
-        for (int trial = 0; trial < 70; ++trial) {
+        for (int trial = 0; trial < (mix == Mix::Many ? 4 : 70); ++trial) {
             std::vector<CPntStr> ground{{-1.0, 8.0 + 3.0 * u(rng)}};
             for (double x = 2.0; x < 21.0; x += 0.2 + 4.0 * u(rng) * u(rng))
                 ground.emplace_back(x, 7.0 + 4.0 * u(rng));
