@@ -63,7 +63,7 @@ BENCHMARK(BM_CheckData)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-enum class Layers { Stacked, Slanted, Staggered, Wet, Coincident };
+enum class Layers { Stacked, Slanted, Staggered, Wet, Coincident, EndToEnd };
 
 // `n` two-point layers under a level ground line: stacked across the whole range (the lines
 // of a thick sequence), slanted and parallel (every x-range and y-range overlaps, no line
@@ -89,6 +89,11 @@ void BuildManyLayers(CMySlide& s, int n, Layers shape)
         CSoilInfo soil = examples::MakeSoil(k, "层", 19.0, 15.0, 18.0, 20.0, 12.0, 16.0, 0x808080, {});
         const double t = static_cast<double>(k) / n;
         switch (shape) {
+        case Layers::EndToEnd: {
+            const double x = t * width, y = 500.0 + 5.0 * std::sin(t * 50.0);
+            soil.PntList1 = {{x, y}, {x + width / n, y + 0.1}};
+            break;
+        }
         case Layers::Coincident:
             soil.PntList1 = {{0.0, 500.0}, {width * 0.5, 400.0}, {width, 300.0}};
             break;
@@ -136,6 +141,11 @@ BENCHMARK_CAPTURE(BM_CheckManyLayers, slanted, Layers::Slanted)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK_CAPTURE(BM_CheckManyLayers, staggered, Layers::Staggered)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_CheckManyLayers, end_to_end, Layers::EndToEnd)
     ->Arg(2000)
     ->Arg(20000)
     ->Unit(benchmark::kMillisecond)
