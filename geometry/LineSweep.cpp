@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <limits>
 #include <queue>
-#include <set>
 #include <utility>
 
 #include "geometry/Polyline.h"
@@ -22,7 +21,7 @@ struct Piece {
     size_t n;
     size_t seg = 0;  // the segment under the sweep
     bool on = false;
-    size_t slot = 0;  // the piece's place in the order (an index into the slots)
+    size_t slot = 0;  // the piece's place in the order
 
     double YAt(double x) const
     {
@@ -36,6 +35,118 @@ struct Piece {
     }
     double Slope() const { return (p[seg + 1].y - p[seg].y) / (p[seg + 1].x - p[seg].x); }
     double SegEnd() const { return p[seg + 1].x; }
+};
+
+// Slots in an order kept by a tree with random priorities. A new slot goes where the
+// comparisons on its way down put it, and the slots' contents may be swapped, so the order is
+// whatever the insertions and swaps made it; the tree's depth depends on the priorities alone.
+class CSlotOrder
+{
+public:
+    static constexpr size_t kNil = std::numeric_limits<size_t>::max();
+
+    // A new slot holding piece, before every slot on its way down for which before(its piece).
+    template <class Before>
+    size_t Insert(size_t piece, Before before)
+    {
+        const size_t x = m_nodes.size();
+        m_seed ^= m_seed << 13;
+        m_seed ^= m_seed >> 17;
+        m_seed ^= m_seed << 5;
+        m_nodes.push_back({piece, kNil, kNil, kNil, m_seed});
+        size_t up = kNil, cur = m_root;
+        bool left = false;
+        while (cur != kNil) {
+            up = cur;
+            left = before(m_nodes[cur].piece);
+            cur = left ? m_nodes[cur].l : m_nodes[cur].r;
+        }
+        m_nodes[x].up = up;
+        if (up == kNil)
+            m_root = x;
+        else
+            (left ? m_nodes[up].l : m_nodes[up].r) = x;
+        while (m_nodes[x].up != kNil && m_nodes[x].prio > m_nodes[m_nodes[x].up].prio)
+            Rotate(x);
+        return x;
+    }
+
+    void Erase(size_t x)
+    {
+        while (m_nodes[x].l != kNil || m_nodes[x].r != kNil) {
+            const size_t l = m_nodes[x].l, r = m_nodes[x].r;
+            Rotate(l == kNil ? r : r == kNil ? l : m_nodes[l].prio > m_nodes[r].prio ? l : r);
+        }
+        const size_t up = m_nodes[x].up;
+        if (up == kNil)
+            m_root = kNil;
+        else
+            (m_nodes[up].l == x ? m_nodes[up].l : m_nodes[up].r) = kNil;
+        m_nodes[x].up = kNil;
+    }
+
+    size_t Next(size_t x) const
+    {
+        if (m_nodes[x].r != kNil) {
+            x = m_nodes[x].r;
+            while (m_nodes[x].l != kNil)
+                x = m_nodes[x].l;
+            return x;
+        }
+        while (m_nodes[x].up != kNil && m_nodes[m_nodes[x].up].r == x)
+            x = m_nodes[x].up;
+        return m_nodes[x].up;
+    }
+
+    size_t Prev(size_t x) const
+    {
+        if (m_nodes[x].l != kNil) {
+            x = m_nodes[x].l;
+            while (m_nodes[x].r != kNil)
+                x = m_nodes[x].r;
+            return x;
+        }
+        while (m_nodes[x].up != kNil && m_nodes[m_nodes[x].up].l == x)
+            x = m_nodes[x].up;
+        return m_nodes[x].up;
+    }
+
+    size_t& Piece(size_t x) { return m_nodes[x].piece; }
+    size_t Piece(size_t x) const { return m_nodes[x].piece; }
+
+private:
+    struct Node {
+        size_t piece, l, r, up;
+        std::uint32_t prio;
+    };
+
+    // x takes its parent's place, the parent becomes its child.
+    void Rotate(size_t x)
+    {
+        Node& n = m_nodes[x];
+        const size_t p = n.up, g = m_nodes[p].up;
+        if (m_nodes[p].l == x) {
+            m_nodes[p].l = n.r;
+            if (n.r != kNil)
+                m_nodes[n.r].up = p;
+            n.r = p;
+        } else {
+            m_nodes[p].r = n.l;
+            if (n.l != kNil)
+                m_nodes[n.l].up = p;
+            n.l = p;
+        }
+        m_nodes[p].up = x;
+        n.up = g;
+        if (g == kNil)
+            m_root = x;
+        else
+            (m_nodes[g].l == p ? m_nodes[g].l : m_nodes[g].r) = x;
+    }
+
+    std::vector<Node> m_nodes;
+    size_t m_root = kNil;
+    std::uint32_t m_seed = 2463534242u;
 };
 
 // Pairs of lines that come within a distance of each other somewhere, or cross, from a sweep
@@ -124,16 +235,6 @@ private:
     struct Later {
         bool operator()(const Swap& a, const Swap& b) const { return a.x > b.x; }
     };
-    // A slot of the order holds one piece; crossing pieces swap their slots' contents, so the
-    // tree is only searched at insertions, where the order of the slots is that of the heights.
-    struct Slot {
-        mutable size_t piece;
-    };
-    struct Below {
-        const CNearSweep* s;
-        bool operator()(const Slot& a, const Slot& b) const { return s->Lower(a.piece, b.piece); }
-    };
-    using Order = std::multiset<Slot, Below>;
 
     bool Lower(size_t a, size_t b) const
     {
@@ -151,10 +252,8 @@ private:
     void Insert(size_t k)
     {
         Piece& pc = m_pieces[k];
-        const auto it = m_order.insert(Slot{k});
+        pc.slot = m_order.Insert(k, [this, k](size_t other) { return Lower(k, other); });
         pc.on = true;
-        pc.slot = m_its.size();
-        m_its.push_back(it);
         // Neighbours that were adjacent no longer are; their swap is dropped when it comes.
     }
 
@@ -162,7 +261,7 @@ private:
     {
         Piece& pc = m_pieces[k];
         const size_t below = Prev(k), above = Next(k);
-        m_order.erase(m_its[pc.slot]);
+        m_order.Erase(pc.slot);
         pc.on = false;
         if (below != kNone && above != kNone)
             Predict(below, above);
@@ -170,17 +269,14 @@ private:
 
     size_t Prev(size_t k) const
     {
-        auto it = m_its[m_pieces[k].slot];
-        if (it == m_order.begin())
-            return kNone;
-        return (--it)->piece;
+        const size_t s = m_order.Prev(m_pieces[k].slot);
+        return s == CSlotOrder::kNil ? kNone : m_order.Piece(s);
     }
 
     size_t Next(size_t k) const
     {
-        auto it = m_its[m_pieces[k].slot];
-        ++it;
-        return it == m_order.end() ? kNone : it->piece;
+        const size_t s = m_order.Next(m_pieces[k].slot);
+        return s == CSlotOrder::kNil ? kNone : m_order.Piece(s);
     }
 
     void Record(size_t a, size_t b)
@@ -208,20 +304,14 @@ private:
             return;
         const double y = pc.YAt(m_x);
         for (int dir = 0; dir < 2; ++dir) {
-            auto it = m_its[pc.slot];
-            while (true) {
-                if (dir == 0) {
-                    if (it == m_order.begin())
-                        break;
-                    --it;
-                } else {
-                    ++it;
-                    if (it == m_order.end())
-                        break;
-                }
-                if (!(std::fabs(m_pieces[it->piece].YAt(m_x) - y) <= m_near))
+            for (size_t s = pc.slot;;) {
+                s = dir == 0 ? m_order.Prev(s) : m_order.Next(s);
+                if (s == CSlotOrder::kNil)
                     break;
-                Record(k, it->piece);
+                const size_t other = m_order.Piece(s);
+                if (!(std::fabs(m_pieces[other].YAt(m_x) - y) <= m_near))
+                    break;
+                Record(k, other);
             }
         }
     }
@@ -258,7 +348,7 @@ private:
         const size_t below = Prev(s.lower), above = Next(s.upper);
         Piece& pa = m_pieces[s.lower];
         Piece& pb = m_pieces[s.upper];
-        std::swap(m_its[pa.slot]->piece, m_its[pb.slot]->piece);
+        std::swap(m_order.Piece(pa.slot), m_order.Piece(pb.slot));
         std::swap(pa.slot, pb.slot);
         Scan(s.lower);
         Scan(s.upper);
@@ -270,8 +360,7 @@ private:
     std::vector<Piece>& m_pieces;
     const double m_near;
     double m_x = -HUGE_VAL;
-    Order m_order{Below{this}};
-    std::vector<Order::iterator> m_its;  // by slot
+    CSlotOrder m_order;  // the pieces under the sweep, from the lowest up
     std::priority_queue<Swap, std::vector<Swap>, Later> m_swaps;
     const size_t m_maxPairs, m_maxRecords;
     std::vector<std::uint64_t> m_pairs;  // lower line in the high half
