@@ -76,7 +76,8 @@ public:
             lines.push_back({key, soil.color, &soil.PntList, LineHeights(soil.PntList)});
         lines.push_back({0, 0, &ground, LineHeights(ground)});
         ground_ = lines.size() - 1;
-        // A height is found only within 0.0001 of the x-range of a line's vertices.
+        // A height is found only within 0.0001 of the x-range of a line's vertices (the range
+        // kept here is wider).
         m_lo.assign(lines.size(), HUGE_VAL);
         m_hi.assign(lines.size(), -HUGE_VAL);
         for (size_t l = 1; l < ground_; ++l) {
