@@ -69,7 +69,7 @@ void InsertPolylineCross(std::vector<CPntStr>& a, const std::vector<CPntStr>& b)
 // double loop, but only the pairs that can cross are tried, found by a sweep over x: the work
 // follows the points and the crossings, not the product of the lines. Lines that are not
 // finite, sorted and without repeated points, or that have a vertical or near-vertical segment,
-// are tried with every other line; so are all pairs when most of them are near one another.
+// are tried with every other line; so are all pairs when an eighth of them are near.
 void InsertCrossesOfLines(const std::vector<std::vector<CPntStr>*>& lines);
 
 // For every line B in order: InsertPolylineCross(A, B). The same A; a sorted A without repeated
