@@ -1,5 +1,5 @@
-// The model check on many long lines, and the latency of a stop: the time from the stop
-// command to the worker's end, over many stops at random moments of a run.
+// The model check on many long lines and on many layers, and the latency of a stop: the time
+// from the stop command to the worker's end, over many stops at random moments of a run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -60,6 +60,105 @@ BENCHMARK(BM_CheckData)
     ->Args({20, 5000})
     ->Args({50, 5000})
     ->Args({100, 5000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+enum class Layers { Stacked, Slanted, Staggered, Wet, Coincident, EndToEnd };
+
+// `n` two-point layers under a level ground line: stacked across the whole range (the lines
+// of a thick sequence), slanted and parallel (every x-range and y-range overlaps, no line
+// meets another), short and staggered, each crossing a few of its neighbours, or stacked
+// under a long ground line and crossed by the water line; or all on one line.
+void BuildManyLayers(CMySlide& s, int n, Layers shape)
+{
+    examples::BuildHomogeneousSlope(s);
+    s.m_SoilData.SoilMap.clear();
+    s.m_WaterData.PntList1.clear();
+    const double width = 200.0;
+    s.m_GroundData.PntList1 = {{0.0, 1000.0}, {width, 1000.0}};
+    if (shape == Layers::Wet) {
+        // A ground line of 5000 points, and a water line that crosses every layer.
+        s.m_GroundData.PntList1.clear();
+        for (int i = 0; i < 5000; ++i) {
+            const double x = width * i / 4999.0;
+            s.m_GroundData.PntList1.emplace_back(x, 1000.0 + std::sin(x));
+        }
+        s.m_WaterData.PntList1 = {{0.0, 995.0}, {width, 100.0}};
+    }
+    for (int k = 0; k < n; ++k) {
+        CSoilInfo soil = examples::MakeSoil(k, "层", 19.0, 15.0, 18.0, 20.0, 12.0, 16.0, 0x808080, {});
+        const double t = static_cast<double>(k) / n;
+        switch (shape) {
+        case Layers::EndToEnd: {
+            const double x = t * width, y = 500.0 + 5.0 * std::sin(t * 50.0);
+            soil.PntList1 = {{x, y}, {x + width / n, y + 0.1}};
+            break;
+        }
+        case Layers::Coincident:
+            soil.PntList1 = {{0.0, 500.0}, {width * 0.5, 400.0}, {width, 300.0}};
+            break;
+        case Layers::Stacked:
+        case Layers::Wet: soil.PntList1 = {{0.0, 990.0 - 0.04 * k}, {width, 985.0 - 0.04 * k}}; break;
+        case Layers::Slanted: soil.PntList1 = {{0.0, 10.0 + 0.04 * k}, {width, 190.0 + 0.04 * k}}; break;
+        case Layers::Staggered: {
+            // Falling and rising in turn, so that each crosses the few below it that it overlaps.
+            const double x = t * (width - 20.0), y = 500.0 + 0.02 * k, d = k % 2 ? 0.05 : -0.05;
+            soil.PntList1 = {{x, y}, {x + 20.0, y + d}};
+            break;
+        }
+        }
+        s.m_SoilData.SoilMap[k] = std::move(soil);
+    }
+}
+
+// The model check on many two-point layers: the layer trimming must not cross every pair.
+void BM_CheckManyLayers(benchmark::State& state, Layers shape)
+{
+    CMySlide s;
+    BuildManyLayers(s, static_cast<int>(state.range(0)), shape);
+    for (auto _ : state) {
+        const unsigned int code = s.CheckData();
+        if (code != 101) {
+            state.SkipWithError("model check failed");
+            return;
+        }
+    }
+    size_t pnts = 0;
+    for (const auto& [key, soil] : s.m_SoilData.SoilMap)
+        pnts += soil.PntList.size();
+    state.counters["layer_pnts"] = static_cast<double>(pnts);
+    state.counters["cells"] = static_cast<double>(s.m_PolygonData.PolygonList.size());
+}
+BENCHMARK_CAPTURE(BM_CheckManyLayers, stacked, Layers::Stacked)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_CheckManyLayers, slanted, Layers::Slanted)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_CheckManyLayers, staggered, Layers::Staggered)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_CheckManyLayers, end_to_end, Layers::EndToEnd)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+// One line for every layer: every pair meets at every vertex, so every pair is crossed.
+BENCHMARK_CAPTURE(BM_CheckManyLayers, coincident, Layers::Coincident)
+    ->Arg(500)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_CheckManyLayers, wet, Layers::Wet)
+    ->Arg(2000)
+    ->Arg(20000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

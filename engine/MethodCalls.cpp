@@ -46,13 +46,10 @@ int CallCircleMethod(const CMySlide& s, int m, std::vector<CSliceInfo>&& slices,
     }
 }
 
-// Method codes 0 to 3; the implicit form also needs a known calculation purpose.
-bool IsCircleMethod(const CSetting& st, int m)
+// Method codes 0 to 3; the calculation purpose plays no part on a circle.
+bool IsCircleMethod(const CSetting&, int m)
 {
-    if (m == CSetting::METHOD_RK)
-        return st.CalPurpose == CSetting::PURPOSE_FS ||
-               st.CalPurpose == CSetting::PURPOSE_RESIDUAL_FORCE;
-    return m >= CSetting::METHOD_FELLENIUS && m <= CSetting::METHOD_KT;
+    return m >= CSetting::METHOD_FELLENIUS && m <= CSetting::METHOD_RK;
 }
 
 // Library call for the broken line with method m; Fs is written except for the residual force.
@@ -63,6 +60,9 @@ int CallPolylineMethod(const CMySlide& s, int m, std::vector<CSliceInfo>&& slice
     const auto dir = static_cast<std::uint32_t>(st.Direction);
     const auto am = static_cast<std::uint32_t>(st.AnalysisMethod);
     const bool force = st.CalPurpose == CSetting::PURPOSE_RESIDUAL_FORCE;
+    // The implicit form for any other purpose: no call, so neither the rows nor Fs are written.
+    if (m == CSetting::METHOD_RK && !force && st.CalPurpose != CSetting::PURPOSE_FS)
+        return 101;
     int code = 112;
     if (m == CSetting::METHOD_KT)
         code = static_cast<int>(

@@ -76,6 +76,28 @@ public:
             lines.push_back({key, soil.color, &soil.PntList, LineHeights(soil.PntList)});
         lines.push_back({0, 0, &ground, LineHeights(ground)});
         ground_ = lines.size() - 1;
+        // A height is found only within 0.0001 of the x-range of a line's vertices (the range
+        // kept here is wider).
+        m_lo.assign(lines.size(), HUGE_VAL);
+        m_hi.assign(lines.size(), -HUGE_VAL);
+        for (size_t l = 1; l < ground_; ++l) {
+            const std::vector<CPntStr>& pnts = *lines[l].pnts;
+            if (pnts.size() < 2)
+                continue;
+            for (const CPntStr& p : pnts) {
+                if (std::isfinite(p.x)) {
+                    m_lo[l] = std::min(m_lo[l], p.x - 0.001);
+                    m_hi[l] = std::max(m_hi[l], p.x + 0.001);
+                } else if (!std::isnan(p.x)) {
+                    m_lo[l] = -HUGE_VAL;
+                    m_hi[l] = HUGE_VAL;
+                }
+            }
+            if (m_lo[l] <= m_hi[l])
+                m_byLo.push_back(l);
+        }
+        std::sort(m_byLo.begin(), m_byLo.end(),
+                  [this](size_t a, size_t b) { return m_lo[a] < m_lo[b]; });
     }
 
     size_t Ground() const { return ground_; }
@@ -96,10 +118,27 @@ public:
     {
         const double xm = (xa + xb) * 0.5;
         m_levels.clear();
-        for (size_t l = 1; l < ground_; ++l) {
+        // Only the layers whose range holds the middle can have a height there; the levels are
+        // sorted by height and key, so the order they are found in does not matter. The strips
+        // come from left to right; one further left starts the list again.
+        if (!(xm >= m_lastX)) {
+            m_active.clear();
+            m_nextLo = 0;
+        }
+        m_lastX = xm;
+        while (m_nextLo < m_byLo.size() && m_lo[m_byLo[m_nextLo]] <= xm)
+            m_active.push_back(m_byLo[m_nextLo++]);
+        for (size_t k = 0; k < m_active.size();) {
+            const size_t l = m_active[k];
+            if (m_hi[l] < xm) {
+                m_active[k] = m_active.back();
+                m_active.pop_back();
+                continue;
+            }
             double y = 0.0;
             if (lines[l].heights.atMid.YAt(xm, y))
                 m_levels.push_back({y, lines[l].key});
+            ++k;
         }
         SortLayerLevels(m_levels);
         order.clear();
@@ -129,6 +168,11 @@ public:
 private:
     size_t ground_ = 0;
     std::vector<CSoilLevelInfo> m_levels;
+    std::vector<double> m_lo, m_hi;  // where each layer line may have a height
+    std::vector<size_t> m_byLo;      // the layer lines by m_lo
+    std::vector<size_t> m_active;    // those whose range holds the last middle
+    size_t m_nextLo = 0;
+    double m_lastX = -HUGE_VAL;
 };
 
 // The soil blocks with the cells of one band (the same lower and upper line) joined over
@@ -438,9 +482,11 @@ unsigned int CMySlide::BuildPolygons(double x1, double x2, double lowY)
         return 116;
 
     std::vector<CPntStr> bottom{CPntStr(x1, lowY), CPntStr(x2, lowY)};
-    MergePntsAboveLine(ground, bottom, bottom);
+    std::vector<const std::vector<CPntStr>*> above{&ground};
+    above.reserve(soils.size() + 1);
     for (const auto& [key, soil] : soils)
-        MergePntsAboveLine(soil.PntList, bottom, bottom);
+        above.push_back(&soil.PntList);
+    MergePntsAboveAll(bottom, above);
 
     std::vector<CPolygonInfo>& cells = m_PolygonData.PolygonList;
     cells.clear();

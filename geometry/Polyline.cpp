@@ -321,7 +321,21 @@ void CalPolylineCross(const std::vector<CPntStr>& a, const std::vector<CPntStr>&
         const size_t m = b.size();
         size_t from = 1;  // first vertex after B's first not left of the segment
         size_t to = 0;    // first vertex before B's last right of the segment
-        for (size_t i = 0; i + 1 < a.size(); ++i) {
+        // A's segments left of B's first vertex meet none of B's; from there on, the indices
+        // found by search are those the walk would reach.
+        const auto xLess = [](const CPntStr& p, double x) { return p.x < x; };
+        size_t i = static_cast<size_t>(std::lower_bound(a.begin() + 1, a.end(), b.front().x, xLess) -
+                                       a.begin() - 1);
+        if (i + 1 < a.size()) {
+            from =
+                static_cast<size_t>(std::lower_bound(b.begin() + 1, b.end(), a[i].x, xLess) - b.begin());
+            to = std::min(m - 1, static_cast<size_t>(std::upper_bound(b.begin(), b.end(), a[i + 1].x,
+                                                                      [](double x, const CPntStr& p) {
+                                                                          return x < p.x;
+                                                                      }) -
+                                                     b.begin()));
+        }
+        for (; i + 1 < a.size() && !(b.back().x < a[i].x); ++i) {
             const double lo = a[i].x, hi = a[i + 1].x;
             while (from < m && b[from].x < lo)
                 ++from;

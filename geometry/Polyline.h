@@ -64,6 +64,23 @@ void CalPolylineCross(const std::vector<CPntStr>& a, const std::vector<CPntStr>&
 // Adds the crossings with B to A, sorts A by x and removes duplicates.
 void InsertPolylineCross(std::vector<CPntStr>& a, const std::vector<CPntStr>& b);
 
+// For every ordered pair of lines (A, B), A ≠ B, A in order as the outer loop and B as the inner
+// one: InsertPolylineCross(A, B), with B as it stands by then. The lines come out as from that
+// double loop, but only the pairs that can cross are tried, found by a sweep over x: the work
+// follows the points and the crossings, not the product of the lines. Lines that are not
+// finite, sorted and without repeated points, or that have a vertical or near-vertical segment,
+// are tried with every other line; so are all pairs when an eighth of them are near.
+void InsertCrossesOfLines(const std::vector<std::vector<CPntStr>*>& lines);
+
+// For every line B in order: InsertPolylineCross(A, B). The same A; a sorted A without repeated
+// points is changed near each B's x-range only.
+void InsertPolylineCrossAll(std::vector<CPntStr>& a,
+                            const std::vector<const std::vector<CPntStr>*>& lines);
+
+// For every line A in order: MergePntsAboveLine(A, B, B). The same B; a sorted B without
+// repeated points is changed near each A's x-range only.
+void MergePntsAboveAll(std::vector<CPntStr>& b, const std::vector<const std::vector<CPntStr>*>& lines);
+
 // B with a vertex added under every point of A that lies on or above B.
 void MergePntsAboveLine(const std::vector<CPntStr>& a, const std::vector<CPntStr>& b,
                         std::vector<CPntStr>& out);

@@ -51,18 +51,59 @@ void CSoilData::ClipWork(double x1, double x2)
     }
 }
 
+namespace {
+
+bool FiniteSorted(const std::vector<CPntStr>& line)
+{
+    for (const CPntStr& p : line)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            return false;
+    return IsSortedByX(line);
+}
+
+// The part of a sorted ground line that trimming a finite sorted line against it looks at:
+// its vertices within 0.001 of the line's x-range, one more at each end, and at least two.
+// Heights and crossings on it are those on the whole ground line.
+void GroundNear(const std::vector<CPntStr>& ground, const std::vector<CPntStr>& line,
+                std::vector<CPntStr>& out)
+{
+    const double lo = line.front().x - 0.001, hi = line.back().x + 0.001;
+    const auto xLess = [](const CPntStr& p, double x) { return p.x < x; };
+    const auto first = std::lower_bound(ground.begin(), ground.end(), lo, xLess);
+    const auto last = std::upper_bound(ground.begin(), ground.end(), hi,
+                                       [](double x, const CPntStr& p) { return x < p.x; });
+    const size_t n = ground.size();
+    size_t i0 = static_cast<size_t>(first - ground.begin());
+    size_t i1 = std::min(n - 1, static_cast<size_t>(last - ground.begin()));
+    if (i0 > 0)
+        --i0;
+    if (i1 == i0) {
+        if (i1 + 1 < n)
+            ++i1;
+        else
+            --i0;
+    }
+    out.assign(ground.begin() + static_cast<long>(i0), ground.begin() + static_cast<long>(i1) + 1);
+}
+
+}  // namespace
+
 void CSoilData::TrimWork(std::vector<CPntStr> ground)
 {
+    std::vector<std::vector<CPntStr>*> lines;
+    lines.reserve(SoilMap.size());
+    const bool sorted = ground.size() >= 2 && FiniteSorted(ground);
+    std::vector<CPntStr> near;
     for (auto& [key, soil] : SoilMap) {
-        KeepLongestRunBelow(soil.PntList, ground);
-        InsertPolylineCross(soil.PntList, ground);
+        const bool part = sorted && !soil.PntList.empty() && FiniteSorted(soil.PntList);
+        if (part)
+            GroundNear(ground, soil.PntList, near);
+        KeepLongestRunBelow(soil.PntList, part ? near : ground);
+        InsertPolylineCross(soil.PntList, part ? near : ground);
+        lines.push_back(&soil.PntList);
     }
-    for (auto& [keyA, a] : SoilMap) {
-        for (const auto& [keyB, b] : SoilMap) {
-            if (keyA != keyB)
-                InsertPolylineCross(a.PntList, b.PntList);
-        }
-    }
+    // Every line crossed with every other, in key order.
+    InsertCrossesOfLines(lines);
 }
 
 void CSoilData::OffsetWork(double dx, double dy)

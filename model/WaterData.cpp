@@ -33,8 +33,11 @@ void CWaterData::InsertLayerCross(std::map<int, CSoilInfo> soils)
         PntList.clear();
         return;
     }
+    std::vector<const std::vector<CPntStr>*> lines;
+    lines.reserve(soils.size());
     for (const auto& [key, soil] : soils)
-        InsertPolylineCross(PntList, soil.PntList);
+        lines.push_back(&soil.PntList);
+    InsertPolylineCrossAll(PntList, lines);
 }
 
 bool CWaterData::SaveToDb(CSqliteDb& db) const

@@ -124,7 +124,7 @@ TEST_F(GivenCircle, EveryMethodGivesAFactorOnTheSameArc)
 
 TEST_F(GivenCircle, UnknownMethodLeavesTheCandidate)
 {
-    for (auto [method, purpose] : {std::pair{5, 0}, {-1, 0}, {3, 7}}) {
+    for (auto [method, purpose] : {std::pair{5, 0}, {-1, 0}, {4, 7}}) {
         s.m_Setting.CCalMethod = method;
         s.m_Setting.CalPurpose = purpose;
         const CircleRun r = RunGivenCircle(s);
@@ -243,10 +243,59 @@ TEST_F(BrokenLine, ResidualForce)
     ASSERT_EQ(Run(f), 101);
     EXPECT_EQ(f, 1000.0);
     EXPECT_TRUE(std::isfinite(rows.back().dF));
+}
 
-    s.m_Setting.CalPurpose = 4;  // nothing is computed for an unknown purpose
-    f = 1000.0;
-    EXPECT_EQ(Run(f), 112);
+// A purpose other than the factor or the force: the implicit form is not called and the call
+// succeeds with nothing written; the explicit form and the circles compute as for the factor.
+TEST_F(BrokenLine, UnknownPurpose)
+{
+    s.m_Setting.NCalMethod = CSetting::METHOD_KT;
+    double kt0 = 1000.0;
+    ASSERT_EQ(Run(kt0), 101);
+    ASSERT_EQ(s.m_Setting.CalPurpose, CSetting::PURPOSE_FS);
+    s.m_Setting.NCalMethod = CSetting::METHOD_RK;
+    double rk0 = 1000.0;
+    ASSERT_EQ(Run(rk0), 101);
+    const std::vector<CSurfPntInfo> pts = points;
+
+    for (int purpose : {2, 4, -1}) {
+        s.m_Setting.CalPurpose = purpose;
+        s.m_Setting.NCalMethod = CSetting::METHOD_RK;
+        double f = 0.25;
+        EXPECT_EQ(Run(f), 101) << purpose;
+        EXPECT_EQ(f, 0.25) << purpose;
+        EXPECT_TRUE(rows.empty()) << purpose;
+
+        std::vector<CResultListInfo> checkRows;
+        double f2 = 0.5;
+        s.m_Setting.NCalMethodCheck = CSetting::METHOD_RK;
+        EXPECT_EQ(s.CheckPolyline(pts, checkRows, f2), 101) << purpose;
+        EXPECT_EQ(f2, 0.5) << purpose;
+        EXPECT_TRUE(checkRows.empty()) << purpose;
+
+        s.m_Setting.NCalMethod = CSetting::METHOD_KT;
+        f = 1000.0;
+        EXPECT_EQ(Run(f), 101) << purpose;
+        EXPECT_EQ(f, kt0) << purpose;
+        EXPECT_FALSE(rows.empty()) << purpose;
+    }
+}
+
+TEST_F(GivenCircle, UnknownPurposeComputesAsForTheFactor)
+{
+    s.m_Setting.CCalMethod = CSetting::METHOD_RK;
+    const CircleRun plain = RunGivenCircle(s);
+    ASSERT_EQ(plain.code, 101);
+    s.m_Setting.CalPurpose = 7;
+    const CircleRun r = RunGivenCircle(s);
+    EXPECT_EQ(r.code, 101);
+    EXPECT_EQ(r.cand.Fs, plain.cand.Fs);
+    EXPECT_EQ(r.rows.size(), plain.rows.size());
+    std::vector<CResultListInfo> rows;
+    CScanResultInfo check = r.cand;
+    s.m_Setting.CCalMethodCheck = CSetting::METHOD_RK;
+    EXPECT_EQ(s.CheckCircle(r.points, check, rows), 101);
+    EXPECT_EQ(check.Fs, plain.cand.Fs);
 }
 
 TEST_F(BrokenLine, CheckOnTheCalculatedPoints)

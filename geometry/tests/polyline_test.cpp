@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "geometry/Polyline.h"
@@ -764,4 +765,90 @@ TEST(SortedLines, CrossingsAndMergesMatchThePlainRules)
         MergePntsAboveLine(a, b, out);
         ASSERT_TRUE(PntsNear(out, merged, 0)) << t;
     }
+}
+
+// The crossings of one line with many, and the merges of many lines into one, made in place
+// near each of them, against one InsertPolylineCross or MergePntsAboveLine after another: the
+// same points, bit for bit. The lines cross it at its
+// vertices or just before them, run along it, overlap or miss it, and some are unsorted or
+// hold a value that is not a number; it is long enough to be kept in several chunks.
+TEST(LinesIntoOne, AsOneLineAfterAnother)
+{
+    std::mt19937 rng(37);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    int grown = 0;
+    for (int t = 0; t < 60; ++t) {
+        Line a0 = ClusteredLine(rng, 50 + 40 * t);
+        if (t % 7 != 6)
+            UniquePnts(a0);
+        const double span = a0.back().x;
+        std::vector<Line> others;
+        for (int k = 0; k < 40; ++k) {
+            Line b;
+            if (k % 5 == 3) {
+                // A chord between vertices of the line, or a piece of it.
+                const size_t i = static_cast<size_t>(u(rng) * (a0.size() - 1));
+                const size_t j = std::min(a0.size() - 1, i + 1 + static_cast<size_t>(u(rng) * 6));
+                if (k % 2)
+                    b = {a0[i], a0[j]};
+                else
+                    b.assign(a0.begin() + static_cast<long>(i), a0.begin() + static_cast<long>(j) + 1);
+                if (k % 10 == 8)
+                    for (CPntStr& q : b)
+                        q = CPntStr(q.x + 0.0003, q.y - 0.00005);  // just under it
+            } else if (k % 5 == 2 && k % 10 == 2) {
+                // Across the line just before one of its vertices.
+                const size_t i = 1 + static_cast<size_t>(u(rng) * (a0.size() - 1));
+                const CPntStr& p = a0[i - 1];
+                const CPntStr& q = a0[i];
+                if (q.x - p.x < 0.001)
+                    continue;
+                const double s = (q.y - p.y) / (q.x - p.x), x = q.x - 0.00001, y = p.y + s * (x - p.x),
+                             d = 0.5 * (s + 3.0);
+                b = {{x - 0.5, y - d}, {x + 0.000005, y + 0.00001 * d}};
+            } else if (k % 5 == 4) {
+                b = RandomLine(rng, 2 + k % 6, k % 3 != 0);
+                for (CPntStr& p : b) {
+                    p.x = p.x / 100.0 * span;
+                    p.y = p.y / 10.0 - 5.0;
+                }
+            } else {
+                b = ClusteredLine(rng, 2 + k % 25);
+                const double shift = u(rng) * span - 2.0;
+                for (CPntStr& p : b) {
+                    p.x += shift;
+                    p.y = p.y * 1.3 + (k % 3) - 1.0;
+                }
+            }
+            if (k == 17)
+                b[b.size() / 2].y = NAN;
+            others.push_back(b);
+        }
+        std::vector<const Line*> lines;
+        for (const Line& b : others)
+            lines.push_back(&b);
+        Line want = a0;
+        for (const Line* b : lines)
+            InsertPolylineCross(want, *b);
+        Line got = a0;
+        InsertPolylineCrossAll(got, lines);
+        ASSERT_EQ(got.size(), want.size()) << t;
+        ASSERT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(CPntStr)), 0) << t;
+        grown += want.size() > a0.size() + 20;
+
+        // The same lines merged into it from above, one after another, and into a level line
+        // under them all as the soil blocks' bottom line is.
+        Line level{{-3.0, -9.0}, {span + 3.0, -9.0}};
+        for (Line* b : {&want, &level}) {
+            Line merged = *b;
+            for (const Line* l : lines)
+                MergePntsAboveLine(*l, merged, merged);
+            Line fast = *b;
+            MergePntsAboveAll(fast, lines);
+            ASSERT_EQ(fast.size(), merged.size()) << t;
+            ASSERT_EQ(std::memcmp(fast.data(), merged.data(), fast.size() * sizeof(CPntStr)), 0) << t;
+            grown += merged.size() > b->size() + 20;
+        }
+    }
+    EXPECT_GT(grown, 150);
 }

@@ -2,6 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "geometry/Polyline.h"
 #include "model/SoilData.h"
 #include "model/tests/Segments.h"
 #include "model/tests/TestDb.h"
@@ -291,4 +296,141 @@ TEST(Soil, LoadWorkGrowsLinearlyWithTheLayers)
     const long long small = loadSteps(500);
     const long long large = loadSteps(2000);
     EXPECT_LT(large, 6 * small) << small << " " << large;
+}
+
+namespace {
+
+// The layer trimming as a plain double loop over every ordered pair of layers.
+void TrimByGround(CSoilData& d, const std::vector<CPntStr>& ground)
+{
+    for (auto& [key, soil] : d.SoilMap) {
+        KeepLongestRunBelow(soil.PntList, ground);
+        InsertPolylineCross(soil.PntList, ground);
+    }
+}
+
+void PlainTrimWork(CSoilData& d, const std::vector<CPntStr>& ground)
+{
+    TrimByGround(d, ground);
+    for (auto& [keyA, a] : d.SoilMap)
+        for (const auto& [keyB, b] : d.SoilMap)
+            if (keyA != keyB)
+                InsertPolylineCross(a.PntList, b.PntList);
+}
+
+bool SameBits(const std::vector<CPntStr>& a, const std::vector<CPntStr>& b)
+{
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(CPntStr)) == 0);
+}
+
+enum class Mix { Grid, Fan, Copies, Steps, NearlyParallel, Wild, Long, Many };
+
+// A random layer set of one kind: lines on a coarse grid (shared vertices, overlaps, crossings
+// at vertices), lines through common points, copies and pieces of one line, lines with
+// vertical and near-vertical segments, nearly parallel lines, lines with values that are not
+// finite, long lines with many vertices, and many short lines crossing one another.
+CSoilData RandomLayers(std::mt19937& rng, Mix mix)
+{
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::uniform_int_distribution<int> count(2, 40);
+    auto grid = [&](double hi, double step) { return std::floor(u(rng) * hi / step) * step; };
+    CSoilData d;
+    const int n = mix == Mix::Many ? 300 : count(rng);
+    std::vector<CPntStr> base;
+    for (int k = 0; k < n; ++k) {
+        std::vector<CPntStr> line;
+        const int m = 2 + static_cast<int>(u(rng) * (mix == Mix::Long ? 60 : 5));
+        switch (mix) {
+        case Mix::Many: {
+            const double x0 = 20.0 * u(rng);
+            for (int i = 0; i < 3; ++i)
+                line.emplace_back(x0 + 2.0 * u(rng), 8.0 * u(rng));
+            break;
+        }
+        case Mix::Grid:
+        case Mix::Long:
+            for (int i = 0; i < m; ++i)
+                line.emplace_back(grid(20.0, mix == Mix::Long ? 0.1 : 1.0), grid(10.0, 0.5));
+            break;
+        case Mix::Fan: {
+            const CPntStr c(grid(20.0, 2.0), grid(10.0, 2.0));
+            const double k1 = (u(rng) - 0.5) * 4.0, x0 = c.x - 1.0 - 5.0 * u(rng),
+                         x1 = c.x + 1.0 + 5.0 * u(rng);
+            line = {{x0, c.y + k1 * (x0 - c.x)}, c, {x1, c.y + k1 * (x1 - c.x)}};
+            if (u(rng) < 0.5)
+                line.erase(line.begin() + 1);
+            break;
+        }
+        case Mix::Copies:
+            if (base.empty() || u(rng) < 0.2) {
+                base.clear();
+                for (int i = 0; i < 6; ++i)
+                    base.emplace_back(grid(20.0, 1.0), 2.0 + 6.0 * u(rng));
+                SortPntsByX(base);
+                UniquePnts(base);
+            }
+            for (const CPntStr& p : base)
+                if (u(rng) < 0.7)
+                    line.push_back(p);
+            if (u(rng) < 0.3 && !line.empty())
+                line.back().y += 1e-9;
+            break;
+        case Mix::Steps:
+            for (int i = 0; i < m; ++i) {
+                const double x = grid(20.0, 1.0), y = grid(10.0, 0.5);
+                line.emplace_back(x, y);
+                if (u(rng) < 0.4)
+                    line.emplace_back(x + (u(rng) < 0.5 ? 0.0 : 1e-7), y + 1.0 + 3.0 * u(rng));
+            }
+            break;
+        case Mix::NearlyParallel: {
+            const double y0 = 3.0 + 1e-7 * k * u(rng), slope = 0.25 + 1e-12 * (k % 3);
+            const double x0 = grid(5.0, 1.0), x1 = 15.0 + grid(5.0, 1.0);
+            line = {{x0, y0 + slope * x0}, {x1, y0 + slope * x1}};
+            break;
+        }
+        case Mix::Wild:
+            for (int i = 0; i < m; ++i)
+                line.emplace_back(grid(20.0, 1.0), grid(10.0, 0.5));
+            if (u(rng) < 0.3)
+                line[line.size() / 2].y = u(rng) < 0.5 ? HUGE_VAL : NAN;
+            break;
+        }
+        std::stable_sort(line.begin(), line.end(),
+                         [](const CPntStr& a, const CPntStr& b) { return a.x < b.x; });
+        d.SoilMap[3 * k + static_cast<int>(u(rng) * 3)].PntList = line;
+    }
+    return d;
+}
+
+}  // namespace
+
+// The trimming on random layer sets gives, bit for bit, what crossing every pair gives.
+TEST(Soil, TrimWorkAsEveryPair)
+{
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    const Mix mixes[] = {Mix::Grid,           Mix::Fan,  Mix::Copies, Mix::Steps,
+                         Mix::NearlyParallel, Mix::Wild, Mix::Long,   Mix::Many};
+    int crossed = 0;
+    for (Mix mix : mixes) {
+        for (int trial = 0; trial < (mix == Mix::Many ? 4 : 70); ++trial) {
+            std::vector<CPntStr> ground{{-1.0, 8.0 + 3.0 * u(rng)}};
+            for (double x = 2.0; x < 21.0; x += 0.2 + 4.0 * u(rng) * u(rng))
+                ground.emplace_back(x, 7.0 + 4.0 * u(rng));
+            const CSoilData start = RandomLayers(rng, mix);
+            CSoilData fast = start, plain = start, byGround = start;
+            fast.TrimWork(ground);
+            PlainTrimWork(plain, ground);
+            TrimByGround(byGround, ground);
+            for (const auto& [key, soil] : plain.SoilMap) {
+                const auto& got = fast.SoilMap.at(key).PntList;
+                ASSERT_TRUE(SameBits(got, soil.PntList))
+                    << "mix " << static_cast<int>(mix) << " trial " << trial << " layer " << key;
+                crossed += soil.PntList.size() > byGround.SoilMap.at(key).PntList.size();
+            }
+        }
+    }
+    EXPECT_GT(crossed, 1000);  // the sets do cross
 }
