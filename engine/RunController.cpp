@@ -405,8 +405,11 @@ int PolylineCalc(CRunController& view, CMySlide& s)
     std::vector<CResultListInfo> rows;
     std::vector<CSurfPntInfo> points;
     std::vector<CAnchorResultInfo> anchors;
-    const int code = s.CalPolyline(rows, points, anchors, f);
+    int code = s.CalPolyline(rows, points, anchors, f);
     const long long t1 = NowMs();
+    // A purpose the methods do not know makes no call: nothing was calculated, so no result.
+    if (code == 101 && rows.empty())
+        code = 112;
 
     std::string text;
     std::vector<CThreePntInfo> three;
@@ -444,7 +447,9 @@ int PolylineCalc(CRunController& view, CMySlide& s)
     if (code == 101) {
         std::vector<CResultListInfo> checkRows;
         double f2 = 1000.0;
-        const int code2 = s.CheckPolyline(std::move(checkPoints), checkRows, f2);
+        int code2 = s.CheckPolyline(std::move(checkPoints), checkRows, f2);
+        if (code2 == 101 && checkRows.empty())
+            code2 = 112;
         Lock lock(s.m_ResultLock);
         if (code2 == 101 && !force) {
             rd.CheckResult = StrFormat("稳定系数Fs=%.3f", f2);

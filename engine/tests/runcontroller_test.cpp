@@ -476,16 +476,27 @@ TEST_F(RunTest, BrokenLineResidualForce)
 
 // Strengths changed after the check (no check lets them through): a factor that is not positive
 // or not a number is no result, as for a circle.
+// A friction angle beyond its range, or a purpose that the implicit form does not know (no
+// call is made): neither gives a factor, so the run shows none.
 TEST_F(RunTest, BrokenLineWithoutAPositiveFactorFails)
 {
-    for (const double fi : {95.0, 1e300, 90.0}) {
-        SCOPED_TRACE(fi);
+    struct Case {
+        double fi;
+        int purpose;
+    };
+    for (const Case c : {Case{95.0, 0}, Case{1e300, 0}, Case{90.0, 0}, Case{20.0, 7}}) {
+        SCOPED_TRACE(c.fi);
+        SCOPED_TRACE(c.purpose);
         CMySlide m;
         CRecordingNotifier n;
         CRunController run(&m, n);
         examples::BuildBrokenLineSlope(m);
         ASSERT_EQ(examples::CheckModel(m), 101u);
-        m.m_SoilData.SoilMap.at(0).fi = fi;
+        m.m_SoilData.SoilMap.at(0).fi = c.fi;
+        if (c.purpose != 0) {
+            m.m_Setting.CalPurpose = c.purpose;
+            m.m_Setting.NCalMethod = CSetting::METHOD_RK;
+        }
         ASSERT_TRUE(run.OnAnalyseCalc());
         run.WaitForWorker();
         const CResultData& rd = m.m_ResultData;
