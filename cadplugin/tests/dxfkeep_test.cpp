@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -146,7 +147,8 @@ CThreePntInfo Boundary(int slice, double x, double ground, double surface)
 
 TEST(DxfKeep, ADrawingOfAnotherProgramKeepsEverythingWhenTheResultIsImportedAndSaved)
 {
-    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "dxfkeep";
+    const std::filesystem::path dir =
+        std::filesystem::path(::testing::TempDir()) / ("dxfkeep_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string script = (dir / "drawing.py").string();
     std::ofstream(script) << kScript;
