@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cadplugin/DocData.h"
+#include "model/ResultData.h"
 #include "platform/Archive.h"
 
 namespace quillet::test {
@@ -158,6 +159,17 @@ inline void Sync(CDocData& d)
     fill(d.m_PntLoadData.LoadList);
     fill(d.m_DistLoadData.LoadList);
     fill(d.m_AnchorData.AnchorMap);
+}
+
+// A slice boundary of the result drawing: ground, water one below it, and the slip surface.
+inline CThreePntInfo Boundary(int slice, double x, double ground, double surface)
+{
+    CThreePntInfo t;
+    t.SliceNum = slice;
+    t.GroundPnt = CPntStr(x, ground);
+    t.WaterPnt = CPntStr(x, ground - 1);
+    t.SurfacePnt = CPntStr(x, surface);
+    return t;
 }
 
 }  // namespace quillet::test

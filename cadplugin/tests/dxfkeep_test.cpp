@@ -14,6 +14,7 @@
 #include "cadhost/Editor.h"
 #include "cadhost/Host.h"
 #include "cadplugin/ResultImport.h"
+#include "cadplugin/tests/Fixtures.h"
 #include "model/ClipData.h"
 #include "model/MySlide.h"
 #include "platform/Clipboard.h"
@@ -133,16 +134,6 @@ int RunCommand(const std::string& command, std::string& output)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-CThreePntInfo Boundary(int slice, double x, double ground, double surface)
-{
-    CThreePntInfo t;
-    t.SliceNum = slice;
-    t.GroundPnt = CPntStr(x, ground);
-    t.WaterPnt = CPntStr(x, ground - 1);
-    t.SurfacePnt = CPntStr(x, surface);
-    return t;
-}
-
 }  // namespace
 
 TEST(DxfKeep, ADrawingOfAnotherProgramKeepsEverythingWhenTheResultIsImportedAndSaved)
@@ -205,7 +196,8 @@ TEST(DxfKeep, ADrawingOfAnotherProgramKeepsEverythingWhenTheResultIsImportedAndS
         CMySlide slide;
         slide.m_Setting.Direction = 1;
         for (int i = 0; i <= 10; ++i)
-            slide.m_ResultData.ThreePntList.push_back(Boundary(i, 4.0 * i, 30 - i, 20 - 0.1 * i * i));
+            slide.m_ResultData.ThreePntList.push_back(
+                quillet::test::Boundary(i, 4.0 * i, 30 - i, 20 - 0.1 * i * i));
         slide.CopyDrawToClipboard(true, true, true);
         CScriptedPrompts prompts;
         quillet::ImportDrawing(host, clip, prompts);

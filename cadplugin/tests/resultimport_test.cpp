@@ -44,16 +44,6 @@ protected:
     CScriptedPrompts prompts;
 };
 
-CThreePntInfo Boundary(int slice, double x, double ground, double surface)
-{
-    CThreePntInfo t;
-    t.SliceNum = slice;
-    t.GroundPnt = CPntStr(x, ground);
-    t.WaterPnt = CPntStr(x, ground - 1);
-    t.SurfacePnt = CPntStr(x, surface);
-    return t;
-}
-
 }  // namespace
 
 // The program writes the result drawing; the plug-in draws it where the model was picked.
@@ -65,9 +55,10 @@ TEST_F(ResultImport, ProgramPayloadDrawsSlipLineStripsAndNumbersForBothDirection
         slide.m_Setting.Direction = direction;
         slide.m_Convert.Origin = CPntStr(300, 100);
         for (int i = 0; i <= 10; ++i)
-            slide.m_ResultData.ThreePntList.push_back(Boundary(i, 2.0 * i, 30 - i, 20 - 0.1 * i * i));
+            slide.m_ResultData.ThreePntList.push_back(
+                test::Boundary(i, 2.0 * i, 30 - i, 20 - 0.1 * i * i));
         slide.m_ResultData.ThreePntList.push_back(
-            Boundary(10, 20.5, 0, 0));  // repeats slice 10: skipped
+            test::Boundary(10, 20.5, 0, 0));  // repeats slice 10: skipped
         SetAppClipboard(&clip);
         slide.CopyDrawToClipboard(true, true, true);
         Import();

@@ -22,37 +22,13 @@
 #include "platform/Notifier.h"
 #include "platform/Prompts.h"
 #include "platform/Registry.h"
+#include "model/tests/TestDb.h"
 #include "platform/Sqlite.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Every row of every table but the header, as text.
-std::map<std::string, std::vector<std::string>> Dump(const std::string& file)
-{
-    std::map<std::string, std::vector<std::string>> out;
-    CSqliteDb db;
-    EXPECT_TRUE(db.OpenReadOnly(file));
-    std::vector<std::string> tables;
-    {
-        CSqliteStmt names(db, "select name from sqlite_master where type='table' and "
-                              "name<>'Morvast' and name not like 'sqlite_%' order by name;");
-        while (names.StepRow())
-            tables.push_back(names.ColumnText(0));
-    }
-    for (const std::string& t : tables) {
-        CSqliteStmt rows(db, "select * from " + t + " order by id;");
-        auto& list = out[t];
-        while (rows.StepRow()) {
-            std::string line;
-            for (int i = 0; i < rows.ColumnCount(); ++i)
-                line += (rows.ColumnIsNull(i) ? std::string("NULL") : rows.ColumnText(i)) + "|";
-            list.push_back(line);
-        }
-    }
-    return out;
-}
 
 // Table by table, the first row that differs.
 void ExpectSameTables(const std::map<std::string, std::vector<std::string>>& a,
@@ -238,7 +214,7 @@ protected:
         const int state = again.m_Slide.m_nState;
         EXPECT_TRUE(state == doc.m_Slide.m_nState || state == STATE_SKETCH) << state;
         ASSERT_TRUE(again.OnSaveDocument(second));
-        ExpectSameTables(Dump(first), Dump(second));
+        ExpectSameTables(DumpProjectTables(first), DumpProjectTables(second));
         ++saved;
     }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -67,3 +68,29 @@ struct MemDb {
                             " begin select raise(abort,'refused'); end;"));
     }
 };
+
+// Every row of every table of a project file but the header, as text, table by table.
+inline std::map<std::string, std::vector<std::string>> DumpProjectTables(const std::string& file)
+{
+    std::map<std::string, std::vector<std::string>> out;
+    CSqliteDb db;
+    EXPECT_TRUE(db.OpenReadOnly(file));
+    std::vector<std::string> tables;
+    {
+        CSqliteStmt names(db, "select name from sqlite_master where type='table' and "
+                              "name<>'Morvast' and name not like 'sqlite_%' order by name;");
+        while (names.StepRow())
+            tables.push_back(names.ColumnText(0));
+    }
+    for (const std::string& t : tables) {
+        CSqliteStmt rows(db, "select * from " + t + " order by id;");
+        auto& list = out[t];
+        while (rows.StepRow()) {
+            std::string line;
+            for (int i = 0; i < rows.ColumnCount(); ++i)
+                line += (rows.ColumnIsNull(i) ? std::string("NULL") : rows.ColumnText(i)) + "|";
+            list.push_back(line);
+        }
+    }
+    return out;
+}

@@ -30,6 +30,7 @@
 #include "platform/FilePath.h"
 #include "platform/Log.h"
 #include "platform/Prompts.h"
+#include "model/tests/TestDb.h"
 #include "platform/Sqlite.h"
 #include "platform/Text.h"
 
@@ -132,29 +133,6 @@ void FillRichModel(CMySlide& s)
     s.m_Convert.status = STATE_QUERY;
 }
 
-// Every row of every table but the header, as text.
-std::map<std::string, std::vector<std::string>> Dump(const std::string& file)
-{
-    std::map<std::string, std::vector<std::string>> out;
-    CSqliteDb db;
-    EXPECT_TRUE(db.OpenReadOnly(file));
-    CSqliteStmt names(db, "select name from sqlite_master where type='table' and name<>'Morvast' "
-                          "and name not like 'sqlite_%' order by name;");
-    std::vector<std::string> tables;
-    while (names.StepRow())
-        tables.push_back(names.ColumnText(0));
-    for (const std::string& t : tables) {
-        CSqliteStmt rows(db, "select * from " + t + " order by id;");
-        auto& list = out[t];
-        while (rows.StepRow()) {
-            std::string line;
-            for (int i = 0; i < rows.ColumnCount(); ++i)
-                line += (rows.ColumnIsNull(i) ? std::string("NULL") : rows.ColumnText(i)) + "|";
-            list.push_back(line);
-        }
-    }
-    return out;
-}
 
 std::string Bytes(const std::string& file)
 {
@@ -250,9 +228,9 @@ TEST_F(DocTest, SavedProjectReopensWithEverything)
     // Saving the reopened project writes the same tables.
     const std::string second = Path("again.vlt");
     ASSERT_TRUE(b.OnSaveDocument(second));
-    const auto tables = Dump(first);
+    const auto tables = DumpProjectTables(first);
     EXPECT_EQ(tables.size(), 20u);
-    EXPECT_EQ(Dump(second), tables);
+    EXPECT_EQ(DumpProjectTables(second), tables);
 }
 
 // The program writes numbers into its numeric columns: text, a blob or (outside the tables
