@@ -125,7 +125,7 @@ Box BoxOf(const std::vector<T>& line)
     bool undefined = false;
     for (const T& t : line) {
         const CPntStr& p = PntAt(t);
-        undefined |= std::isnan(p.x) | std::isnan(p.y);
+        undefined = undefined || std::isnan(p.x) || std::isnan(p.y);
         b.x0 = std::min(b.x0, p.x);
         b.x1 = std::max(b.x1, p.x);
         b.y0 = std::min(b.y0, p.y);
