@@ -1204,6 +1204,55 @@ TEST_F(ViewTest, TheLeastFsLabelStaysReadableOnADenseMap)
     EXPECT_EQ(covered, 0) << "of " << inked << " label pixels";
 }
 
+// The legend's labels stay readable where the searched centres reach under them: the
+// automatic search of the seismic slope, fitted, puts its crosses all over the legend's column.
+TEST_F(ViewTest, TheLegendStaysReadableOverTheSearchedCentres)
+{
+    Calculated([](CMySlide& s) { examples::BuildSeismicSlope(s); });
+    view->OnCmdMsg(ID_QUERY_STATUS);
+    view->OnCmdMsg(ID_VIEW_ZOOMALL);
+    view->repaint();
+    const QImage shown = view->Surface();
+    const CLegend& legend = slide().m_ResultData.Legend;
+    ASSERT_GT(slide().m_ResultData.ScanResultList.size(), 1u);
+
+    std::vector<std::pair<PixelPnt, std::string>> labels = {
+        {{10, 28}, "边坡稳定系数"}, {{30, 342}, StrFormat("%.3f+", legend.LegendMax)}};
+    for (int k = 0; k < CLegend::kClasses; ++k)
+        labels.push_back({{30, 43 + 25 * k}, StrFormat("%.3f", legend.Bounds[k])});
+    auto dark = [](QRgb c, int limit) {
+        return qRed(c) < limit && qGreen(c) < limit && qBlue(c) < limit;
+    };
+    // The crosses do reach the legend's column, right of its colour boxes.
+    int crosses = 0;
+    for (int y = 20; y < 345; ++y)
+        for (int x = 31; x < 90; ++x) {
+            const QRgb c = shown.pixel(x, y);
+            crosses += qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60;
+        }
+    EXPECT_GT(crosses, 20);
+    // Each label's pixels show as they do when it is drawn alone on white.
+    for (const auto& [at, text] : labels) {
+        QImage alone(shown.size(), QImage::Format_RGB32);
+        alone.fill(Qt::white);
+        {
+            QPainter painter(&alone);
+            CQtDrawContext dc(painter);
+            dc.SetTextAlign(TA_BOTTOM);
+            dc.TextOut(at.x, at.y, text);
+        }
+        int inked = 0, covered = 0;
+        for (int y = 0; y < alone.height(); ++y)
+            for (int x = 31; x < alone.width(); ++x)  // right of the colour boxes
+                if (dark(alone.pixel(x, y), 90)) {
+                    ++inked;
+                    covered += !dark(shown.pixel(x, y), 120);
+                }
+        ASSERT_GT(inked, 5) << text;
+        EXPECT_EQ(covered, 0) << text << ": of " << inked << " label pixels";
+    }
+}
+
 // In the query state the fit takes in what the result map draws: with entry and exit
 // ranges the searched centres lie high above the slope, and each of them, the critical one
 // included, is inside the view after the fit.
