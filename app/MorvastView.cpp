@@ -343,16 +343,14 @@ void CMorvastView::OnPrint(QPainter& painter, QPrinter&)
         lb = shownLb;
         rt = shownRt;
     }
-    print.LBData = lb;
-    print.RTData = rt;
-    FitExtents(print);
-    // The drawing at the top of the page, which is used as far down as the drawing or the
-    // legend (its last label at 342) reaches.
-    constexpr int kLegendBottom = 350;
+    s->FitBesideLegend(print, lb, rt);
+    // Only the page's top part that the drawing needs, or the legend (its last label at 342).
+    const int least = s->DrawsLegend() ? 350 : 0;
     const double needed = std::ceil((rt.y - lb.y) / print.blc) + 40.0;
-    if (std::isfinite(needed))
-        print.ScreenH = std::min(print.ScreenH, std::max(static_cast<int>(needed), kLegendBottom));
-    print.StartY = rt.y + 20.0 * print.blc - print.ScreenH * print.blc;
+    if (std::isfinite(needed) && needed < print.ScreenH) {
+        const int used = std::max(static_cast<int>(needed), least);
+        print.ScreenH = std::min(print.ScreenH, used);
+    }
 
     const std::vector<CHitPntInfo> hits = s->m_ResultData.HitPntList;
     s->m_Convert = print;

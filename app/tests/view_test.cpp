@@ -1205,12 +1205,16 @@ TEST_F(ViewTest, TheLeastFsLabelStaysReadableOnADenseMap)
 }
 
 // The legend's labels stay readable where the searched centres reach under them: the
-// automatic search of the seismic slope, fitted, puts its crosses all over the legend's column.
+// automatic search of the seismic slope, fitted and moved left with the middle button, puts its
+// crosses all over the legend's column.
 TEST_F(ViewTest, TheLegendStaysReadableOverTheSearchedCentres)
 {
     Calculated([](CMySlide& s) { examples::BuildSeismicSlope(s); });
     view->OnCmdMsg(ID_QUERY_STATUS);
     view->OnCmdMsg(ID_VIEW_ZOOMALL);
+    view->OnCmdMsg(ID_VIEW_ZOOMPAN);
+    QTest::mousePress(view.get(), Qt::LeftButton, {}, QPoint(300, 200));
+    QTest::mouseRelease(view.get(), Qt::LeftButton, {}, QPoint(200, 200));
     view->repaint();
     const QImage shown = view->Surface();
     const CLegend& legend = slide().m_ResultData.Legend;
@@ -1251,6 +1255,48 @@ TEST_F(ViewTest, TheLegendStaysReadableOverTheSearchedCentres)
         ASSERT_GT(inked, 5) << text;
         EXPECT_EQ(covered, 0) << text << ": of " << inked << " label pixels";
     }
+}
+
+// After the fit nothing of the drawing lies under the legend: the layered slope's toe, its
+// lines and the searched centres keep clear of the legend's column.
+TEST_F(ViewTest, TheFitOfTheResultMapLeavesTheLegendsColumnFree)
+{
+    Calculated([](CMySlide& s) { examples::BuildLayeredWetSlope(s); });
+    view->OnCmdMsg(ID_QUERY_STATUS);
+    view->OnCmdMsg(ID_VIEW_ZOOMALL);
+    view->repaint();
+    const QImage map = view->Surface();
+    ASSERT_GT(slide().m_ResultData.ScanResultList.size(), 1u);
+    // The legend alone, where it is drawn.
+    QImage legend(map.size(), QImage::Format_RGB32);
+    legend.fill(Qt::white);
+    {
+        QPainter painter(&legend);
+        CQtDrawContext dc(painter);
+        dc.SetTextAlign(TA_BOTTOM);
+        slide().m_ResultData.Legend.Draw(dc);
+    }
+    int right = 0;
+    for (int y = 0; y < legend.height(); ++y)
+        for (int x = 0; x < legend.width(); ++x)
+            if (legend.pixel(x, y) != qRgb(255, 255, 255))
+                right = std::max(right, x);
+    ASSERT_GT(right, 40);
+    int others = 0;
+    for (int y = 0; y < map.height(); ++y)
+        for (int x = 0; x <= right + 2; ++x)
+            others += map.pixel(x, y) != legend.pixel(x, y);
+    EXPECT_EQ(others, 0) << "pixels of the drawing left of x " << right + 2;
+    // The rest of the window is used: the drawing reaches the margin on the right or at the bottom.
+    int drawnRight = 0, drawnBottom = 0;
+    for (int y = 0; y < map.height(); ++y)
+        for (int x = right + 3; x < map.width(); ++x)
+            if (map.pixel(x, y) != qRgb(255, 255, 255)) {
+                drawnRight = std::max(drawnRight, x);
+                drawnBottom = std::max(drawnBottom, y);
+            }
+    EXPECT_TRUE(drawnRight >= map.width() - 22 || drawnBottom >= map.height() - 22)
+        << drawnRight << ", " << drawnBottom;
 }
 
 // In the query state the fit takes in what the result map draws: with entry and exit
@@ -1723,7 +1769,7 @@ TEST_F(ViewTest, APrintedMapIsTheFittedDrawingAtOneScaleFillingThePrintableArea)
             << " x " << h;
 
         // The same picture as a window of the page's width, down to the drawing's end, fitted.
-        const QSize shown(w, std::min(h, bottom + 21));
+        const QSize shown(w, bottom + 24 >= h ? h : bottom + 21);
         view->resize(shown);
         view->OnCmdMsg(ID_VIEW_ZOOMALL);
         view->repaint();
