@@ -784,6 +784,7 @@ void CListCtrlEx::OnEndCellEdit(int row, int column, const std::optional<std::st
     std::optional<std::string> text = typed;
     if (text && text->empty() && m_bEmptyKeepsCell)
         text.reset();
+    m_bLastEditRefused = false;
     if (text && row >= 0 && row < rowCount() && column >= 0 && column < columnCount()) {
         std::string value = *text;
         const std::string filter =
@@ -804,13 +805,19 @@ void CListCtrlEx::OnEndCellEdit(int row, int column, const std::optional<std::st
             if (value.empty()) {
                 v = 0.0;
             } else if (!acceptable(value) || !number(value, v)) {
-                // Refused: keep what the cell held (a value too large for a number counts as refused).
+                // Refused: keep what the cell held (a value too large for a number counts as
+                // refused, and is said to be).
+                m_bLastEditRefused = acceptable(value);
                 if (!number(GetItemText(row, column), v))
                     v = 0.0;
             }
             value = FormatCellValue(v, 3);
         }
         SetItemText(row, column, value);
+    }
+    if (m_bLastEditRefused) {
+        const QString caption = model()->headerData(column, Qt::Horizontal).toString().remove('\n');
+        Prompts().AppMessageBox(FromQ(caption) + "应为有限数值。", MB_OK | MB_ICONWARNING);
     }
     emit endLabelEdit(row, column);
 }

@@ -223,6 +223,8 @@ public:
     bool NextTabCell(bool back, int& row, int& column) const;
     // End of an edit: `text` is the editor's text, nullopt when the edit was cancelled.
     void OnEndCellEdit(int row, int column, const std::optional<std::string>& text);
+    // The last edit ended with a number beyond the doubles, refused with a message.
+    bool LastEditRefused() const { return m_bLastEditRefused; }
     CTitleTip& TitleTip() { return m_TitleTip; }
 
     bool IsStriped() const override { return m_nColorColumn < 1; }
@@ -243,6 +245,7 @@ private:
     friend class CListCellEdit;
     CTitleTip m_TitleTip;
     QPointer<CListCellEdit> m_pEditor;
+    bool m_bLastEditRefused = false;
 
     void EditorGone(CListCellEdit* editor);
     // The row being edited is the row shown selected.

@@ -317,21 +317,46 @@ void CMorvastView::OnPrint(QPainter& painter, QPrinter&)
     CMySlide* s = GetSlide();
     if (!s)
         return;
-    // The whole window's drawing at one scale, as large as the printable area takes it with
-    // its proportions kept: the model, the legend, crosses, arrows, line widths and texts all
-    // keep their sizes against each other as on screen. Drawn through the drawing context,
-    // so that lines stay lines and texts text.
+    // A page of screen pixels: the model, the legend, crosses, arrows, line widths and texts
+    // all at one scale and at the size they have on screen. On it, what the window shows of
+    // the drawing is fitted as "全部" fits it. Drawn through the drawing context, so that lines
+    // stay lines and texts text.
     const QRect page = painter.viewport();
-    const CConvert& c = s->m_Convert;
-    const int w = std::max(c.ScreenW, 1), h = std::max(c.ScreenH, 1);
+    const QPaintDevice* device = painter.device();
     const double k =
-        std::min(static_cast<double>(page.width()) / w, static_cast<double>(page.height()) / h);
-    if (!(k > 0.0) || !std::isfinite(k) || !std::isfinite(c.blc) || c.blc <= 0.0)
+        device ? static_cast<double>(device->logicalDpiX()) / std::max(logicalDpiX(), 1) : 0.0;
+    s->UpdateExtents();
+    const CConvert screen = s->m_Convert;
+    if (!(k > 0.0) || !std::isfinite(k) || !std::isfinite(screen.blc) || screen.blc <= 0.0)
         return;
+    CConvert print = screen;
+    print.ScreenW = std::max(static_cast<int>(page.width() / k), 1);
+    print.ScreenH = std::max(static_cast<int>(page.height() / k), 1);
+    CPntStr lb = screen.LBData, rt = screen.RTData;
+    s->WidenByDrawnResults(lb, rt);
+    const CPntStr shownLb(screen.StartX, screen.StartY);
+    const CPntStr shownRt(screen.StartX + screen.ScreenW * screen.blc,
+                          screen.StartY + screen.ScreenH * screen.blc);
+    lb = CPntStr(std::max(lb.x, shownLb.x), std::max(lb.y, shownLb.y));
+    rt = CPntStr(std::min(rt.x, shownRt.x), std::min(rt.y, shownRt.y));
+    if (!(lb.x < rt.x && lb.y < rt.y)) {
+        lb = shownLb;
+        rt = shownRt;
+    }
+    s->FitBesideLegend(print, lb, rt);
+    // Only the page's top part that the drawing needs, or the legend (its last label at 342).
+    const int least = s->DrawsLegend() ? 350 : 0;
+    const double needed = std::ceil((rt.y - lb.y) / print.blc) + 40.0;
+    if (std::isfinite(needed) && needed < print.ScreenH) {
+        const int used = std::max(static_cast<int>(needed), least);
+        print.ScreenH = std::min(print.ScreenH, used);
+    }
+
     const std::vector<CHitPntInfo> hits = s->m_ResultData.HitPntList;
+    s->m_Convert = print;
     painter.save();
     painter.scale(k, k);
-    painter.setClipRect(QRect(0, 0, w, h));
+    painter.setClipRect(QRect(0, 0, print.ScreenW, print.ScreenH));
     QFont f = font();
     f.setPixelSize(std::max(QFontInfo(font()).pixelSize(), 1));
     painter.setFont(f);
@@ -340,7 +365,8 @@ void CMorvastView::OnPrint(QPainter& painter, QPrinter&)
         s->Draw(dc);
     }
     painter.restore();
-    // The hover goes on finding the window's centres.
+    // The window keeps its mapping, and the hover goes on finding the window's centres.
+    s->m_Convert = screen;
     s->m_ResultData.HitPntList = hits;
 }
 

@@ -183,7 +183,9 @@ void CRecordGridDlg::OnEndLabelEditList(int row, int column)
     if (row < 0 || row >= m_ListCtrl->GetItemCount() || column <= 0 ||
         column >= static_cast<int>(m_Columns.size()))
         return;
-    m_bRefused = false;
+    m_bRefused = m_ListCtrl->LastEditRefused();  // the grid has said why
+    if (m_bRefused)
+        m_pRefusalFocus = QApplication::focusWidget();
     const int key = KeyOfRow(row);
     // Every row stands for a record; a row without one is left alone rather than made a record.
     if (HasRecord(key) && m_ListCtrl->IsColumnEditable(column)) {

@@ -137,11 +137,31 @@ void CMySlide::FitDrawing()
 {
     UpdateExtents();
     CConvert fit = m_Convert;
-    WidenByDrawnResults(fit.LBData, fit.RTData);
-    FitExtents(fit);
+    CPntStr lb = fit.LBData, rt = fit.RTData;
+    WidenByDrawnResults(lb, rt);
+    FitBesideLegend(fit, lb, rt);
     m_Convert.blc = fit.blc;
     m_Convert.StartX = fit.StartX;
     m_Convert.StartY = fit.StartY;
+}
+
+bool CMySlide::DrawsLegend() const
+{
+    if (m_nState != STATE_QUERY)
+        return false;
+    std::lock_guard<std::mutex> lock(m_ResultLock);
+    return m_ResultData.CalculateStatus == CALC_FINISHED && m_ResultData.ScanResultList.size() > 1;
+}
+
+void CMySlide::FitBesideLegend(CConvert& c, const CPntStr& lb, const CPntStr& rt) const
+{
+    const int room = DrawsLegend() && c.ScreenW > 2 * CLegend::kRoom ? CLegend::kRoom : 0;
+    c.LBData = lb;
+    c.RTData = rt;
+    c.ScreenW -= room;
+    FitExtents(c);
+    c.ScreenW += room;
+    c.StartX -= room * c.blc;
 }
 
 void CMySlide::Draw(CDrawContext& dc)

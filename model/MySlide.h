@@ -50,6 +50,10 @@ public:
     // The mapping's scale and start fitted to everything drawn (the model extents are
     // updated first and stay the model's own).
     void FitDrawing();
+    // The result map with its legend is what the state draws.
+    bool DrawsLegend() const;
+    // Fits lb to rt into the mapping's window, right of the legend when the state draws one.
+    void FitBesideLegend(CConvert& c, const CPntStr& lb, const CPntStr& rt) const;
     // Draws the model for the current state.
     void Draw(CDrawContext& dc);
 

@@ -91,6 +91,9 @@ int CLegend::GetClass(double Fs) const
 void CLegend::Draw(CDrawContext& dc) const
 {
     Scoped pen(dc, dc.CreatePen(PS_SOLID, 1, kBlack));
+    // Its texts on white, whatever lies under them.
+    const int oldMode = dc.SetBkMode(OPAQUE);
+    const COLORREF oldBk = dc.SetBkColor(RGB(255, 255, 255));
     dc.TextOut(10, 28, "边坡稳定系数");
     for (int k = 0; k < kClasses; ++k) {
         {
@@ -100,6 +103,8 @@ void CLegend::Draw(CDrawContext& dc) const
         dc.TextOut(30, 43 + 25 * k, FormatFixed(Bounds[k], 3));
     }
     dc.TextOut(30, 342, FormatFixed(LegendMax, 3) + "+");
+    dc.SetBkColor(oldBk);
+    dc.SetBkMode(oldMode);
 }
 
 CResultData::CResultData() = default;
@@ -155,10 +160,9 @@ void CResultData::DrawResult(CDrawContext& dc, CConvert convert)
     if (critical)
         dc.SetTextAlign(TA_BOTTOM);
 
-    if (n > 1) {
+    // The classes first, for the crosses' colours; the legend itself goes over the candidates.
+    if (n > 1)
         Legend.Update(FsMin, FsMax);
-        Legend.Draw(dc);
-    }
 
     // One pen per colour class, made when first needed.
     DrawHandle pens[CLegend::kClasses] = {};
@@ -214,6 +218,9 @@ void CResultData::DrawResult(CDrawContext& dc, CConvert convert)
                           CPntStr(p.CircleBox[2], p.CircleBox[3]), p.ArcStartPnt, p.ArcEndPnt);
         }
     }
+
+    if (n > 1)
+        Legend.Draw(dc);
 
     // The critical surface over everything else: slice lines, slip line, radii, its centre
     // and its factor.

@@ -77,6 +77,8 @@ class CLegend
 {
 public:
     static constexpr int kClasses = 12;
+    // What a fit keeps free for it at the window's left, besides the usual margin.
+    static constexpr int kRoom = 80;
 
     CLegend();
     virtual ~CLegend();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTest>
 
 #include <functional>
@@ -118,13 +119,39 @@ TEST_F(GridValuesTest, NumbersBeyondTheDoublesAreRefusedInEveryNumericCell)
             dlg->show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
             const std::vector<std::string> before = Cells(grid);
+            // The user is told, in the column's own words.
+            const std::string message =
+                grid.model()->headerData(col, Qt::Horizontal).toString().remove('\n').toStdString() +
+                "应为有限数值。";
             prompts.Clear();
             TypeInto(grid, grid.GetItemCount() - 1, col, huge);
             EXPECT_EQ(Cells(grid), before);
+            EXPECT_EQ(prompts.Messages(), std::vector<std::string>{message});
+            prompts.Clear();
             TypeInto(grid, grid.GetItemCount() - 1, col, "-" + huge);
             EXPECT_EQ(Cells(grid), before);
+            // A sign where none is taken is a character outside the column's own, kept silently.
+            const bool signed_ =
+                grid.m_astrValidChars[static_cast<std::size_t>(col)].find('-') != std::string::npos;
+            EXPECT_EQ(prompts.Messages(),
+                      signed_ ? std::vector<std::string>{message} : std::vector<std::string>{});
         }
     }
+    // Typed and then OK pressed: a record dialog stays open with the old value.
+    CSoilInfoDlg soil(OneSoil(), false, false);
+    soil.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&soil));
+    CListCtrlEx& soilGrid = *soil.m_ListCtrl;
+    QTest::mouseClick(soilGrid.viewport(), Qt::LeftButton, {},
+                      soilGrid.visualRect(soilGrid.model()->index(0, 3)).center());
+    ASSERT_NE(soilGrid.ActiveEditor(), nullptr);
+    soilGrid.ActiveEditor()->selectAll();
+    QTest::keyClicks(soilGrid.ActiveEditor(), QString::fromStdString(huge));
+    prompts.Clear();
+    QTest::mouseClick(soil.m_pOkButton, Qt::LeftButton);
+    EXPECT_EQ(prompts.Messages(), std::vector<std::string>{"容重(KN/m3)应为有限数值。"});
+    EXPECT_TRUE(soil.isVisible());
+    EXPECT_EQ(soil.m_mapSoil.at(0).r, OneSoil().at(0).r);
     // What the dialogs hand back holds no such value either.
     CPointListDlg ground(CPointListDlg::Kind::Ground, {{0, 5}, {10, 6}});
     ground.show();

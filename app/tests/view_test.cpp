@@ -1204,6 +1204,101 @@ TEST_F(ViewTest, TheLeastFsLabelStaysReadableOnADenseMap)
     EXPECT_EQ(covered, 0) << "of " << inked << " label pixels";
 }
 
+// The legend's labels stay readable where the searched centres reach under them: the
+// automatic search of the seismic slope, fitted and moved left with the middle button, puts its
+// crosses all over the legend's column.
+TEST_F(ViewTest, TheLegendStaysReadableOverTheSearchedCentres)
+{
+    Calculated([](CMySlide& s) { examples::BuildSeismicSlope(s); });
+    view->OnCmdMsg(ID_QUERY_STATUS);
+    view->OnCmdMsg(ID_VIEW_ZOOMALL);
+    view->OnCmdMsg(ID_VIEW_ZOOMPAN);
+    QTest::mousePress(view.get(), Qt::LeftButton, {}, QPoint(300, 200));
+    QTest::mouseRelease(view.get(), Qt::LeftButton, {}, QPoint(200, 200));
+    view->repaint();
+    const QImage shown = view->Surface();
+    const CLegend& legend = slide().m_ResultData.Legend;
+    ASSERT_GT(slide().m_ResultData.ScanResultList.size(), 1u);
+
+    std::vector<std::pair<PixelPnt, std::string>> labels = {
+        {{10, 28}, "边坡稳定系数"}, {{30, 342}, StrFormat("%.3f+", legend.LegendMax)}};
+    for (int k = 0; k < CLegend::kClasses; ++k)
+        labels.push_back({{30, 43 + 25 * k}, StrFormat("%.3f", legend.Bounds[k])});
+    auto dark = [](QRgb c, int limit) {
+        return qRed(c) < limit && qGreen(c) < limit && qBlue(c) < limit;
+    };
+    // The crosses do reach the legend's column, right of its colour boxes.
+    int crosses = 0;
+    for (int y = 20; y < 345; ++y)
+        for (int x = 31; x < 90; ++x) {
+            const QRgb c = shown.pixel(x, y);
+            crosses += qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60;
+        }
+    EXPECT_GT(crosses, 20);
+    // Each label's pixels show as they do when it is drawn alone on white.
+    for (const auto& [at, text] : labels) {
+        QImage alone(shown.size(), QImage::Format_RGB32);
+        alone.fill(Qt::white);
+        {
+            QPainter painter(&alone);
+            CQtDrawContext dc(painter);
+            dc.SetTextAlign(TA_BOTTOM);
+            dc.TextOut(at.x, at.y, text);
+        }
+        int inked = 0, covered = 0;
+        for (int y = 0; y < alone.height(); ++y)
+            for (int x = 31; x < alone.width(); ++x)  // right of the colour boxes
+                if (dark(alone.pixel(x, y), 90)) {
+                    ++inked;
+                    covered += !dark(shown.pixel(x, y), 120);
+                }
+        ASSERT_GT(inked, 5) << text;
+        EXPECT_EQ(covered, 0) << text << ": of " << inked << " label pixels";
+    }
+}
+
+// After the fit nothing of the drawing lies under the legend: the layered slope's toe, its
+// lines and the searched centres keep clear of the legend's column.
+TEST_F(ViewTest, TheFitOfTheResultMapLeavesTheLegendsColumnFree)
+{
+    Calculated([](CMySlide& s) { examples::BuildLayeredWetSlope(s); });
+    view->OnCmdMsg(ID_QUERY_STATUS);
+    view->OnCmdMsg(ID_VIEW_ZOOMALL);
+    view->repaint();
+    const QImage map = view->Surface();
+    ASSERT_GT(slide().m_ResultData.ScanResultList.size(), 1u);
+    // The legend alone, where it is drawn.
+    QImage legend(map.size(), QImage::Format_RGB32);
+    legend.fill(Qt::white);
+    {
+        QPainter painter(&legend);
+        CQtDrawContext dc(painter);
+        dc.SetTextAlign(TA_BOTTOM);
+        slide().m_ResultData.Legend.Draw(dc);
+    }
+    int right = 0;
+    for (int y = 0; y < legend.height(); ++y)
+        for (int x = 0; x < legend.width(); ++x)
+            if (legend.pixel(x, y) != qRgb(255, 255, 255))
+                right = std::max(right, x);
+    ASSERT_GT(right, 40);
+    int others = 0;
+    for (int y = 0; y < map.height(); ++y)
+        for (int x = 0; x <= right + 2; ++x)
+            others += map.pixel(x, y) != legend.pixel(x, y);
+    EXPECT_EQ(others, 0) << "pixels of the drawing left of x " << right + 2;
+    // The rest of the window is used: the drawing reaches the margin on the right or at the bottom.
+    int drawnRight = 0, drawnBottom = 0;
+    for (int y = 0; y < map.height(); ++y)
+        for (int x = right + 3; x < map.width(); ++x)
+            if (map.pixel(x, y) != qRgb(255, 255, 255)) {
+                drawnRight = std::max(drawnRight, x);
+                drawnBottom = std::max(drawnBottom, y);
+            }
+    EXPECT_TRUE(drawnRight >= map.width() - 22 || drawnBottom >= map.height() - 22)
+        << drawnRight << ", " << drawnBottom;
+}
+
 // In the query state the fit takes in what the result map draws: with entry and exit
 // ranges the searched centres lie high above the slope, and each of them, the critical one
 // included, is inside the view after the fit.
@@ -1485,13 +1580,21 @@ TEST_F(ViewTest, PrintDrawsTheModelScaledIntoThePage)
         QPainter painter(&page);
         view->OnPrint(painter, printer);
     }
-    int inkedTop = 0, inkedBottom = 0;
+    // The model's extent, 60 by 48, fitted to the page's width within its margin of 20: 280
+    // by 224 pixels from the top left corner (20, 20), aspect kept.
+    int left = page.width(), right = -1, top = page.height(), bottom = -1;
     for (int y = 0; y < page.height(); ++y)
         for (int x = 0; x < page.width(); ++x)
-            if (page.pixelColor(x, y) != QColor(Qt::white))
-                ++(y < 240 ? inkedTop : inkedBottom);
-    EXPECT_GT(inkedTop, 20);  // scaled to the page's width, aspect kept
-    EXPECT_EQ(inkedBottom, 0);
+            if (page.pixelColor(x, y) != QColor(Qt::white)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    EXPECT_NEAR(left, 20, 1);
+    EXPECT_NEAR(right, 300, 1);
+    EXPECT_GE(top, 19);
+    EXPECT_NEAR(bottom, 244, 1);
     CCmdUI ui(ID_FILE_PRINT);
     EXPECT_FALSE(view->OnUpdateCmdUI(ui));  // printing belongs to the child frame
 }
@@ -1542,37 +1645,31 @@ TEST_F(ViewTest, PrintingToAPdfFileDrawsVectorsAndText)
     QFile::remove(path);
 }
 
-// A printed factor map is the window's picture at one scale, as large as the printable area
-// takes it: rasterised back at one pixel per window pixel it shows what the window shows (the
-// crosses, line widths and texts at their size against the drawing, the legend with them), and
-// the positions of its texts give one scale for the legend and the model.
-TEST_F(ViewTest, APrintedMapIsTheWindowAtOneScaleFillingThePrintableArea)
+// A printed factor map is the fitted drawing at one scale, at the size it has on screen, as
+// large as the printable area takes it: the positions of its texts give one scale for the
+// legend and the model, one screen pixel per pixel of the screen's resolution; the drawing's
+// extent fills the printable width or height, the window's shape whatever it is; and
+// rasterised back at the screen's resolution it is what a window of that size shows after
+// "全部" (the crosses, line widths and texts at their size against the drawing, the legend
+// with them).
+TEST_F(ViewTest, APrintedMapIsTheFittedDrawingAtOneScaleFillingThePrintableArea)
 {
-    Calculated([](CMySlide& s) {
-        examples::BuildHomogeneousSlope(s);
-        examples::SetCentreGrid(s, 11, 11, 1.0);
-    });
-    view->OnCmdMsg(ID_QUERY_STATUS);
-    view->OnCmdMsg(ID_VIEW_ZOOMALL);
-    view->repaint();
-    const QImage screen = view->Surface();
-    const int w = screen.width(), h = screen.height();
-    const CResultData& rd = slide().m_ResultData;
-    ASSERT_GE(rd.nMinFs, 0);
-    const CScanResultInfo& critical = rd.ScanResultList[static_cast<std::size_t>(rd.nMinFs)];
-    int cx = 0, cy = 0;
-    slide().m_Convert.WorldToScreen(critical.CircleCentre, cx, cy);
-
-    const QString dir = QDir::tempPath() + QStringLiteral("/view_test_print_scale");
-    QDir(dir).removeRecursively();
-    ASSERT_TRUE(QDir().mkpath(dir));
-    const QString pdf = dir + QStringLiteral("/map.pdf");
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdf);
-    ASSERT_TRUE(view->PrintTo(printer));
-    const QRectF area = printer.pageLayout().paintRect(QPageLayout::Point);
-
+    struct Case {
+        const char* name;
+        std::function<void(CMySlide&)> build;
+        QSize window;
+    };
+    const Case cases[] = {
+        {"grid of centres",
+         [](CMySlide& s) {
+             examples::BuildHomogeneousSlope(s);
+             examples::SetCentreGrid(s, 11, 11, 1.0);
+         },
+         QSize(640, 480)},
+        // Centres high above the slope, in a wide window: on screen the drawing takes a third
+        // of the width.
+        {"automatic search", [](CMySlide& s) { examples::BuildSeismicSlope(s); }, QSize(900, 440)},
+    };
     auto run = [](const QString& tool, const QStringList& args) {
         QProcess p;
         p.start(tool, args);
@@ -1580,74 +1677,130 @@ TEST_F(ViewTest, APrintedMapIsTheWindowAtOneScaleFillingThePrintableArea)
         EXPECT_EQ(p.exitCode(), 0) << tool.toStdString();
         return QString::fromUtf8(p.readAllStandardOutput());
     };
-    // Words with their boxes, in points from the page's top left.
-    const QString html =
-        run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    struct Word {
-        double x0, y0, x1, y1;
-    };
-    std::map<std::string, std::vector<Word>> words;
-    const QRegularExpression re(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" "
-                                               "xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
-    for (auto it = re.globalMatch(html); it.hasNext();) {
-        const auto m = it.next();
-        words[m.captured(5).toStdString()].push_back({m.captured(1).toDouble(), m.captured(2).toDouble(),
-                                                      m.captured(3).toDouble(),
-                                                      m.captured(4).toDouble()});
-    }
-    const std::string title = "边坡稳定系数", top = StrFormat("%.3f+", rd.Legend.LegendMax);
-    const std::string fs = StrFormat("%.3f", critical.Fs);
-    ASSERT_EQ(words[title].size(), 1u) << html.toStdString();
-    ASSERT_EQ(words[top].size(), 1u) << html.toStdString();
-    ASSERT_FALSE(words[fs].empty()) << html.toStdString();
-    const Word t = words[title][0], l = words[top][0];
-    Word f = words[fs][0];
-    for (const Word& c : words[fs])  // the critical label, not a legend label of that value
-        if (c.x0 > f.x0)
-            f = c;
-    // Legend: title at window x 10, the top label's bottom at y 342; the model: the label of
-    // the least Fs at the critical centre.
-    const double kLegend = (l.y1 - t.y1) / (342.0 - 28.0);
-    const double kModel = (f.x0 - t.x0) / (cx - 10.0);
-    EXPECT_NEAR(kModel, kLegend, 0.02 * kLegend);
-    // The window fills the printable width or height, aspect kept.
-    const double k = std::min(area.width() / w, area.height() / h);
-    EXPECT_NEAR(kLegend, k, 0.02 * k);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.reset();
+        doc = std::make_unique<CMorvastDoc>();
+        view = std::make_unique<TestView>(doc.get());
+        view->show();
+        Calculated(c.build);
+        view->resize(c.window);
+        view->OnCmdMsg(ID_QUERY_STATUS);
+        view->OnCmdMsg(ID_VIEW_ZOOMALL);
+        view->repaint();
+        const CResultData& rd = slide().m_ResultData;
+        ASSERT_GE(rd.nMinFs, 0);
+        const CScanResultInfo& critical = rd.ScanResultList[static_cast<std::size_t>(rd.nMinFs)];
+        const CConvert screen = slide().m_Convert;
 
-    // Rasterised at one pixel per window pixel: the same picture.
-    const double dpi = 72.0 / k;
-    run(QStringLiteral("pdftoppm"),
-        {QStringLiteral("-r"), QString::number(dpi, 'f', 4), QStringLiteral("-x"),
-         QString::number(std::lround(area.left() / k)), QStringLiteral("-y"),
-         QString::number(std::lround(area.top() / k)), QStringLiteral("-W"), QString::number(w),
-         QStringLiteral("-H"), QString::number(h), QStringLiteral("-png"), QStringLiteral("-singlefile"),
-         pdf, dir + QStringLiteral("/map")});
-    const QImage printed(dir + QStringLiteral("/map.png"));
-    ASSERT_EQ(printed.size(), screen.size());
-    auto ink = [](const QImage& img, int x, int y) {
-        const QRgb c = img.pixel(x, y);
-        return qRed(c) < 200 || qGreen(c) < 200 || qBlue(c) < 200;
-    };
-    auto near = [&](const QImage& img, int x, int y) {
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
-                if (x + dx >= 0 && y + dy >= 0 && x + dx < w && y + dy < h && ink(img, x + dx, y + dy))
-                    return true;
-        return false;
-    };
-    int inked = 0, missing = 0, extra = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            if (ink(screen, x, y)) {
-                ++inked;
-                missing += !near(printed, x, y);
-            }
-            extra += ink(printed, x, y) && !near(screen, x, y);
+        const QString dir = QDir::tempPath() + QStringLiteral("/view_test_print_scale");
+        QDir(dir).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(dir));
+        const QString pdf = dir + QStringLiteral("/map.pdf");
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        ASSERT_TRUE(view->PrintTo(printer));
+        EXPECT_DOUBLE_EQ(slide().m_Convert.blc, screen.blc);  // the window's mapping is kept
+        EXPECT_EQ(slide().m_Convert.StartX, screen.StartX);
+        const QRectF area = printer.pageLayout().paintRect(QPageLayout::Point);
+
+        // Words with their boxes, in points from the page's top left.
+        const QString html =
+            run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+        struct Word {
+            double x0, y0, x1, y1;
+        };
+        std::map<std::string, std::vector<Word>> words;
+        const QRegularExpression re(
+            QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" "
+                           "xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+        for (auto it = re.globalMatch(html); it.hasNext();) {
+            const auto m = it.next();
+            words[m.captured(5).toStdString()].push_back(
+                {m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                 m.captured(4).toDouble()});
         }
-    ASSERT_GT(inked, 1000);
-    EXPECT_LT(missing, inked / 50) << "window pixels not on the page, of " << inked;
-    EXPECT_LT(extra, inked / 50) << "page pixels not in the window, of " << inked;
-    QDir(dir).removeRecursively();
+        const std::string title = "边坡稳定系数", top = StrFormat("%.3f+", rd.Legend.LegendMax);
+        const std::string fs = StrFormat("%.3f", critical.Fs);
+        ASSERT_EQ(words[title].size(), 1u) << html.toStdString();
+        ASSERT_EQ(words[top].size(), 1u) << html.toStdString();
+        ASSERT_FALSE(words[fs].empty()) << html.toStdString();
+        const Word t = words[title][0], l = words[top][0];
+        Word f = words[fs][0];
+        for (const Word& w : words[fs])  // the critical label, not a legend label of that value
+            if (w.x0 > f.x0)
+                f = w;
+        // Legend: title at window x 10, the top label's bottom at y 342, the size they have on
+        // screen. The page's mapping has the same scale: the label of the least Fs lies on the
+        // critical centre, and two candidates' crosses as far apart as their centres.
+        const int dpi = view->logicalDpiX();
+        const double k = 72.0 / dpi;  // points per screen pixel
+        const double kLegend = (l.y1 - t.y1) / (342.0 - 28.0);
+        EXPECT_NEAR(kLegend, k, 0.02 * k);
+
+        // Rasterised at the screen's resolution over the printable area.
+        const int w = static_cast<int>(area.width() / k), h = static_cast<int>(area.height() / k);
+        run(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-x"),
+             QString::number(std::lround(area.left() / k)), QStringLiteral("-y"),
+             QString::number(std::lround(area.top() / k)), QStringLiteral("-W"), QString::number(w),
+             QStringLiteral("-H"), QString::number(h), QStringLiteral("-png"),
+             QStringLiteral("-singlefile"), pdf, dir + QStringLiteral("/map")});
+        const QImage page(dir + QStringLiteral("/map.png"));
+        ASSERT_EQ(page.size(), QSize(w, h));
+        auto ink = [](const QImage& img, int x, int y) {
+            const QRgb c = img.pixel(x, y);
+            return qRed(c) < 200 || qGreen(c) < 200 || qBlue(c) < 200;
+        };
+        int left = w, right = -1, bottom = -1;
+        for (int y = 0; y < h; ++y)
+            for (int x = 100; x < w; ++x)  // right of the legend
+                if (ink(page, x, y)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    bottom = std::max(bottom, y);
+                }
+        ASSERT_GT(right, left);
+        // From the fit's margin of 20 pixels at the left and top to the one at the right or the
+        // bottom.
+        EXPECT_TRUE(right >= w - 23 || bottom >= h - 23)
+            << "drawing from x " << left << " to " << right << " down to " << bottom << " of " << w
+            << " x " << h;
+
+        // The same picture as a window of the page's width, down to the drawing's end, fitted.
+        const QSize shown(w, bottom + 24 >= h ? h : bottom + 21);
+        view->resize(shown);
+        view->OnCmdMsg(ID_VIEW_ZOOMALL);
+        view->repaint();
+        const QImage fitted = view->Surface();
+        ASSERT_EQ(fitted.size(), shown);
+        const double kModel = (f.x0 - t.x0) / k;
+        int cx = 0, cy = 0;
+        slide().m_Convert.WorldToScreen(critical.CircleCentre, cx, cy);
+        EXPECT_NEAR(kModel, cx - 10.0, 3.0);
+        auto near = [&](const QImage& img, int x, int y) {
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (x + dx >= 0 && y + dy >= 0 && x + dx < shown.width() &&
+                        y + dy < shown.height() && ink(img, x + dx, y + dy))
+                        return true;
+            return false;
+        };
+        int inked = 0, missing = 0, extra = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                if (ink(fitted, x, y)) {
+                    ++inked;
+                    missing += !near(page, x, y);
+                }
+                extra += ink(page, x, y) && !near(fitted, x, y);
+            }
+        ASSERT_GT(inked, 1000);
+        EXPECT_LT(missing, inked / 50) << "window pixels not on the page, of " << inked;
+        EXPECT_LT(extra, inked / 50) << "page pixels not in the window, of " << inked;
+        QDir(dir).removeRecursively();
+    }
 }
 
 // The real main frame: the status bar, the log of the output pane and the tree.
