@@ -303,6 +303,45 @@ TEST(HostWindow, ApLoadsAndUnloadsPluginsAndADroppedPluginFileIsLoaded)
     SetPrompts(nullptr);
 }
 
+// A file that is no plug-in, chosen in "ap", and a registered plug-in whose file is gone
+// (the install folder was moved) are refused in the host's own language.
+TEST(HostWindow, APluginThatCannotLoadIsReportedInChinese)
+{
+    App();
+    ScratchRegistry scratch;
+    CScriptedPrompts prompts;
+    SetPrompts(&prompts);
+    const std::string notPlugin = ::testing::TempDir() + "cadhost_not_a_plugin.arx";
+    std::ofstream(notPlugin) << "0\nSECTION\n";
+    const std::string gone = ::testing::TempDir() + "cadhost_moved/vtn1023x64.arx";
+    {
+        CRegKey app(CRegistry::Shared());
+        ASSERT_EQ(app.Create(HKEY_CURRENT_USER, HostProductKey() + "\\Applications\\Veltrin"),
+                  RegStatus::Success);
+        app.SetDword("LOADCTRLS", 2);
+        app.SetString("LOADER", gone);
+    }
+    qt::HostWindow w;
+    w.Start(HostProductKey(), {});
+    w.Execute(QStringLiteral("ap"));
+    prompts.QueueOpenFile(notPlugin);
+    w.AppLoad()->LoadButton()->click();
+    w.AppLoad()->accept();
+    const QString history = History(w);
+    EXPECT_TRUE(history.contains(
+        QString::fromStdString("无法加载 Veltrin（" + gone + "）：找不到文件或无法读取")))
+        << history.toStdString();
+    EXPECT_TRUE(history.contains(QString::fromStdString("无法加载 " + notPlugin +
+                                                        "：不是可加载的应用程序文件，或缺少它所需的库")))
+        << history.toStdString();
+    // Nothing of the system loader's English reasons.
+    for (const char* english : {"cannot", "ELF", "No such", "refused"})
+        EXPECT_FALSE(history.contains(QLatin1String(english))) << english;
+    EXPECT_EQ(w.Plugins().Count(), 0u);
+    std::remove(notPlugin.c_str());
+    SetPrompts(nullptr);
+}
+
 // A command asks for a point in a locked drawing, keeping what hangs on that drawing, while
 // the user closes the drawing (its tab) or the window.
 TEST(HostWindow, ADrawingClosedDuringAnInputClosesAfterTheInputHasEnded)
