@@ -475,6 +475,9 @@ bool HostWindow::SaveDrawing(Document* doc, bool askPath)
     if (askPath || path.isEmpty()) {
         FileDialogOptions o;
         o.initialName = doc->Name();
+        // A drawing read from a file is saved beside it unless the user goes elsewhere.
+        if (!path.isEmpty())
+            o.initialDir = QFileInfo(path).absolutePath().toStdString();
         o.defaultExt = "dxf";
         o.filter = "DXF (*.dxf)|*.dxf||";
         std::string chosen;

@@ -562,3 +562,34 @@ TEST(HostWindow, UnsavedWorkIsAskedAboutBeforeADrawingOrTheHostCloses)
     std::remove(path.c_str());
     std::remove(saveAs.c_str());
 }
+
+// "另存为" of a drawing read from a file starts in the drawing's own folder, so that 保存
+// right away writes the drawing where it was, not into the folder the host was started in.
+TEST(HostWindow, SaveAsStartsInTheFolderOfTheDrawing)
+{
+    App();
+    CScriptedPrompts prompts;
+    SetPrompts(&prompts);
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "cadhost_saveas";
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "slope.dxf").string();
+    {
+        Database db;
+        Line l;
+        l.End = {10, 0, 0};
+        db.Append(l);
+        std::string error;
+        ASSERT_TRUE(WriteDxfFile(db, path, error)) << error;
+    }
+    qt::HostWindow w;
+    ASSERT_TRUE(w.OpenDrawing(QString::fromStdString(path)));
+    prompts.QueueSaveFile(std::nullopt);
+    ASSERT_TRUE(TriggerMenu(w, QStringLiteral("另存为(&A)...")));
+    std::vector<std::string> startedIn;
+    for (const CScriptedPrompts::Shown& shown : prompts.ShownPrompts())
+        if (shown.kind == CScriptedPrompts::Kind::SaveFile)
+            startedIn.push_back(shown.file.initialDir + "/" + shown.file.initialName);
+    EXPECT_EQ(startedIn, std::vector<std::string>{path});
+    std::filesystem::remove_all(dir);
+    SetPrompts(nullptr);
+}
