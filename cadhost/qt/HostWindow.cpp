@@ -461,7 +461,9 @@ bool HostWindow::OpenDrawing(const QString& path)
     doc->ReplaceDb(std::move(db));
     if (r.Skipped > 0)
         AppendOutput(
-            QStringLiteral("\n%1 个实体不能显示（不支持的类型），保存时原样保留\n").arg(r.Skipped));
+            QStringLiteral("\n%1：%2 个实体不能显示（不支持的类型，或在图纸空间中），保存时原样保留\n")
+                .arg(QFileInfo(path).fileName())
+                .arg(r.Skipped));
     RefreshTabs();
     m_Canvas->ZoomExtents();
     return true;

@@ -593,3 +593,21 @@ TEST(HostWindow, SaveAsStartsInTheFolderOfTheDrawing)
     std::filesystem::remove_all(dir);
     SetPrompts(nullptr);
 }
+
+// A drawing whose lines lie in paper space is told so when it opens, by its name: they are not
+// of a kind the host cannot draw.
+TEST(HostWindow, OpeningSaysWhatIsNotShownAndInWhichDrawing)
+{
+    App();
+    const std::string path = ::testing::TempDir() + "cadhost_layout.dxf";
+    std::ofstream(path)
+        << "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n 10\n0\n 20\n0\n 11\n9\n 21\n0\n"
+           "  0\nLINE\n  8\n0\n 67\n1\n 10\n0\n 20\n0\n 11\n5\n 21\n5\n  0\nENDSEC\n  0\nEOF\n";
+    qt::HostWindow w;
+    ASSERT_TRUE(w.OpenDrawing(QString::fromStdString(path)));
+    EXPECT_EQ(w.TheHost().Docs().Active()->Db().EntityCount(), 1u);
+    EXPECT_TRUE(History(w).contains(QStringLiteral(
+        "cadhost_layout.dxf：1 个实体不能显示（不支持的类型，或在图纸空间中），保存时原样保留")))
+        << History(w).toStdString();
+    std::remove(path.c_str());
+}
