@@ -450,6 +450,17 @@ void HostWindow::NewDrawing()
 
 bool HostWindow::OpenDrawing(const QString& path)
 {
+    // A second copy of an open drawing would let one save overwrite the other's work: the open
+    // one is shown instead.
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    for (Document* open : m_Host->Docs().Documents())
+        if (!canonical.isEmpty() && QFileInfo(Q(open->Path())).canonicalFilePath() == canonical) {
+            m_Host->Docs().Activate(open);
+            RefreshTabs();
+            m_Canvas->ZoomExtents();
+            AppendOutput(QStringLiteral("\n图形 %1 已经打开。\n").arg(Q(open->Name())));
+            return true;
+        }
     Database db;
     const DxfResult r = ReadDxfFile(path.toStdString(), db);
     if (!r.Ok) {

@@ -611,3 +611,41 @@ TEST(HostWindow, OpeningSaysWhatIsNotShownAndInWhichDrawing)
         << History(w).toStdString();
     std::remove(path.c_str());
 }
+
+// Opening a drawing that is open already shows it: two copies of one file would let the save
+// of one overwrite the work in the other.
+TEST(HostWindow, ADrawingOpenAlreadyIsShownNotOpenedTwice)
+{
+    App();
+    CScriptedPrompts prompts;
+    SetPrompts(&prompts);
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "cadhost_twice";
+    std::filesystem::create_directories(dir / "sub");
+    const std::string a = (dir / "A.dxf").string(), b = (dir / "B.dxf").string();
+    for (const std::string& path : {a, b}) {
+        Database db;
+        Line l;
+        l.End = {10, 0, 0};
+        db.Append(l);
+        std::string error;
+        ASSERT_TRUE(WriteDxfFile(db, path, error)) << error;
+    }
+    qt::HostWindow w;
+    ASSERT_TRUE(w.OpenDrawing(QString::fromStdString(a)));
+    Document* first = w.TheHost().Docs().Active();
+    ASSERT_TRUE(w.OpenDrawing(QString::fromStdString(b)));
+    first->Db().Append(Line{});  // work in A
+    prompts.QueueOpenFile((dir / "sub" / ".." / "A.dxf").string());
+    ASSERT_TRUE(TriggerMenu(w, QStringLiteral("打开(&O)...")));
+    EXPECT_EQ(w.TheHost().Docs().Count(), 2);
+    EXPECT_EQ(w.TheHost().Docs().Active(), first);
+    EXPECT_TRUE(first->IsModified());
+    EXPECT_EQ(first->Db().EntityCount(), 2u);
+    EXPECT_TRUE(History(w).contains(QStringLiteral("图形 A.dxf 已经打开。")));
+    EXPECT_EQ(w.findChild<QTabBar*>()->currentIndex(), 0);
+    prompts.QueueButton(IDNO);
+    prompts.QueueButton(IDNO);
+    w.close();
+    std::filesystem::remove_all(dir);
+    SetPrompts(nullptr);
+}
