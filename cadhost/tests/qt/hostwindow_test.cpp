@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -648,4 +649,67 @@ TEST(HostWindow, ADrawingOpenAlreadyIsShownNotOpenedTwice)
     w.close();
     std::filesystem::remove_all(dir);
     SetPrompts(nullptr);
+}
+
+// A click picks what the user sees: a line on a layer that is off or frozen is not drawn, so a
+// click on it, or beside the drawn line it lies on, does not take it.
+TEST(HostWindow, AClickPicksOnlyWhatIsDrawn)
+{
+    App();
+    test::Deadline deadline;
+    const std::string path = ::testing::TempDir() + "cadhost_hidden_layers.dxf";
+    Database db;
+    for (const char* name : {"OLD", "FROZEN"}) {
+        LayerRecord layer;
+        layer.Name = name;
+        layer.Off = std::string(name) == "OLD";
+        layer.Frozen = !layer.Off;
+        db.AddLayer(layer);
+    }
+    Line shown;
+    shown.Start = {0, 0, 0};
+    shown.End = {100, 0, 0};
+    db.Append(shown);
+    for (const char* name : {"OLD", "FROZEN"}) {
+        Line hidden;
+        hidden.Layer = name;
+        hidden.Start = {0, 0.05, 0};
+        hidden.End = {100, 0.05, 0};
+        db.Append(hidden);  // drawn after the shown line, on top of it
+        Line alone = hidden;
+        alone.Start = {0, 40, 0};
+        alone.End = {100, 40, 0};
+        db.Append(alone);
+    }
+    std::string error;
+    ASSERT_TRUE(WriteDxfFile(db, path, error)) << error;
+
+    qt::HostWindow w;
+    w.resize(900, 700);
+    w.show();
+    ASSERT_TRUE(w.OpenDrawing(QString::fromStdString(path)));
+    Database& drawing = w.TheHost().Docs().Active()->Db();
+    std::vector<std::pair<InputStatus, ObjectId>> picks;
+    ASSERT_TRUE(w.TheHost().Commands().Add("T", "_pick", "pick", kCmdModal, [&] {
+        ObjectId id = kNullId;
+        Point3d at;
+        const InputStatus s = w.TheHost().Ed().EntSel("entity: ", id, at);
+        picks.emplace_back(s, id);
+    }));
+    for (const Point3d& at : {Point3d{50, 0.05, 0}, Point3d{50, 40, 0}}) {
+        QTimer::singleShot(0, &w, [&w, at] {
+            qt::Canvas* c = w.DrawingCanvas();
+            const QPointF px = c->ToPixel(at);
+            QMouseEvent press(QEvent::MouseButtonPress, px, c->mapToGlobal(px), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(c, &press);
+        });
+        w.Execute(QStringLiteral("pick"));
+    }
+    ASSERT_EQ(picks.size(), 2u);
+    EXPECT_EQ(picks[0].first, InputStatus::Normal);
+    EXPECT_EQ(picks[0].second, drawing.ModelSpace()[0]);
+    EXPECT_EQ(picks[1].first, InputStatus::Error);
+    EXPECT_EQ(picks[1].second, kNullId);
+    std::remove(path.c_str());
 }
