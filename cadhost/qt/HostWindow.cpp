@@ -581,7 +581,8 @@ void HostWindow::RefreshTabs()
         m_Tabs->removeTab(0);
     const auto docs = m_Host->Docs().Documents();
     for (std::size_t i = 0; i < docs.size(); ++i) {
-        m_Tabs->addTab(Q(docs[i]->Name()));
+        // A '&' in a file name is shown, not taken as a shortcut mark.
+        m_Tabs->addTab(Q(docs[i]->Name()).replace(QLatin1Char('&'), QStringLiteral("&&")));
         if (docs[i] == m_Host->Docs().Active())
             m_Tabs->setCurrentIndex(static_cast<int>(i));
     }

@@ -713,3 +713,22 @@ TEST(HostWindow, AClickPicksOnlyWhatIsDrawn)
     EXPECT_EQ(picks[1].second, kNullId);
     std::remove(path.c_str());
 }
+
+// The tab shows the drawing's file name as it is, a '&' included.
+TEST(HostWindow, TheTabShowsTheFileNameAsItIs)
+{
+    App();
+    const std::string path = ::testing::TempDir() + "R&D slope.dxf";
+    std::string error;
+    ASSERT_TRUE(WriteDxfFile(Database(), path, error)) << error;
+    qt::HostWindow w;
+    ASSERT_TRUE(w.OpenDrawing(QString::fromStdString(path)));
+    QTabBar* tabs = w.findChild<QTabBar*>();
+    ASSERT_EQ(tabs->count(), 1);
+    // What the tab bar paints: its text with the shortcut marks taken out.
+    QString shown = tabs->tabText(0);
+    shown.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&'));
+    shown.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    EXPECT_EQ(shown, QStringLiteral("R&D slope.dxf"));
+    std::remove(path.c_str());
+}
