@@ -1508,6 +1508,10 @@ DxfResult ReadDxf(std::string_view text, Database& out)
         res.Skipped = 0;
         return res;
     }
+    // A file that names no version is release 12 to every reader: what is added to it is
+    // written in that form.
+    if (src->version.empty())
+        src->version = "AC1009";
     for (DxfSource::Piece& piece : src->pieces) {
         if (piece.kind == Kind::Entity)
             piece.print = Print(*src, *db.Get(piece.id));

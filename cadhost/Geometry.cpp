@@ -133,6 +133,10 @@ ObjectId NearestEntity(const Database& db, const Point3d& p, double tolerance)
         const Entity* e = db.Get(id);
         if (!e)
             continue;
+        // What is not drawn (its layer off or frozen) cannot be picked.
+        const LayerRecord* layer = db.Layers().Find(e->Layer);
+        if (layer && (layer->Off || layer->Frozen))
+            continue;
         const double d = DistanceTo(*e, p);
         if (d <= bestDist) {
             bestDist = d;

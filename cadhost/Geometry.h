@@ -16,6 +16,7 @@ bool Extents(const Database& db, Point3d& lo, Point3d& hi);
 // Distance in x and y from `p` to the entity's drawn geometry.
 double DistanceTo(const Entity& e, const Point3d& p);
 // The entity drawn nearest to `p` within `tolerance`, the last drawn on a tie; kNullId when none.
+// Entities on a layer that is off or frozen are not drawn and not found.
 ObjectId NearestEntity(const Database& db, const Point3d& p, double tolerance);
 // 0xRRGGBB of a colour index (1..255); white for anything else.
 std::uint32_t ColorIndexToRgb(int index);

@@ -1,8 +1,10 @@
 #include "cadhost/Plugin.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/CadVersions.h"
@@ -97,25 +99,28 @@ bool PluginLoader::Load(const std::string& path, std::string& error)
     if (loaded != m_Loaded.end()) {
         if (loaded->Entry(AppMsg::Init, &m_Host) != 0)
             return true;
-        error = path + ": the plug-in refused to load";
+        error = "应用程序拒绝加载";
         return false;
     }
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
+        // The loader's own reason (in English) goes to the developer's standard error only.
         const char* why = dlerror();
-        error = why ? why : ("cannot open " + path);
+        std::fprintf(stderr, "cadhost: %s\n", why ? why : path.c_str());
+        error = ::access(path.c_str(), R_OK) != 0 ? "找不到文件或无法读取"
+                                                  : "不是可加载的应用程序文件，或缺少它所需的库";
         return false;
     }
     void* sym = dlsym(handle, kEntryPointName);
     if (!sym) {
-        error = path + ": no entry point " + kEntryPointName;
+        error = "不是本程序可加载的应用程序（没有入口函数）";
         dlclose(handle);
         return false;
     }
     EntryPointFn entry;
     std::memcpy(&entry, &sym, sizeof(entry));
     if (entry(AppMsg::Init, &m_Host) == 0) {
-        error = path + ": the plug-in refused to load";
+        error = "应用程序拒绝加载";
         dlclose(handle);
         return false;
     }
@@ -163,7 +168,7 @@ int PluginLoader::LoadRegistered(const std::vector<PluginRegistration>& registra
         if (Load(reg.Loader, error))
             ++count;
         else
-            m_Host.Ed().Print("\n" + reg.Name + ": " + error + "\n");
+            m_Host.Ed().Print("\n无法加载 " + reg.Name + "（" + reg.Loader + "）：" + error + "\n");
     }
     return count;
 }

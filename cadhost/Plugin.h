@@ -49,9 +49,9 @@ public:
     PluginLoader(const PluginLoader&) = delete;
     PluginLoader& operator=(const PluginLoader&) = delete;
 
-    // Loads one file; false with `error` set when it cannot be opened, has no entry point or
-    // refuses the load message. A file loaded already is sent the load message again (it
-    // stays loaded once: one unload removes it).
+    // Loads one file; false with `error` set (the user's text) when it cannot be opened, has no
+    // entry point or refuses the load message. A file loaded already is sent the load message
+    // again (it stays loaded once: one unload removes it).
     bool Load(const std::string& path, std::string& error);
     // Sends the unload message and closes the file; false when it is not loaded.
     bool Unload(const std::string& path);

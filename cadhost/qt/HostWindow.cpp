@@ -450,6 +450,17 @@ void HostWindow::NewDrawing()
 
 bool HostWindow::OpenDrawing(const QString& path)
 {
+    // A second copy of an open drawing would let one save overwrite the other's work: the open
+    // one is shown instead.
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    for (Document* open : m_Host->Docs().Documents())
+        if (!canonical.isEmpty() && QFileInfo(Q(open->Path())).canonicalFilePath() == canonical) {
+            m_Host->Docs().Activate(open);
+            RefreshTabs();
+            m_Canvas->ZoomExtents();
+            AppendOutput(QStringLiteral("\n图形 %1 已经打开。\n").arg(Q(open->Name())));
+            return true;
+        }
     Database db;
     const DxfResult r = ReadDxfFile(path.toStdString(), db);
     if (!r.Ok) {
@@ -461,7 +472,9 @@ bool HostWindow::OpenDrawing(const QString& path)
     doc->ReplaceDb(std::move(db));
     if (r.Skipped > 0)
         AppendOutput(
-            QStringLiteral("\n%1 个实体不能显示（不支持的类型），保存时原样保留\n").arg(r.Skipped));
+            QStringLiteral("\n%1：%2 个实体不能显示（不支持的类型，或在图纸空间中），保存时原样保留\n")
+                .arg(QFileInfo(path).fileName())
+                .arg(r.Skipped));
     RefreshTabs();
     m_Canvas->ZoomExtents();
     return true;
@@ -475,6 +488,9 @@ bool HostWindow::SaveDrawing(Document* doc, bool askPath)
     if (askPath || path.isEmpty()) {
         FileDialogOptions o;
         o.initialName = doc->Name();
+        // A drawing read from a file is saved beside it unless the user goes elsewhere.
+        if (!path.isEmpty())
+            o.initialDir = QFileInfo(path).absolutePath().toStdString();
         o.defaultExt = "dxf";
         o.filter = "DXF (*.dxf)|*.dxf||";
         std::string chosen;
@@ -565,7 +581,8 @@ void HostWindow::RefreshTabs()
         m_Tabs->removeTab(0);
     const auto docs = m_Host->Docs().Documents();
     for (std::size_t i = 0; i < docs.size(); ++i) {
-        m_Tabs->addTab(Q(docs[i]->Name()));
+        // A '&' in a file name is shown, not taken as a shortcut mark.
+        m_Tabs->addTab(Q(docs[i]->Name()).replace(QLatin1Char('&'), QStringLiteral("&&")));
         if (docs[i] == m_Host->Docs().Active())
             m_Tabs->setCurrentIndex(static_cast<int>(i));
     }

@@ -238,7 +238,8 @@ TEST_F(PluginFixture, RegisteredPluginsLoadOnceRunAndUnload)
         PluginLoader loader(host);
         EXPECT_EQ(loader.LoadRegistered(regs), 1);
         EXPECT_EQ(loader.LoadRegistered(regs), 0);  // loaded once
-        EXPECT_NE(ed.Output().find("Missing: "), std::string::npos);
+        EXPECT_NE(ed.Output().find("无法加载 Missing（/nonexistent/plugin.so）：找不到文件或无法读取"),
+                  std::string::npos);
         EXPECT_EQ(host.Commands().Run("hi"), CommandStatus::Ok);
         EXPECT_NE(ed.Output().find("hello from plug-in"), std::string::npos);
         ASSERT_NE(host.Menus().FindPopup("Test"), nullptr);
@@ -271,8 +272,9 @@ TEST_F(PluginFixture, RefusedLoadIsReported)
     PluginLoader loader(host);
     std::string error;
     EXPECT_FALSE(loader.Load(CADHOST_TEST_PLUGIN, error));
-    EXPECT_NE(error.find("refused"), std::string::npos);
+    EXPECT_EQ(error, "应用程序拒绝加载");
     EXPECT_FALSE(loader.Load("/nonexistent/x.so", error));
+    EXPECT_EQ(error, "找不到文件或无法读取");
     EXPECT_EQ(loader.Count(), 0u);
 }
 #endif

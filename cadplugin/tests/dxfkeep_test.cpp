@@ -217,3 +217,47 @@ TEST(DxfKeep, ADrawingOfAnotherProgramKeepsEverythingWhenTheResultIsImportedAndS
     if (!HasFailure())
         std::filesystem::remove_all(dir);
 }
+
+// A drawing of a small program that writes only its entities, without a header: every reader
+// takes it for release 12, so the imported result is written in that form and reads back on
+// its layer.
+TEST(DxfKeep, ADrawingWithoutAHeaderGetsTheResultInTheFormOfRelease12)
+{
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "dxfkeep_bare";
+    std::filesystem::create_directories(dir);
+    const std::string original = (dir / "bare.dxf").string();
+    const std::string saved = (dir / "bare-saved.dxf").string();
+    std::ofstream(original)
+        << "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\nGROUND\n 10\n0.0\n 20\n30.0\n"
+           " 11\n40.0\n 21\n20.0\n  0\nENDSEC\n  0\nEOF\n";
+    cadhost::Database db;
+    ASSERT_TRUE(cadhost::ReadDxfFile(original, db).Ok);
+    cadhost::ScriptedEditor editor;
+    cadhost::Host host(editor);
+    host.Docs().Create("bare.dxf")->ReplaceDb(std::move(db));
+    CMemoryClipboard clip;
+    SetAppClipboard(&clip);
+    CMySlide slide;
+    slide.m_Setting.Direction = 1;
+    for (int i = 0; i <= 4; ++i)
+        slide.m_ResultData.ThreePntList.push_back(Boundary(i, 4.0 * i, 30 - i, 20 - 0.1 * i * i));
+    slide.CopyDrawToClipboard(true, true, true);
+    CScriptedPrompts prompts;
+    quillet::ImportDrawing(host, clip, prompts);
+    SetAppClipboard(nullptr);
+    std::string error;
+    ASSERT_TRUE(cadhost::WriteDxfFile(host.Docs().Active()->Db(), saved, error)) << error;
+
+    const std::string script = (dir / "read.py").string();
+    std::ofstream(script)
+        << "import sys, ezdxf\n"
+           "d = ezdxf.readfile(sys.argv[1])\n"
+           "a = d.audit()\n"
+           "kinds = sorted(set('%s@%s' % (e.dxftype(), e.dxf.layer) for e in d.modelspace()))\n"
+           "print(d.dxfversion, ' '.join(kinds), len(a.errors))\n";
+    std::string out;
+    ASSERT_EQ(RunCommand("/usr/bin/python3 '" + script + "' '" + saved + "'", out), 0) << out;
+    EXPECT_EQ(out, "AC1009 LINE@GROUND LINE@Veltrin POLYLINE@Veltrin TEXT@Veltrin 0\n");
+    if (!HasFailure())
+        std::filesystem::remove_all(dir);
+}

@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -303,6 +304,45 @@ TEST(HostWindow, ApLoadsAndUnloadsPluginsAndADroppedPluginFileIsLoaded)
     SetPrompts(nullptr);
 }
 
+// A file that is no plug-in, chosen in "ap", and a registered plug-in whose file is gone
+// (the install folder was moved) are refused in the host's own language.
+TEST(HostWindow, APluginThatCannotLoadIsReportedInChinese)
+{
+    App();
+    ScratchRegistry scratch;
+    CScriptedPrompts prompts;
+    SetPrompts(&prompts);
+    const std::string notPlugin = ::testing::TempDir() + "cadhost_not_a_plugin.arx";
+    std::ofstream(notPlugin) << "0\nSECTION\n";
+    const std::string gone = ::testing::TempDir() + "cadhost_moved/vtn1023x64.arx";
+    {
+        CRegKey app(CRegistry::Shared());
+        ASSERT_EQ(app.Create(HKEY_CURRENT_USER, HostProductKey() + "\\Applications\\Veltrin"),
+                  RegStatus::Success);
+        app.SetDword("LOADCTRLS", 2);
+        app.SetString("LOADER", gone);
+    }
+    qt::HostWindow w;
+    w.Start(HostProductKey(), {});
+    w.Execute(QStringLiteral("ap"));
+    prompts.QueueOpenFile(notPlugin);
+    w.AppLoad()->LoadButton()->click();
+    w.AppLoad()->accept();
+    const QString history = History(w);
+    EXPECT_TRUE(history.contains(
+        QString::fromStdString("无法加载 Veltrin（" + gone + "）：找不到文件或无法读取")))
+        << history.toStdString();
+    EXPECT_TRUE(history.contains(QString::fromStdString("无法加载 " + notPlugin +
+                                                        "：不是可加载的应用程序文件，或缺少它所需的库")))
+        << history.toStdString();
+    // Nothing of the system loader's English reasons.
+    for (const char* english : {"cannot", "ELF", "No such", "refused"})
+        EXPECT_FALSE(history.contains(QLatin1String(english))) << english;
+    EXPECT_EQ(w.Plugins().Count(), 0u);
+    std::remove(notPlugin.c_str());
+    SetPrompts(nullptr);
+}
+
 // A command asks for a point in a locked drawing, keeping what hangs on that drawing, while
 // the user closes the drawing (its tab) or the window.
 TEST(HostWindow, ADrawingClosedDuringAnInputClosesAfterTheInputHasEnded)
@@ -522,4 +562,173 @@ TEST(HostWindow, UnsavedWorkIsAskedAboutBeforeADrawingOrTheHostCloses)
     SetPrompts(nullptr);
     std::remove(path.c_str());
     std::remove(saveAs.c_str());
+}
+
+// "另存为" of a drawing read from a file starts in the drawing's own folder, so that 保存
+// right away writes the drawing where it was, not into the folder the host was started in.
+TEST(HostWindow, SaveAsStartsInTheFolderOfTheDrawing)
+{
+    App();
+    CScriptedPrompts prompts;
+    SetPrompts(&prompts);
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "cadhost_saveas";
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "slope.dxf").string();
+    {
+        Database db;
+        Line l;
+        l.End = {10, 0, 0};
+        db.Append(l);
+        std::string error;
+        ASSERT_TRUE(WriteDxfFile(db, path, error)) << error;
+    }
+    qt::HostWindow w;
+    ASSERT_TRUE(w.OpenDrawing(QString::fromStdString(path)));
+    prompts.QueueSaveFile(std::nullopt);
+    ASSERT_TRUE(TriggerMenu(w, QStringLiteral("另存为(&A)...")));
+    std::vector<std::string> startedIn;
+    for (const CScriptedPrompts::Shown& shown : prompts.ShownPrompts())
+        if (shown.kind == CScriptedPrompts::Kind::SaveFile)
+            startedIn.push_back(shown.file.initialDir + "/" + shown.file.initialName);
+    EXPECT_EQ(startedIn, std::vector<std::string>{path});
+    std::filesystem::remove_all(dir);
+    SetPrompts(nullptr);
+}
+
+// A drawing whose lines lie in paper space is told so when it opens, by its name: they are not
+// of a kind the host cannot draw.
+TEST(HostWindow, OpeningSaysWhatIsNotShownAndInWhichDrawing)
+{
+    App();
+    const std::string path = ::testing::TempDir() + "cadhost_layout.dxf";
+    std::ofstream(path)
+        << "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n 10\n0\n 20\n0\n 11\n9\n 21\n0\n"
+           "  0\nLINE\n  8\n0\n 67\n1\n 10\n0\n 20\n0\n 11\n5\n 21\n5\n  0\nENDSEC\n  0\nEOF\n";
+    qt::HostWindow w;
+    ASSERT_TRUE(w.OpenDrawing(QString::fromStdString(path)));
+    EXPECT_EQ(w.TheHost().Docs().Active()->Db().EntityCount(), 1u);
+    EXPECT_TRUE(History(w).contains(QStringLiteral(
+        "cadhost_layout.dxf：1 个实体不能显示（不支持的类型，或在图纸空间中），保存时原样保留")))
+        << History(w).toStdString();
+    std::remove(path.c_str());
+}
+
+// Opening a drawing that is open already shows it: two copies of one file would let the save
+// of one overwrite the work in the other.
+TEST(HostWindow, ADrawingOpenAlreadyIsShownNotOpenedTwice)
+{
+    App();
+    CScriptedPrompts prompts;
+    SetPrompts(&prompts);
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "cadhost_twice";
+    std::filesystem::create_directories(dir / "sub");
+    const std::string a = (dir / "A.dxf").string(), b = (dir / "B.dxf").string();
+    for (const std::string& path : {a, b}) {
+        Database db;
+        Line l;
+        l.End = {10, 0, 0};
+        db.Append(l);
+        std::string error;
+        ASSERT_TRUE(WriteDxfFile(db, path, error)) << error;
+    }
+    qt::HostWindow w;
+    ASSERT_TRUE(w.OpenDrawing(QString::fromStdString(a)));
+    Document* first = w.TheHost().Docs().Active();
+    ASSERT_TRUE(w.OpenDrawing(QString::fromStdString(b)));
+    first->Db().Append(Line{});  // work in A
+    prompts.QueueOpenFile((dir / "sub" / ".." / "A.dxf").string());
+    ASSERT_TRUE(TriggerMenu(w, QStringLiteral("打开(&O)...")));
+    EXPECT_EQ(w.TheHost().Docs().Count(), 2);
+    EXPECT_EQ(w.TheHost().Docs().Active(), first);
+    EXPECT_TRUE(first->IsModified());
+    EXPECT_EQ(first->Db().EntityCount(), 2u);
+    EXPECT_TRUE(History(w).contains(QStringLiteral("图形 A.dxf 已经打开。")));
+    EXPECT_EQ(w.findChild<QTabBar*>()->currentIndex(), 0);
+    prompts.QueueButton(IDNO);
+    prompts.QueueButton(IDNO);
+    w.close();
+    std::filesystem::remove_all(dir);
+    SetPrompts(nullptr);
+}
+
+// A click picks what the user sees: a line on a layer that is off or frozen is not drawn, so a
+// click on it, or beside the drawn line it lies on, does not take it.
+TEST(HostWindow, AClickPicksOnlyWhatIsDrawn)
+{
+    App();
+    test::Deadline deadline;
+    const std::string path = ::testing::TempDir() + "cadhost_hidden_layers.dxf";
+    Database db;
+    for (const char* name : {"OLD", "FROZEN"}) {
+        LayerRecord layer;
+        layer.Name = name;
+        layer.Off = std::string(name) == "OLD";
+        layer.Frozen = !layer.Off;
+        db.AddLayer(layer);
+    }
+    Line shown;
+    shown.Start = {0, 0, 0};
+    shown.End = {100, 0, 0};
+    db.Append(shown);
+    for (const char* name : {"OLD", "FROZEN"}) {
+        Line hidden;
+        hidden.Layer = name;
+        hidden.Start = {0, 0.05, 0};
+        hidden.End = {100, 0.05, 0};
+        db.Append(hidden);  // drawn after the shown line, on top of it
+        Line alone = hidden;
+        alone.Start = {0, 40, 0};
+        alone.End = {100, 40, 0};
+        db.Append(alone);
+    }
+    std::string error;
+    ASSERT_TRUE(WriteDxfFile(db, path, error)) << error;
+
+    qt::HostWindow w;
+    w.resize(900, 700);
+    w.show();
+    ASSERT_TRUE(w.OpenDrawing(QString::fromStdString(path)));
+    Database& drawing = w.TheHost().Docs().Active()->Db();
+    std::vector<std::pair<InputStatus, ObjectId>> picks;
+    ASSERT_TRUE(w.TheHost().Commands().Add("T", "_pick", "pick", kCmdModal, [&] {
+        ObjectId id = kNullId;
+        Point3d at;
+        const InputStatus s = w.TheHost().Ed().EntSel("entity: ", id, at);
+        picks.emplace_back(s, id);
+    }));
+    for (const Point3d& at : {Point3d{50, 0.05, 0}, Point3d{50, 40, 0}}) {
+        QTimer::singleShot(0, &w, [&w, at] {
+            qt::Canvas* c = w.DrawingCanvas();
+            const QPointF px = c->ToPixel(at);
+            QMouseEvent press(QEvent::MouseButtonPress, px, c->mapToGlobal(px), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(c, &press);
+        });
+        w.Execute(QStringLiteral("pick"));
+    }
+    ASSERT_EQ(picks.size(), 2u);
+    EXPECT_EQ(picks[0].first, InputStatus::Normal);
+    EXPECT_EQ(picks[0].second, drawing.ModelSpace()[0]);
+    EXPECT_EQ(picks[1].first, InputStatus::Error);
+    EXPECT_EQ(picks[1].second, kNullId);
+    std::remove(path.c_str());
+}
+
+// The tab shows the drawing's file name as it is, a '&' included.
+TEST(HostWindow, TheTabShowsTheFileNameAsItIs)
+{
+    App();
+    const std::string path = ::testing::TempDir() + "R&D slope.dxf";
+    std::string error;
+    ASSERT_TRUE(WriteDxfFile(Database(), path, error)) << error;
+    qt::HostWindow w;
+    ASSERT_TRUE(w.OpenDrawing(QString::fromStdString(path)));
+    QTabBar* tabs = w.findChild<QTabBar*>();
+    ASSERT_EQ(tabs->count(), 1);
+    // What the tab bar paints: its text with the shortcut marks taken out.
+    QString shown = tabs->tabText(0);
+    shown.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&'));
+    shown.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    EXPECT_EQ(shown, QStringLiteral("R&D slope.dxf"));
+    std::remove(path.c_str());
 }
