@@ -240,7 +240,8 @@ TEST(DxfKeep, ADrawingWithoutAHeaderGetsTheResultInTheFormOfRelease12)
     CMySlide slide;
     slide.m_Setting.Direction = 1;
     for (int i = 0; i <= 4; ++i)
-        slide.m_ResultData.ThreePntList.push_back(Boundary(i, 4.0 * i, 30 - i, 20 - 0.1 * i * i));
+        slide.m_ResultData.ThreePntList.push_back(
+            quillet::test::Boundary(i, 4.0 * i, 30 - i, 20 - 0.1 * i * i));
     slide.CopyDrawToClipboard(true, true, true);
     CScriptedPrompts prompts;
     quillet::ImportDrawing(host, clip, prompts);
