@@ -557,12 +557,19 @@ bool BrokenLineHolds(const CMySlide& s)
 }
 
 // Trial circles of the critical candidate's search that opening a file repeats at most, fewer
-// when each has many slices and layers.
+// when each has many slice pieces (slices and the vertices above them) and many records that
+// every piece visits (layers, loads, anchors).
 int MaxRecheckTrials(const CMySlide& s)
 {
-    const double perTrial =
-        std::max(1, s.m_Setting.SliceNum) * (static_cast<double>(s.m_SoilData.SoilMap.size()) + 1.0);
-    return static_cast<int>(std::clamp(2e6 / perTrial, 1.0, 1000.0));
+    double pieces = std::max(1, s.m_Setting.SliceNum) +
+                    static_cast<double>(s.m_GroundData.PntList.size() + s.m_WaterData.PntList.size());
+    for (const auto& [key, layer] : s.m_SoilData.SoilMap)
+        pieces += static_cast<double>(layer.PntList.size());
+    const double records =
+        static_cast<double>(s.m_SoilData.SoilMap.size() + s.m_PntLoadData.LoadList.size() +
+                            s.m_DistLoadData.LoadList.size() + s.m_AnchorData.AnchorMap.size()) +
+        1.0;
+    return static_cast<int>(std::clamp(2e6 / (pieces * records), 1.0, 1000.0));
 }
 
 bool CriticalCircleHolds(const CMySlide& s)
