@@ -136,6 +136,7 @@ void FailRun(CMySlide& s, CNotifier& nt, const std::string& line) noexcept
         try {
             s.m_vecMessage.push_back(line);
             s.m_ResultData.Result = line;
+            s.m_ResultData.CheckResult = "未进行校核计算";  // not an earlier run's
         } catch (...) {
         }
     }
