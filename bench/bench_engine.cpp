@@ -420,6 +420,44 @@ void BM_RunFixedCost(benchmark::State& state)
 }
 BENCHMARK(BM_RunFixedCost)->Arg(1)->Arg(8)->Arg(0)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
+// The given circle, of 500 slices, through a model of many layers numbered from the top down.
+void BM_CircleManyLayers(benchmark::State& state)
+{
+    const int layers = static_cast<int>(state.range(0));
+    auto s = std::make_unique<CMySlide>();
+    examples::BuildHomogeneousSlope(*s);
+    examples::SetGivenCircle(*s);
+    for (int k = 0; k < layers; ++k) {
+        CSoilInfo soil = s->m_SoilData.SoilMap.begin()->second;
+        soil.PntList1 = {{0, -1 - 0.001 * k}, {60, -1 - 0.001 * k}};
+        s->m_SoilData.SoilMap[10 + k] = soil;
+    }
+    s->m_Setting.SliceNum = 500;
+    examples::BuildRawData(*s);
+    if (examples::CheckModel(*s) != 101) {
+        state.SkipWithError("model check failed");
+        return;
+    }
+    std::vector<CScanResultInfo> list;
+    if (s->BuildSearchList(list) != 1) {
+        state.SkipWithError("no given circle");
+        return;
+    }
+    const CScanResultInfo circle = list.front();
+    int code = 0;
+    for (auto _ : state) {
+        CScanResultInfo c = circle;
+        std::vector<CResultListInfo> rows;
+        std::vector<CSurfPntInfo> points;
+        std::vector<CAnchorResultInfo> anchors;
+        code = s->CalCircle(c, rows, points, anchors, true);
+        state.counters["slices"] = static_cast<double>(rows.size());
+    }
+    if (code != 101)
+        state.SkipWithError("the circle gives no factor");
+}
+BENCHMARK(BM_CircleManyLayers)->Arg(10)->Arg(5000)->Unit(benchmark::kMillisecond);
+
 // Entry and exit ranges (400 candidates).
 void BM_EntryExitSearch(benchmark::State& state)
 {

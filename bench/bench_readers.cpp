@@ -15,6 +15,7 @@
 #include "cadhost/Editor.h"
 #include "cadhost/Host.h"
 #include "cadplugin/ResultImport.h"
+#include "engine/RunController.h"
 #include "examples/ExampleModels.h"
 #include "model/MorvastDoc.h"
 #include "model/RegDefaults.h"
@@ -187,6 +188,57 @@ void BM_OpenAtCaps(benchmark::State& state)
     state.counters["opened_checked"] = state1002;
     Report(state, static_cast<double>(fs::file_size(path)));
 }
+// Opening a project saved with results that its data no longer give, with a search of fine
+// radius steps and many point loads: the critical candidate's search is repeated only as far
+// as the bound on the work allows.
+void BM_OpenStaleResults(benchmark::State& state)
+{
+    const int loads = static_cast<int>(state.range(0));
+    const std::string path = Folder() + "/stale.vlt";
+    CMorvastDoc::SetOpenCheck([](CMySlide& s) { return s.CheckData(); }, StoredResultHolds);
+    {
+        CMorvastDoc doc(&Env().registry);
+        CMySlide& s = doc.m_Slide;
+        examples::BuildHomogeneousSlope(s);
+        examples::SetCentreGrid(s, 1, 1, 0.01, CPntStr(10, 70), CPntStr(30, 90));
+        s.m_Setting.SliceNum = 500;
+        for (int k = 0; k < loads; ++k) {
+            CPntLoadInfo l;
+            l.PosX = 20.0 + 20.0 * k / loads;
+            l.Load = 1e-6;
+            l.Angle = 270.0;
+            s.m_PntLoadData.LoadList1[k] = l;
+        }
+        s.m_PntLoadData.Rebuild(s.m_GroundData.PntList1, DATA_KIND_RAW);
+        if (s.CheckData() == 101) {
+            CResultData& rd = s.m_ResultData;
+            s.BuildSearchList(rd.ScanResultList);
+            for (CScanResultInfo& c : rd.ScanResultList)
+                c.Fs = 0.5;
+            rd.nMinFs = 0;
+            rd.CalculateStatus = CALC_FINISHED;
+            s.m_nState = STATE_QUERY;
+            s.m_Convert.status = STATE_QUERY;
+        }
+        doc.OnSaveDocument(path);
+    }
+    int checked = 0;
+    for (auto _ : state) {
+        CMorvastDoc doc(&Env().registry);
+        doc.OnOpenDocument(path);
+        checked = doc.m_Slide.m_nState == STATE_CHECKED;
+    }
+    CMorvastDoc::SetOpenCheck(nullptr);
+    state.counters["opened_checked"] = checked;
+    Report(state, static_cast<double>(fs::file_size(path)));
+}
+BENCHMARK(BM_OpenStaleResults)
+    ->Arg(0)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 BENCHMARK(BM_OpenAtCaps)
     ->Args({0, 5000})
     ->Args({1, 50})

@@ -136,6 +136,7 @@ void FailRun(CMySlide& s, CNotifier& nt, const std::string& line) noexcept
         try {
             s.m_vecMessage.push_back(line);
             s.m_ResultData.Result = line;
+            s.m_ResultData.CheckResult = "未进行校核计算";  // not an earlier run's
         } catch (...) {
         }
     }
@@ -507,6 +508,33 @@ bool SameCircle(const CScanResultInfo& a, const CScanResultInfo& b)
            SameValue(a.Radius, b.Radius);
 }
 
+// The slip points of the check calculation, as a run takes them from the surface's points.
+std::vector<CSurfPntInfo> CheckPointsOf(const CMySlide& s, const std::vector<CSurfPntInfo>& points)
+{
+    std::vector<CThreePntInfo> three = ThreePntsOf(points);
+    s.CalThreePnt(three);
+    return PointsOf(three);
+}
+
+// The check text that a run ending with the stored critical circle writes.
+std::string CircleCheckText(const CMySlide& s, const CScanResultInfo& best, bool span)
+{
+    CScanResultInfo cand = best;
+    cand.Fs = -1.0;
+    std::vector<CResultListInfo> rows;
+    std::vector<CSurfPntInfo> points;
+    std::vector<CAnchorResultInfo> anchors;
+    if (s.CalCircle(cand, rows, points, anchors, span) != 101)
+        return {};
+    CScanResultInfo check;
+    check.CircleCentre = best.CircleCentre;
+    check.Radius = best.Radius;
+    rows.clear();
+    if (s.CheckCircle(CheckPointsOf(s, points), check, rows) != 101)
+        return "未进行校核计算";
+    return StrFormat("稳定系数Fs=%.3f", check.Fs);
+}
+
 bool BrokenLineHolds(const CMySlide& s)
 {
     const CResultData& rd = s.m_ResultData;
@@ -518,22 +546,39 @@ bool BrokenLineHolds(const CMySlide& s)
     double f = 1000.0;
     if (s.CalPolyline(rows, points, anchors, f) != 101 || rows.empty())
         return false;
-    if (s.m_Setting.CalPurpose == CSetting::PURPOSE_RESIDUAL_FORCE)
-        return !rd.ResultList.empty() && SameValue(rows.back().dF, rd.ResultList.back().dF) &&
-               SameValue(rows.back().dAlf, rd.ResultList.back().dAlf);
-    return UsableFs(f) && SameValue(f, rd.ScanResultList.front().Fs);
+    const bool force = s.m_Setting.CalPurpose == CSetting::PURPOSE_RESIDUAL_FORCE;
+    if (force ? rd.ResultList.empty() || !SameValue(rows.back().dF, rd.ResultList.back().dF) ||
+                    !SameValue(rows.back().dAlf, rd.ResultList.back().dAlf)
+              : !UsableFs(f) || !SameValue(f, rd.ScanResultList.front().Fs))
+        return false;
+    // The check calculation, whose text is shown with the result.
+    std::vector<CResultListInfo> checkRows;
+    double f2 = 1000.0;
+    if (s.CheckPolyline(CheckPointsOf(s, points), checkRows, f2) != 101 || checkRows.empty())
+        return false;
+    const std::string text =
+        force ? StrFormat("剩余下滑力F=%.3f，α=%.1f°", checkRows.back().dF, checkRows.back().dAlf)
+              : StrFormat("稳定系数Fs=%.3f", f2);
+    return text == rd.CheckResult;
 }
 
 // Trial circles of the critical candidate's search that opening a file repeats at most, fewer
-// when each has many slices and layers.
+// when each has many slice pieces (slices and the vertices above them) and many records that
+// every piece visits (layers, loads, anchors).
 int MaxRecheckTrials(const CMySlide& s)
 {
-    const double perTrial =
-        std::max(1, s.m_Setting.SliceNum) * (static_cast<double>(s.m_SoilData.SoilMap.size()) + 1.0);
-    return static_cast<int>(std::clamp(2e6 / perTrial, 1.0, 1000.0));
+    double pieces = std::max(1, s.m_Setting.SliceNum) +
+                    static_cast<double>(s.m_GroundData.PntList.size() + s.m_WaterData.PntList.size());
+    for (const auto& [key, layer] : s.m_SoilData.SoilMap)
+        pieces += static_cast<double>(layer.PntList.size());
+    const double records =
+        static_cast<double>(s.m_SoilData.SoilMap.size() + s.m_PntLoadData.LoadList.size() +
+                            s.m_DistLoadData.LoadList.size() + s.m_AnchorData.AnchorMap.size()) +
+        1.0;
+    return static_cast<int>(std::clamp(2e6 / (pieces * records), 1.0, 1000.0));
 }
 
-bool CircleHolds(const CMySlide& s)
+bool CriticalCircleHolds(const CMySlide& s)
 {
     const CResultData& rd = s.m_ResultData;
     if (!BadCircleSetting(s).empty() || rd.nMinFs < 0)
@@ -580,6 +625,16 @@ bool CircleHolds(const CMySlide& s)
     cand.Fs = -1.0;
     return s.CalCircle(cand, rows, points, anchors, mode != CSetting::GET_CENTRE_RANGE) == 101 &&
            SameCircle(cand, stored);
+}
+
+bool CircleHolds(const CMySlide& s)
+{
+    if (!CriticalCircleHolds(s))
+        return false;
+    const CResultData& rd = s.m_ResultData;
+    const CScanResultInfo& best = rd.ScanResultList[static_cast<std::size_t>(rd.nMinFs)];
+    return CircleCheckText(s, best, s.m_Setting.GetSurface != CSetting::GET_CENTRE_RANGE) ==
+           rd.CheckResult;
 }
 
 }  // namespace

@@ -59,7 +59,8 @@ private:
 // Recalculates the critical surface stored with a model's results on the model's data: the
 // given circle or broken line, or the critical candidate's own search. True when it gives the
 // stored factor (for the residual-force target, the stored force and angle) and, for a circle,
-// the stored circle; false also when the stored results are none that these settings give.
+// the stored circle, and its check calculation gives the stored check text; false also when
+// the stored results are none that these settings give.
 bool StoredResultHolds(const CMySlide& s);
 
 // Worker functions: 0, or -1 without a document (or, for circles, without candidates).

@@ -359,7 +359,8 @@ bool CResultData::SaveToDb(CSqliteDb& db) const
         st.BindInt64("@CalculateTime", CalculateTime);  // full 64 bits
         st.BindText("@CalculateTime2", LocalTimeText(CalculateTime));
         st.BindInt("@CalculateStatus", CalculateStatus);
-        st.BindInt("@nMinFs", nMinFs);
+        // A critical index is saved only with the list it points into, as the reader keeps it.
+        st.BindInt("@nMinFs", CalculateStatus == CALC_FINISHED || nMinFs < 0 ? nMinFs : -2);
         st.BindText("@CheckResult", CheckResult);
         if (st.Step() != SQLITE_DONE || !st.Finalize())
             return false;
@@ -533,6 +534,11 @@ bool CResultData::LoadFromDb(CSqliteDb& db)
 {
     CSqliteTransaction tx(db);
     if (!tx.Begun())
+        return false;
+
+    // The lists' keys become record numbers: integers that fit them.
+    if (!tableio::KeysAreIntegers(db, "ScanResultList", "id") ||
+        !tableio::KeysAreIntegers(db, "AnchorResultList", "id"))
         return false;
 
     // Read into copies so that a failing file changes nothing.

@@ -351,10 +351,12 @@ TEST_F(RunTest, NoCandidates)
     Check();
     s.m_SurfaceData.CalArc = false;
     s.m_ResultData.Result = ">>计算结束，稳定系数Fs=1.234。耗时0.1秒。";  // of an earlier run
+    s.m_ResultData.CheckResult = "稳定系数Fs=1.198";
     RunToEnd();
     EXPECT_EQ(view.ExitCode(), -1);
     EXPECT_EQ(RunLines(s), std::vector<std::string>{">>错误：未圆心坐标集合，计算失败！"});
     EXPECT_EQ(s.m_ResultData.Result, ">>错误：未圆心坐标集合，计算失败！");
+    EXPECT_EQ(s.m_ResultData.CheckResult, "未进行校核计算");
     EXPECT_EQ(s.m_ResultData.CalculateStatus, CALC_FINISHED);
     EXPECT_EQ(s.m_ResultData.nMinFs, -2);
     EXPECT_GE(notifier.Count(Kind::OutputMessage), 1u);
@@ -400,6 +402,7 @@ TEST_F(RunTest, SettingsThatCannotFinish)
         ASSERT_EQ(examples::CheckModel(m), 101u);
         m.m_Setting.GetSurface = c.mode;
         c.set(m, c.value);
+        m.m_ResultData.CheckResult = "稳定系数Fs=1.198";  // of an earlier run
         CRecordingNotifier n;
         CRunController v(&m, n);
         ASSERT_TRUE(v.OnAnalyseCalc());
@@ -409,6 +412,7 @@ TEST_F(RunTest, SettingsThatCannotFinish)
         EXPECT_EQ(lines[0], std::string(">>错误：参数") + c.name + "超出范围");
         EXPECT_EQ(m.m_ResultData.CalculateStatus, CALC_FINISHED);
         EXPECT_EQ(m.m_ResultData.nMinFs, -2);
+        EXPECT_EQ(m.m_ResultData.CheckResult, "未进行校核计算");
         EXPECT_TRUE(m.m_ResultData.ScanResultList.empty());
     }
 }

@@ -189,7 +189,7 @@ protected:
         fs::create_directories(dir);
         ASSERT_TRUE(registry.Open((dir / "registry.db").string()));
         SetPrompts(&prompts);
-        CMorvastDoc::SetOpenCheck([](CMySlide& s) { return s.CheckData(); });
+        CMorvastDoc::SetOpenCheck([](CMySlide& s) { return s.CheckData(); }, StoredResultHolds);
     }
     void TearDown() override
     {
@@ -199,8 +199,8 @@ protected:
         fs::remove_all(dir);
     }
     // Saves the document, opens the file again and saves that: it opens in the state it was saved
-    // in (or in sketch state, when its working data are not those of a fresh check) and the second
-    // file holds what the first does.
+    // in, its working data and results those of its data, and the second file holds what the first
+    // does.
     void SaveAndReopen(CMorvastDoc& doc, const std::string& what)
     {
         SCOPED_TRACE(what);
@@ -212,7 +212,9 @@ protected:
         ASSERT_TRUE(again.OnOpenDocument(first));
         EXPECT_TRUE(prompts.Messages().empty());
         const int state = again.m_Slide.m_nState;
-        EXPECT_TRUE(state == doc.m_Slide.m_nState || state == STATE_SKETCH) << state;
+        EXPECT_EQ(state, doc.m_Slide.m_nState);
+        // No line that the stored working data or results are not those of its data.
+        EXPECT_EQ(again.m_Slide.m_vecMessage.size(), 1u) << again.m_Slide.m_vecMessage.back();
         ASSERT_TRUE(again.OnSaveDocument(second));
         ExpectSameTables(DumpProjectTables(first), DumpProjectTables(second));
         ++saved;
@@ -248,6 +250,9 @@ TEST_F(Reopen, EveryStateOfEveryModelReopens)
                 s.m_Convert.status = STATE_QUERY;
             }
             SaveAndReopen(doc, result ? "calculated" : "calculated without a result");
+            // Checked again, as the check command leaves a calculated model: not run.
+            ASSERT_EQ(examples::CheckModel(s), 101u);
+            SaveAndReopen(doc, "checked again after the calculation");
         }
     }
     EXPECT_GE(saved, static_cast<int>(examples::ExampleProjects().size() * Variants().size() * 2));

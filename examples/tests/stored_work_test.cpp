@@ -196,6 +196,8 @@ TEST_F(StoredWork, ResultsThatTheDataNoLongerGiveOpenChecked)
     const Case cases[] = {
         {"layered_wet.vlt", "update Setting set SliceNum=SliceNum+7;"},
         {"layered_wet.vlt", "update Setting set CCalMethod=0;"},
+        {"layered_wet.vlt", "update Setting set CCalMethodCheck=0;"},
+        {"layered_wet.vlt", "update ResultInfo set CheckResult='稳定系数Fs=9.999';"},
         {"layered_wet.vlt", "update SurfSetting set RadiusStep=RadiusStep*1.37;"},
         {"layered_wet.vlt", "update AnchorList set TensileCapacity=TensileCapacity*0.2;"},
         {"layered_wet.vlt", "update Setting set Seismic=2, SeismicFh=0.2;"},
@@ -208,6 +210,8 @@ TEST_F(StoredWork, ResultsThatTheDataNoLongerGiveOpenChecked)
         {"seismic.vlt", "update Setting set SeismicFh=0.12;"},
         {"broken_line.vlt", "update ScanResultList set Fs=1.5;"},
         {"broken_line.vlt", "update Setting set NCalMethod=2;"},
+        {"broken_line.vlt", "update Setting set NCalMethodCheck=3;"},
+        {"broken_line_force.vlt", "update Setting set NCalMethodCheck=3;"},
         {"broken_line_force.vlt", "update Setting set ForceFs=1.4;"},
         {"broken_line_force.vlt",
          "update ResultList set dF=dF+1 where id=(select max(id) from ResultList);"},
@@ -321,6 +325,21 @@ TEST_F(StoredWork, ARunStoppedPartWayReopensWithItsResults)
         rd.ScanResultList = list;
         rd.ScanResultList[i] = cand;
         rd.ResultList = rows;
+        // The run ends with the check calculation on that circle's slice boundaries.
+        rd.ThreePntList.clear();
+        for (const CSurfPntInfo& p : points) {
+            rd.ThreePntList.emplace_back();
+            rd.ThreePntList.back().SliceNum = p.index;
+            rd.ThreePntList.back().SurfacePnt = p.Pnt;
+        }
+        s.CalThreePnt(rd.ThreePntList);
+        std::vector<CSurfPntInfo> checkPoints;
+        for (const CThreePntInfo& t : rd.ThreePntList)
+            checkPoints.emplace_back(static_cast<int>(checkPoints.size()), t.SurfacePnt);
+        CScanResultInfo check = cand;
+        std::vector<CResultListInfo> checkRows;
+        ASSERT_EQ(s.CheckCircle(checkPoints, check, checkRows), 101);
+        rd.CheckResult = StrFormat("稳定系数Fs=%.3f", check.Fs);
         ASSERT_TRUE(doc.OnSaveDocument(path));
     }
     CMorvastDoc doc(&registry);

@@ -50,6 +50,13 @@ void FillModel(CMySlide& s)
     s.m_AnchorData.AnchorMap1[0] = a;
     s.m_AnchorData.CalAnchorPoints();
     s.m_AnchorData.AnchorMap = s.m_AnchorData.AnchorMap1;
+    CResultData& rd = s.m_ResultData;
+    rd.ScanResultList.resize(3);
+    for (int i = 0; i < 3; ++i)
+        rd.ScanResultList[static_cast<std::size_t>(i)].index = i;
+    rd.AnchorResultList.resize(1);
+    rd.nMinFs = 1;
+    rd.CalculateStatus = CALC_FINISHED;
 }
 
 class Kinds : public ::testing::Test
@@ -91,6 +98,7 @@ TEST_F(Kinds, ARowOfNoKindOrKeyRefusesTheFile)
         const char* update;  // changes one row
         const char* table;
         const char* column;
+        const char* row = nullptr;  // the id the log names, when the change is to the id
     };
     const Case cases[] = {
         {"update GroundPntList set data_type='1001x' where id=2;", "GroundPntList", "data_type"},
@@ -117,6 +125,10 @@ TEST_F(Kinds, ARowOfNoKindOrKeyRefusesTheFile)
         {"update DistLoadArrowList set data_type=1001 where id=2;", "DistLoadArrowList", "data_type"},
         {"update AnchorList set data_type=1002.0001 where id=2;", "AnchorList", "data_type"},
         {"update AnchorList set anchor_id=x'00' where id=2;", "AnchorList", "anchor_id"},
+        {"update ScanResultList set id=4294967296 where id=2;", "ScanResultList", "id", "4294967296"},
+        {"update ScanResultList set id=-2147483649 where id=0;", "ScanResultList", "id", "-2147483649"},
+        {"update AnchorResultList set id=1e15 where id=0;", "AnchorResultList", "id",
+         "1000000000000000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.update);
@@ -140,7 +152,7 @@ TEST_F(Kinds, ARowOfNoKindOrKeyRefusesTheFile)
         EXPECT_EQ(prompts.Messages(), std::vector<std::string>{"不是正确的文件格式"});
         ASSERT_EQ(log.size(), 1u);
         const std::string where = std::string("table ") + c.table + ", column " + c.column +
-                                  ", row id " + std::to_string(id) + " holds ";
+                                  ", row id " + (c.row ? c.row : std::to_string(id)) + " holds ";
         EXPECT_NE(log[0].find(where), std::string::npos) << log[0];
     }
 }
