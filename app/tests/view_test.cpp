@@ -1803,6 +1803,30 @@ TEST_F(ViewTest, APrintedMapIsTheFittedDrawingAtOneScaleFillingThePrintableArea)
     }
 }
 
+namespace {
+
+// A search on a grid of n x m centres with its radius step.
+struct SlopeGrid {
+    int n = 0;
+    int m = 0;
+    double radiusStep = 0.0;
+};
+
+// A project view of the homogeneous slope in a tab of its own in the frame, searched on the
+// grid when one is given.
+CChildFrame* AddSlopeView(CMainFrame& frame, CMorvastDoc*& doc, CMorvastView*& view, SlopeGrid grid = {})
+{
+    auto owned = std::make_unique<CMorvastDoc>();
+    doc = owned.get();
+    examples::BuildHomogeneousSlope(doc->m_Slide);
+    if (grid.n > 0)
+        examples::SetCentreGrid(doc->m_Slide, grid.n, grid.m, grid.radiusStep);
+    view = new CMorvastView(doc);
+    return frame.AddChild(std::move(owned), view, IDR_MorvastTYPE, "项目1");
+}
+
+}  // namespace
+
 // The real main frame: the status bar, the log of the output pane and the tree.
 TEST(ViewInFrame, PanesAndStatusBarFollowTheView)
 {
@@ -1843,11 +1867,9 @@ TEST(ViewInFrame, TheViewKeepsItsVisibleAreaWhenThePanesComeAndGo)
     ASSERT_TRUE(frame.LoadFrame());
     frame.resize(1000, 750);
     frame.show();
-    auto owned = std::make_unique<CMorvastDoc>();
-    CMorvastDoc* doc = owned.get();
-    examples::BuildHomogeneousSlope(doc->m_Slide);
-    auto* view = new CMorvastView(doc);
-    CChildFrame* child = frame.AddChild(std::move(owned), view, IDR_MorvastTYPE, "项目1");
+    CMorvastDoc* doc = nullptr;
+    CMorvastView* view = nullptr;
+    CChildFrame* child = AddSlopeView(frame, doc, view);
     QCoreApplication::processEvents();
     EXPECT_TRUE(frame.OnCommand(ID_VIEW_ZOOMALL));
     const CConvert before = doc->m_Slide.m_Convert;
@@ -1950,12 +1972,9 @@ TEST(ViewInFrame, CommandsReachTheActiveViewAndClosingTheChildEndsTheWorker)
     ASSERT_TRUE(frame.LoadFrame());
     frame.resize(900, 700);
     frame.show();
-    auto owned = std::make_unique<CMorvastDoc>();
-    CMorvastDoc* doc = owned.get();
-    examples::BuildHomogeneousSlope(doc->m_Slide);
-    examples::SetCentreGrid(doc->m_Slide, 150, 150, 0.2);
-    auto* view = new CMorvastView(doc);
-    CChildFrame* child = frame.AddChild(std::move(owned), view, IDR_MorvastTYPE, "项目1");
+    CMorvastDoc* doc = nullptr;
+    CMorvastView* view = nullptr;
+    CChildFrame* child = AddSlopeView(frame, doc, view, {150, 150, 0.2});
     ASSERT_EQ(frame.GetActiveView(), view);
 
     EXPECT_FALSE(frame.QueryCommandState(ID_ANALYSE_CALC).m_bEnabled);
@@ -1982,11 +2001,9 @@ TEST(ViewInFrame, RowClickInTheOutputPaneRepaintsTheView)
     ASSERT_TRUE(frame.LoadFrame());
     frame.resize(900, 700);
     frame.show();
-    auto owned = std::make_unique<CMorvastDoc>();
-    CMorvastDoc* doc = owned.get();
-    examples::BuildHomogeneousSlope(doc->m_Slide);
-    auto* view = new CMorvastView(doc);
-    CChildFrame* child = frame.AddChild(std::move(owned), view, IDR_MorvastTYPE, "项目1");
+    CMorvastDoc* doc = nullptr;
+    CMorvastView* view = nullptr;
+    CChildFrame* child = AddSlopeView(frame, doc, view);
     CResultData& rd = doc->m_Slide.m_ResultData;
     CResultListInfo a, b;
     a.SliceNum = 4;
@@ -2018,12 +2035,9 @@ TEST(ViewInFrame, NoSaveWhileTheCalculationRuns)
         CMainFrame frame;
         ASSERT_TRUE(frame.LoadFrame());
         frame.show();
-        auto owned = std::make_unique<CMorvastDoc>();
-        CMorvastDoc* doc = owned.get();
-        examples::BuildHomogeneousSlope(doc->m_Slide);
-        examples::SetCentreGrid(doc->m_Slide, 150, 150, 0.2);
-        auto* view = new CMorvastView(doc);
-        CChildFrame* child = frame.AddChild(std::move(owned), view, IDR_MorvastTYPE, "项目1");
+        CMorvastDoc* doc = nullptr;
+        CMorvastView* view = nullptr;
+        CChildFrame* child = AddSlopeView(frame, doc, view, {150, 150, 0.2});
         ASSERT_TRUE(frame.OnCommand(ID_SET_CHECK));
         EXPECT_TRUE(frame.QueryCommandState(ID_FILE_SAVE).m_bEnabled);
         ASSERT_TRUE(frame.OnCommand(ID_ANALYSE_CALC));
@@ -2057,12 +2071,9 @@ TEST(ViewInFrame, ABackgroundCalculationKeepsTheOutputPaneOnTheActiveProject)
     CMainFrame frame;
     ASSERT_TRUE(frame.LoadFrame());
     frame.show();
-    auto ownedA = std::make_unique<CMorvastDoc>();
-    CMorvastDoc* a = ownedA.get();
-    examples::BuildHomogeneousSlope(a->m_Slide);
-    examples::SetCentreGrid(a->m_Slide, 6, 6, 1.0);
-    auto* viewA = new CMorvastView(a);
-    CChildFrame* childA = frame.AddChild(std::move(ownedA), viewA, IDR_MorvastTYPE, "项目1");
+    CMorvastDoc* a = nullptr;
+    CMorvastView* viewA = nullptr;
+    CChildFrame* childA = AddSlopeView(frame, a, viewA, {6, 6, 1.0});
     ASSERT_TRUE(frame.OnCommand(ID_SET_CHECK));
     ASSERT_TRUE(frame.OnCommand(ID_ANALYSE_CALC));
 
