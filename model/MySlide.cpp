@@ -133,11 +133,27 @@ void CMySlide::WidenByDrawnResults(CPntStr& lb, CPntStr& rt) const
     }
 }
 
+void CMySlide::WidenByLoadArrows(CPntStr& lb, CPntStr& rt) const
+{
+    const bool sketch = m_nState == STATE_SKETCH;
+    const CPntStr o = sketch ? CPntStr(0, 0) : m_Convert.Origin;
+    auto widen = [&](const std::vector<CLoadArrow>& arrows) {
+        for (const CLoadArrow& a : arrows) {
+            Widen(CPntStr(a.FormPnt.x + o.x, a.FormPnt.y + o.y), lb, rt);
+            Widen(CPntStr(a.ToPnt.x + o.x, a.ToPnt.y + o.y), lb, rt);
+        }
+    };
+    widen(sketch ? m_PntLoadData.ArrowList1 : m_PntLoadData.ArrowList);
+    widen(sketch ? m_DistLoadData.MidArrowList1 : m_DistLoadData.MidArrowList);
+    widen(sketch ? m_DistLoadData.SideArrowList1 : m_DistLoadData.SideArrowList);
+}
+
 void CMySlide::FitDrawing()
 {
     UpdateExtents();
     CConvert fit = m_Convert;
     CPntStr lb = fit.LBData, rt = fit.RTData;
+    WidenByLoadArrows(lb, rt);
     WidenByDrawnResults(lb, rt);
     FitBesideLegend(fit, lb, rt);
     m_Convert.blc = fit.blc;

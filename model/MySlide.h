@@ -47,6 +47,8 @@ public:
     // Widens lb and rt (true coordinates) by what the current state draws besides the model:
     // the searched centres, the critical circle and the shown candidate arcs.
     void WidenByDrawnResults(CPntStr& lb, CPntStr& rt) const;
+    // Widens lb and rt (true coordinates) by the load arrows the current state draws.
+    void WidenByLoadArrows(CPntStr& lb, CPntStr& rt) const;
     // The mapping's scale and start fitted to everything drawn (the model extents are
     // updated first and stay the model's own).
     void FitDrawing();

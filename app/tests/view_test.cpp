@@ -1335,6 +1335,36 @@ TEST_F(ViewTest, FitTakesInTheSearchedCentres)
     EXPECT_LT(slide().m_Convert.blc, fitted.blc);
 }
 
+// A large load draws a long arrow above the crest: "全部" takes in both its ends, in the sketch
+// and after the check, as every other thing drawn.
+TEST_F(ViewTest, FitTakesInTheLoadArrows)
+{
+    examples::BuildHomogeneousSlope(slide());
+    CPntLoadInfo p;
+    p.id = 0;
+    p.PosX = 50.0;
+    p.Load = 400.0;  // a 40 m arrow
+    p.Angle = 270.0;
+    slide().m_PntLoadData.LoadList1[0] = p;
+    slide().m_PntLoadData.Rebuild(slide().m_GroundData.PntList1, 1001);
+    view->resize(640, 480);
+    auto inside = [&](const std::vector<CLoadArrow>& arrows) {
+        EXPECT_EQ(arrows.size(), 1u);
+        for (const CLoadArrow& a : arrows)
+            for (const CPntStr& q : {a.FormPnt, a.ToPnt}) {
+                int x = 0, y = 0;
+                slide().m_Convert.WorldToScreen(q, x, y);
+                EXPECT_TRUE(x >= 0 && x < 640 && y >= 0 && y < 480) << q.x << " " << q.y;
+            }
+    };
+    view->OnCmdMsg(ID_VIEW_ZOOMALL);
+    inside(slide().m_PntLoadData.ArrowList1);
+    ASSERT_TRUE(view->OnCmdMsg(ID_SET_CHECK));
+    ASSERT_EQ(slide().m_nState, STATE_CHECKED) << LastLog();
+    view->OnCmdMsg(ID_VIEW_ZOOMALL);
+    inside(slide().m_PntLoadData.ArrowList);
+}
+
 TEST_F(ViewTest, SurfaceToggleOpensTheDialogOnlyToSwitchOn)
 {
     Calculated([](CMySlide& s) {
