@@ -47,10 +47,7 @@ int CallCircleMethod(const CMySlide& s, int m, std::vector<CSliceInfo>&& slices,
 }
 
 // Method codes 0 to 3; the calculation purpose plays no part on a circle.
-bool IsCircleMethod(const CSetting&, int m)
-{
-    return m >= CSetting::METHOD_FELLENIUS && m <= CSetting::METHOD_RK;
-}
+bool IsCircleMethod(int m) { return m >= CSetting::METHOD_FELLENIUS && m <= CSetting::METHOD_RK; }
 
 // Library call for the broken line with method m; Fs is written except for the residual force.
 int CallPolylineMethod(const CMySlide& s, int m, std::vector<CSliceInfo>&& slices,
@@ -99,7 +96,7 @@ int CMySlide::CalCircle(CScanResultInfo& candidate, std::vector<CResultListInfo>
     if (code != 101)
         return code;
     const int m = m_Setting.CCalMethod;
-    if (!IsCircleMethod(m_Setting, m))
+    if (!IsCircleMethod(m))
         return 112;
     double fs = candidate.Fs;
     bool wrote = false;
@@ -121,7 +118,7 @@ int CMySlide::CheckCircle(std::vector<CSurfPntInfo> points, CScanResultInfo& can
     if (code != 101)
         return code;
     const int m = m_Setting.CCalMethodCheck;
-    if (!IsCircleMethod(m_Setting, m))
+    if (!IsCircleMethod(m))
         return 112;
     double fs = candidate.Fs;
     bool wrote = false;

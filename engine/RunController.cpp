@@ -47,6 +47,14 @@ std::string EndFsText(double fs, long long t0, long long t1)
     return StrFormat(">>计算结束，稳定系数Fs=%.3f。耗时%.1f秒。", fs, Seconds(t0, t1));
 }
 
+// The check texts that a run stores with its result, and opening compares with.
+constexpr const char* kNoCheckText = "未进行校核计算";
+std::string CheckFsText(double fs) { return StrFormat("稳定系数Fs=%.3f", fs); }
+std::string CheckForceText(const CResultListInfo& last)
+{
+    return StrFormat("剩余下滑力F=%.3f，α=%.1f°", last.dF, last.dAlf);
+}
+
 std::vector<CThreePntInfo> ThreePntsOf(const std::vector<CSurfPntInfo>& points)
 {
     std::vector<CThreePntInfo> list(points.size());
@@ -136,7 +144,7 @@ void FailRun(CMySlide& s, CNotifier& nt, const std::string& line) noexcept
         try {
             s.m_vecMessage.push_back(line);
             s.m_ResultData.Result = line;
-            s.m_ResultData.CheckResult = "未进行校核计算";  // not an earlier run's
+            s.m_ResultData.CheckResult = kNoCheckText;  // not an earlier run's
         } catch (...) {
         }
     }
@@ -327,7 +335,7 @@ void CheckCriticalCircle(CMySlide& s)
     CScanResultInfo check;
     {
         Lock lock(s.m_ResultLock);
-        rd.CheckResult = "未进行校核计算";
+        rd.CheckResult = kNoCheckText;
         if (rd.nMinFs < 0)
             return;
         points = PointsOf(rd.ThreePntList);
@@ -339,8 +347,8 @@ void CheckCriticalCircle(CMySlide& s)
     const int code = s.CheckCircle(std::move(points), check, rows);
     Lock lock(s.m_ResultLock);
     if (code == 101) {
-        rd.CheckResult = StrFormat("稳定系数Fs=%.3f", check.Fs);
-        s.m_vecMessage.push_back(StrFormat(">>校核结束，稳定系数Fs=%.3f", check.Fs));
+        rd.CheckResult = CheckFsText(check.Fs);
+        s.m_vecMessage.push_back(">>校核结束，" + rd.CheckResult);
     } else {
         s.m_vecMessage.push_back(GetErrorText(code) + "(校核)");
     }
@@ -439,7 +447,7 @@ int PolylineCalc(CRunController& view, CMySlide& s)
         }
         s.m_vecMessage.push_back(text);
         rd.Result = text;
-        rd.CheckResult = "未进行校核计算";
+        rd.CheckResult = kNoCheckText;
     }
     nt.InvalidateView();
     nt.PostProgress(2, 3);
@@ -452,14 +460,9 @@ int PolylineCalc(CRunController& view, CMySlide& s)
         if (code2 == 101 && checkRows.empty())
             code2 = 112;
         Lock lock(s.m_ResultLock);
-        if (code2 == 101 && !force) {
-            rd.CheckResult = StrFormat("稳定系数Fs=%.3f", f2);
-            s.m_vecMessage.push_back(StrFormat(">>校核结束，稳定系数Fs=%.3f。", f2));
-        } else if (code2 == 101) {
-            const CResultListInfo& last = checkRows.back();
-            rd.CheckResult = StrFormat("剩余下滑力F=%.3f，α=%.1f°", last.dF, last.dAlf);
-            s.m_vecMessage.push_back(
-                StrFormat(">>校核结束，剩余下滑力F=%.3f，α=%.1f°。", last.dF, last.dAlf));
+        if (code2 == 101) {
+            rd.CheckResult = force ? CheckForceText(checkRows.back()) : CheckFsText(f2);
+            s.m_vecMessage.push_back(">>校核结束，" + rd.CheckResult + "。");
         } else {
             rd.nMinFs = -2;
             s.m_vecMessage.push_back(GetErrorText(code2) + "(校核)");
@@ -531,8 +534,8 @@ std::string CircleCheckText(const CMySlide& s, const CScanResultInfo& best, bool
     check.Radius = best.Radius;
     rows.clear();
     if (s.CheckCircle(CheckPointsOf(s, points), check, rows) != 101)
-        return "未进行校核计算";
-    return StrFormat("稳定系数Fs=%.3f", check.Fs);
+        return kNoCheckText;
+    return CheckFsText(check.Fs);
 }
 
 bool BrokenLineHolds(const CMySlide& s)
@@ -556,10 +559,7 @@ bool BrokenLineHolds(const CMySlide& s)
     double f2 = 1000.0;
     if (s.CheckPolyline(CheckPointsOf(s, points), checkRows, f2) != 101 || checkRows.empty())
         return false;
-    const std::string text =
-        force ? StrFormat("剩余下滑力F=%.3f，α=%.1f°", checkRows.back().dF, checkRows.back().dAlf)
-              : StrFormat("稳定系数Fs=%.3f", f2);
-    return text == rd.CheckResult;
+    return (force ? CheckForceText(checkRows.back()) : CheckFsText(f2)) == rd.CheckResult;
 }
 
 // Trial circles of the critical candidate's search that opening a file repeats at most, fewer

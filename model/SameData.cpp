@@ -136,30 +136,36 @@ struct CSame {
                        &CSurfaceData::CircleOutLeftSet1, &CSurfaceData::CircleOutLeftSet})
             (*this)(a.*f, b.*f);
     }
-    void Convert(const CConvert& a, const CConvert& b, bool drawing)
+    void Convert(const CConvert& a, const CConvert& b)
     {
         for (auto f : {&CConvert::blc, &CConvert::StartX, &CConvert::StartY})
             (*this)(a.*f, b.*f);
         for (auto f : {&CConvert::status, &CConvert::ScreenW, &CConvert::ScreenH})
             (*this)(a.*f, b.*f);
         (*this)(a.Origin, b.Origin);
-        if (drawing) {
-            (*this)(a.LBData, b.LBData);
-            (*this)(a.RTData, b.RTData);
-        }
     }
 };
 
-}  // namespace
+// What only the drawing reads: the extents, the load arrows and the soil-block cells.
+template <class A, class B, class F>
+void DrawingFields(A& a, B& b, F&& f)
+{
+    f(a.m_Convert.LBData, b.m_Convert.LBData);
+    f(a.m_Convert.RTData, b.m_Convert.RTData);
+    f(a.m_PntLoadData.ArrowList1, b.m_PntLoadData.ArrowList1);
+    f(a.m_PntLoadData.ArrowList, b.m_PntLoadData.ArrowList);
+    f(a.m_DistLoadData.MidArrowList1, b.m_DistLoadData.MidArrowList1);
+    f(a.m_DistLoadData.SideArrowList1, b.m_DistLoadData.SideArrowList1);
+    f(a.m_DistLoadData.MidArrowList, b.m_DistLoadData.MidArrowList);
+    f(a.m_DistLoadData.SideArrowList, b.m_DistLoadData.SideArrowList);
+    f(a.m_PolygonData.PolygonList, b.m_PolygonData.PolygonList);
+}
 
-namespace {
-
-// With `drawing` false, what only the drawing reads is left out: the extents, the load arrows
-// and the soil-block cells.
+// With `drawing` false, the drawing fields are left out.
 bool Compare(const CMySlide& a, const CMySlide& b, bool drawing)
 {
     CSame same;
-    same.Convert(a.m_Convert, b.m_Convert, drawing);
+    same.Convert(a.m_Convert, b.m_Convert);
     same(a.m_GroundData.PntList1, b.m_GroundData.PntList1);
     same(a.m_GroundData.PntList, b.m_GroundData.PntList);
     same(a.m_WaterData.PntList1, b.m_WaterData.PntList1);
@@ -172,15 +178,8 @@ bool Compare(const CMySlide& a, const CMySlide& b, bool drawing)
     same(a.m_DistLoadData.LoadList, b.m_DistLoadData.LoadList);
     same(a.m_AnchorData.AnchorMap1, b.m_AnchorData.AnchorMap1);
     same(a.m_AnchorData.AnchorMap, b.m_AnchorData.AnchorMap);
-    if (drawing) {
-        same(a.m_PntLoadData.ArrowList1, b.m_PntLoadData.ArrowList1);
-        same(a.m_PntLoadData.ArrowList, b.m_PntLoadData.ArrowList);
-        same(a.m_DistLoadData.MidArrowList1, b.m_DistLoadData.MidArrowList1);
-        same(a.m_DistLoadData.SideArrowList1, b.m_DistLoadData.SideArrowList1);
-        same(a.m_DistLoadData.MidArrowList, b.m_DistLoadData.MidArrowList);
-        same(a.m_DistLoadData.SideArrowList, b.m_DistLoadData.SideArrowList);
-        same(a.m_PolygonData.PolygonList, b.m_PolygonData.PolygonList);
-    }
+    if (drawing)
+        DrawingFields(a, b, same);
     return same.ok;
 }
 
@@ -192,13 +191,5 @@ bool SameCalculationData(const CMySlide& a, const CMySlide& b) { return Compare(
 
 void TakeDrawingData(const CMySlide& from, CMySlide& to)
 {
-    to.m_Convert.LBData = from.m_Convert.LBData;
-    to.m_Convert.RTData = from.m_Convert.RTData;
-    to.m_PntLoadData.ArrowList1 = from.m_PntLoadData.ArrowList1;
-    to.m_PntLoadData.ArrowList = from.m_PntLoadData.ArrowList;
-    to.m_DistLoadData.MidArrowList1 = from.m_DistLoadData.MidArrowList1;
-    to.m_DistLoadData.SideArrowList1 = from.m_DistLoadData.SideArrowList1;
-    to.m_DistLoadData.MidArrowList = from.m_DistLoadData.MidArrowList;
-    to.m_DistLoadData.SideArrowList = from.m_DistLoadData.SideArrowList;
-    to.m_PolygonData = from.m_PolygonData;
+    DrawingFields(from, to, [](const auto& f, auto& t) { t = f; });
 }
