@@ -769,19 +769,12 @@ void HostWindow::closeEvent(QCloseEvent* e)
     e->accept();
 }
 
-void HostWindow::dragEnterEvent(QDragEnterEvent* e)
-{
-    // The file stays where it is: the drag source is told it was copied.
-    if (!PluginFiles(e->mimeData()).isEmpty() && (e->possibleActions() & Qt::CopyAction)) {
-        e->setDropAction(Qt::CopyAction);
-        e->accept();
-    } else {
-        QMainWindow::dragEnterEvent(e);
-    }
-}
+// An enter is taken as the moves after it are.
+void HostWindow::dragEnterEvent(QDragEnterEvent* e) { dragMoveEvent(e); }
 
 void HostWindow::dragMoveEvent(QDragMoveEvent* e)
 {
+    // The file stays where it is: the drag source is told it was copied.
     if (!PluginFiles(e->mimeData()).isEmpty() && (e->possibleActions() & Qt::CopyAction)) {
         e->setDropAction(Qt::CopyAction);
         e->accept();
