@@ -1142,6 +1142,33 @@ void WriteEntityHead(Writer& w, const char* kind, const Entity& e, const std::st
     w.Marker(subclass);
 }
 
+// POLYLINE, a VERTEX record for each vertex (its own fields by `fields`) and SEQEND.
+template <class V, class Fields>
+void WriteOldPolyline(Writer& w, const Entity& e, const std::string& handle, const std::string& owner,
+                      bool closed, double elevation, const std::vector<V>& vertices, Fields fields)
+{
+    WriteEntityHead(w, "POLYLINE", e, handle, owner, "AcDb2dPolyline");
+    w.Int(66, 1);
+    w.Pt(10, Point3d{0, 0, elevation});
+    w.Int(70, closed ? 1 : 0);
+    const std::string& vertexOwner = owner.empty() ? owner : handle;
+    for (const V& v : vertices) {
+        w.Pair(0, "VERTEX");
+        w.Pair(5, w.NextHandle());
+        w.Owner(vertexOwner);
+        w.Marker("AcDbEntity");
+        w.Str(8, e.Layer);
+        w.Marker("AcDbVertex");
+        w.Marker("AcDb2dVertex");
+        fields(v);
+    }
+    w.Pair(0, "SEQEND");
+    w.Pair(5, w.NextHandle());
+    w.Owner(vertexOwner);
+    w.Marker("AcDbEntity");
+    w.Str(8, e.Layer);
+}
+
 // The entity's records; false (nothing written) for one the reader would refuse.
 bool WriteEntity(Writer& w, const Entity& e, const std::string& handle, const std::string& owner)
 {
@@ -1156,25 +1183,16 @@ bool WriteEntity(Writer& w, const Entity& e, const std::string& handle, const st
     case EntityType::LwPolyline: {
         const auto& l = static_cast<const LwPolyline&>(e);
         if (w.Legacy()) {  // as the old-style polyline these versions have
-            WriteEntityHead(w, "POLYLINE", l, handle, owner, "");
-            w.Int(66, 1);
-            w.Pt(10, Point3d{0, 0, l.Elevation});
-            w.Int(70, l.Closed ? 1 : 0);
-            for (const LwVertex& v : l.Vertices) {
-                w.Pair(0, "VERTEX");
-                w.Pair(5, w.NextHandle());
-                w.Str(8, l.Layer);
-                w.Pt(10, Point3d{v.x, v.y, l.Elevation});
-                if (v.StartWidth != 0.0)
-                    w.Num(40, v.StartWidth);
-                if (v.EndWidth != 0.0)
-                    w.Num(41, v.EndWidth);
-                if (v.Bulge != 0.0)
-                    w.Num(42, v.Bulge);
-            }
-            w.Pair(0, "SEQEND");
-            w.Pair(5, w.NextHandle());
-            w.Str(8, l.Layer);
+            WriteOldPolyline(w, l, handle, owner, l.Closed, l.Elevation, l.Vertices,
+                             [&](const LwVertex& v) {
+                                 w.Pt(10, Point3d{v.x, v.y, l.Elevation});
+                                 if (v.StartWidth != 0.0)
+                                     w.Num(40, v.StartWidth);
+                                 if (v.EndWidth != 0.0)
+                                     w.Num(41, v.EndWidth);
+                                 if (v.Bulge != 0.0)
+                                     w.Num(42, v.Bulge);
+                             });
             return true;
         }
         WriteEntityHead(w, "LWPOLYLINE", l, handle, owner, "AcDbPolyline");
@@ -1196,25 +1214,8 @@ bool WriteEntity(Writer& w, const Entity& e, const std::string& handle, const st
     }
     case EntityType::Polyline2d: {
         const auto& l = static_cast<const Polyline2d&>(e);
-        WriteEntityHead(w, "POLYLINE", l, handle, owner, "AcDb2dPolyline");
-        w.Int(66, 1);
-        w.Pt(10, Point3d{});
-        w.Int(70, l.Closed ? 1 : 0);
-        for (const Point3d& v : l.Vertices) {
-            w.Pair(0, "VERTEX");
-            w.Pair(5, w.NextHandle());
-            w.Owner(owner.empty() ? owner : handle);
-            w.Marker("AcDbEntity");
-            w.Str(8, l.Layer);
-            w.Marker("AcDbVertex");
-            w.Marker("AcDb2dVertex");
-            w.Pt(10, v);
-        }
-        w.Pair(0, "SEQEND");
-        w.Pair(5, w.NextHandle());
-        w.Owner(owner.empty() ? owner : handle);
-        w.Marker("AcDbEntity");
-        w.Str(8, l.Layer);
+        WriteOldPolyline(w, l, handle, owner, l.Closed, 0.0, l.Vertices,
+                         [&](const Point3d& v) { w.Pt(10, v); });
         return true;
     }
     case EntityType::Circle: {

@@ -13,7 +13,8 @@ std::string_view WithoutUnderscore(std::string_view name)
     return !name.empty() && name.front() == '_' ? name.substr(1) : name;
 }
 
-// A long argument is shown by its start only; the cut never splits a UTF-8 character.
+}  // namespace
+
 std::string ShortenedForPrint(std::string_view text)
 {
     constexpr std::size_t kShown = 80;
@@ -24,8 +25,6 @@ std::string ShortenedForPrint(std::string_view text)
         --cut;
     return std::string(text.substr(0, cut)) + "…";
 }
-
-}  // namespace
 
 bool CommandRegistry::Add(std::string group, std::string globalName, std::string localName, int flags,
                           std::function<void()> function)

@@ -126,6 +126,9 @@ private:
     UrlOpener m_OpenUrl;
 };
 
+// A long text as the command line shows it: by its first 80 bytes only (a line of megabytes
+// would hold the window up), never cut inside a UTF-8 character.
+std::string ShortenedForPrint(std::string_view text);
 // Longest address handed to the browser, in bytes.
 inline constexpr std::size_t kMaxWebAddress = 4096;
 // True for an http or https address of at most kMaxWebAddress bytes holding no blank or

@@ -54,18 +54,7 @@ QStringList PluginFiles(const QMimeData* data)
     return out;
 }
 
-// A typed name as the command line shows it: a long one by its start only (a line of
-// megabytes would hold the window up for minutes).
-QString Shortened(const QString& name)
-{
-    constexpr int kShown = 80;
-    if (name.size() <= kShown)
-        return name;
-    int cut = kShown;
-    if (name[cut].isLowSurrogate())
-        --cut;
-    return name.left(cut) + QStringLiteral("…");
-}
+QString Shortened(const QString& name) { return Q(ShortenedForPrint(name.toStdString())); }
 
 const QString kDrawingInUse = QStringLiteral("\n图形正在使用中，不能关闭。\n");
 
@@ -780,19 +769,12 @@ void HostWindow::closeEvent(QCloseEvent* e)
     e->accept();
 }
 
-void HostWindow::dragEnterEvent(QDragEnterEvent* e)
-{
-    // The file stays where it is: the drag source is told it was copied.
-    if (!PluginFiles(e->mimeData()).isEmpty() && (e->possibleActions() & Qt::CopyAction)) {
-        e->setDropAction(Qt::CopyAction);
-        e->accept();
-    } else {
-        QMainWindow::dragEnterEvent(e);
-    }
-}
+// An enter is taken as the moves after it are.
+void HostWindow::dragEnterEvent(QDragEnterEvent* e) { dragMoveEvent(e); }
 
 void HostWindow::dragMoveEvent(QDragMoveEvent* e)
 {
+    // The file stays where it is: the drag source is told it was copied.
     if (!PluginFiles(e->mimeData()).isEmpty() && (e->possibleActions() & Qt::CopyAction)) {
         e->setDropAction(Qt::CopyAction);
         e->accept();
