@@ -236,8 +236,6 @@ struct Level {
     int soil;               // layer key, or one of the markers below
     const CSoilInfo* info;  // the layer of that key; none for a marker
 };
-// Levels of a slice that are put in order one by one; more are sorted.
-constexpr size_t kFewLevels = 32;
 constexpr int kGround = -1000001;
 constexpr int kBase = -1000002;
 
@@ -396,22 +394,12 @@ int CMySlide::CalSliceWeight(const std::vector<CSurfPntInfo>& pnts, std::vector<
             if (l.walker.YAt(xm, y))
                 lv[m++] = {y, l.key, l.soil};
         }
-        // The lines come in key order: a level goes after those of the same height. A few are
-        // put in place one by one; many are sorted, so that a slice costs n log n in layers.
-        if (m <= kFewLevels) {
-            for (size_t k = 1; k < m; ++k) {
-                const Level v = lv[k];
-                size_t j = k;
-                if (!std::isnan(v.y))
-                    for (; j > 0 && (std::isnan(lv[j - 1].y) || v.y < lv[j - 1].y); --j)
-                        lv[j] = lv[j - 1];
-                lv[j] = v;
-            }
-        } else {
-            std::stable_sort(lv, lv + m, [](const Level& a, const Level& b) {
-                return !std::isnan(a.y) && (std::isnan(b.y) || a.y < b.y);
-            });
-        }
+        // Equal heights in key order; the keys differ, so the order is the same however sorted.
+        std::sort(lv, lv + m, [](const Level& a, const Level& b) {
+            if (std::isnan(a.y) || std::isnan(b.y))
+                return !std::isnan(a.y) || (std::isnan(b.y) && a.soil < b.soil);
+            return a.y < b.y || (!(b.y < a.y) && a.soil < b.soil);
+        });
         if (m == 0)
             return fail(i, 110);
         double yg = 0.0;
