@@ -409,14 +409,6 @@ double LineDeviation(const std::vector<CPntStr>& now, const std::vector<CPntStr>
     return d;
 }
 
-bool FiniteSorted(const std::vector<CPntStr>& line)
-{
-    for (const CPntStr& p : line)
-        if (!std::isfinite(p.x) || !std::isfinite(p.y))
-            return false;
-    return IsSortedByX(line);
-}
-
 // Finite, sorted by x and without repeated points: a line that the crossings of another line
 // leave as it is when there are none.
 bool Plain(const std::vector<CPntStr>& line)
@@ -424,7 +416,7 @@ bool Plain(const std::vector<CPntStr>& line)
     for (size_t i = 0; i + 1 < line.size(); ++i)
         if (IsSamePnt(line[i], line[i + 1]))
             return false;
-    return FiniteSorted(line);
+    return IsFiniteSortedByX(line);
 }
 
 }  // namespace
@@ -873,7 +865,8 @@ void EachLineInto(std::vector<CPntStr>& a, const std::vector<const std::vector<C
         for (; k < lines.size(); ++k) {
             const std::vector<CPntStr>& b = *lines[k];
             // A line of many points goes the plain way, which is then no dearer than the chunks.
-            if (b.size() >= 2 && !(4 * b.size() < chunks.Size() && FiniteSorted(b) && add(chunks, b)))
+            if (b.size() >= 2 &&
+                !(4 * b.size() < chunks.Size() && IsFiniteSortedByX(b) && add(chunks, b)))
                 break;
         }
         chunks.Flatten(a);
