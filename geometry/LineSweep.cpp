@@ -472,13 +472,15 @@ void InsertCrossesOfLines(const std::vector<std::vector<CPntStr>*>& lines)
             for (Piece& p : pieces)
                 p = Piece{p.line, p.p, p.n};
             all = !CNearSweep(pieces, n, 4.0 * allowed).Run(pairs);
+        }
+        if (all) {
+            pairs.clear();
+        } else {
             // Both orders of each pair, by the line that takes the crossings, then the other.
             const size_t found = pairs.size();
             for (size_t k = 0; k < found; ++k)
                 pairs.push_back(pairs[k] << 32 | pairs[k] >> 32);
             std::sort(pairs.begin(), pairs.end());
-            if (all)
-                pairs.clear();
         }
 
         // The double loop on these pairs and those of the lines tried with every line. A line
