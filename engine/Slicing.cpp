@@ -394,11 +394,14 @@ int CMySlide::CalSliceWeight(const std::vector<CSurfPntInfo>& pnts, std::vector<
             if (l.walker.YAt(xm, y))
                 lv[m++] = {y, l.key, l.soil};
         }
-        // Equal heights in key order; the keys differ, so the order is the same however sorted.
+        // As SortLayerLevels: the keys differ, so no two levels are equal.
         std::sort(lv, lv + m, [](const Level& a, const Level& b) {
-            if (std::isnan(a.y) || std::isnan(b.y))
-                return !std::isnan(a.y) || (std::isnan(b.y) && a.soil < b.soil);
-            return a.y < b.y || (!(b.y < a.y) && a.soil < b.soil);
+            const bool na = std::isnan(a.y), nb = std::isnan(b.y);
+            if (na != nb)
+                return nb;
+            if (!na && a.y != b.y)
+                return a.y < b.y;
+            return a.soil < b.soil;
         });
         if (m == 0)
             return fail(i, 110);
