@@ -236,8 +236,6 @@ struct Level {
     int soil;               // layer key, or one of the markers below
     const CSoilInfo* info;  // the layer of that key; none for a marker
 };
-// Levels of a slice that are put in order one by one; more are sorted.
-constexpr size_t kFewLevels = 32;
 constexpr int kGround = -1000001;
 constexpr int kBase = -1000002;
 
@@ -396,22 +394,15 @@ int CMySlide::CalSliceWeight(const std::vector<CSurfPntInfo>& pnts, std::vector<
             if (l.walker.YAt(xm, y))
                 lv[m++] = {y, l.key, l.soil};
         }
-        // The lines come in key order: a level goes after those of the same height. A few are
-        // put in place one by one; many are sorted, so that a slice costs n log n in layers.
-        if (m <= kFewLevels) {
-            for (size_t k = 1; k < m; ++k) {
-                const Level v = lv[k];
-                size_t j = k;
-                if (!std::isnan(v.y))
-                    for (; j > 0 && (std::isnan(lv[j - 1].y) || v.y < lv[j - 1].y); --j)
-                        lv[j] = lv[j - 1];
-                lv[j] = v;
-            }
-        } else {
-            std::stable_sort(lv, lv + m, [](const Level& a, const Level& b) {
-                return !std::isnan(a.y) && (std::isnan(b.y) || a.y < b.y);
-            });
-        }
+        // As SortLayerLevels: the keys differ, so no two levels are equal.
+        std::sort(lv, lv + m, [](const Level& a, const Level& b) {
+            const bool na = std::isnan(a.y), nb = std::isnan(b.y);
+            if (na != nb)
+                return nb;
+            if (!na && a.y != b.y)
+                return a.y < b.y;
+            return a.soil < b.soil;
+        });
         if (m == 0)
             return fail(i, 110);
         double yg = 0.0;

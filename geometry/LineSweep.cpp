@@ -409,14 +409,6 @@ double LineDeviation(const std::vector<CPntStr>& now, const std::vector<CPntStr>
     return d;
 }
 
-bool FiniteSorted(const std::vector<CPntStr>& line)
-{
-    for (const CPntStr& p : line)
-        if (!std::isfinite(p.x) || !std::isfinite(p.y))
-            return false;
-    return IsSortedByX(line);
-}
-
 // Finite, sorted by x and without repeated points: a line that the crossings of another line
 // leave as it is when there are none.
 bool Plain(const std::vector<CPntStr>& line)
@@ -424,7 +416,7 @@ bool Plain(const std::vector<CPntStr>& line)
     for (size_t i = 0; i + 1 < line.size(); ++i)
         if (IsSamePnt(line[i], line[i + 1]))
             return false;
-    return FiniteSorted(line);
+    return IsFiniteSortedByX(line);
 }
 
 }  // namespace
@@ -480,13 +472,15 @@ void InsertCrossesOfLines(const std::vector<std::vector<CPntStr>*>& lines)
             for (Piece& p : pieces)
                 p = Piece{p.line, p.p, p.n};
             all = !CNearSweep(pieces, n, 4.0 * allowed).Run(pairs);
+        }
+        if (all) {
+            pairs.clear();
+        } else {
             // Both orders of each pair, by the line that takes the crossings, then the other.
             const size_t found = pairs.size();
             for (size_t k = 0; k < found; ++k)
                 pairs.push_back(pairs[k] << 32 | pairs[k] >> 32);
             std::sort(pairs.begin(), pairs.end());
-            if (all)
-                pairs.clear();
         }
 
         // The double loop on these pairs and those of the lines tried with every line. A line
@@ -873,7 +867,8 @@ void EachLineInto(std::vector<CPntStr>& a, const std::vector<const std::vector<C
         for (; k < lines.size(); ++k) {
             const std::vector<CPntStr>& b = *lines[k];
             // A line of many points goes the plain way, which is then no dearer than the chunks.
-            if (b.size() >= 2 && !(4 * b.size() < chunks.Size() && FiniteSorted(b) && add(chunks, b)))
+            if (b.size() >= 2 &&
+                !(4 * b.size() < chunks.Size() && IsFiniteSortedByX(b) && add(chunks, b)))
                 break;
         }
         chunks.Flatten(a);

@@ -126,6 +126,14 @@ void SortPntsByX(std::vector<CSurfPntInfo>& pnts) { SortImpl(pnts); }
 bool IsSortedByX(const std::vector<CPntStr>& pnts) { return SortedImpl(pnts); }
 bool IsSortedByX(const std::vector<CSurfPntInfo>& pnts) { return SortedImpl(pnts); }
 
+bool IsFiniteSortedByX(const std::vector<CPntStr>& pnts)
+{
+    for (const CPntStr& p : pnts)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            return false;
+    return IsSortedByX(pnts);
+}
+
 bool GetPolylineY(const std::vector<CPntStr>& line, double x, double& y)
 {
     const size_t n = line.size();

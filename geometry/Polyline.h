@@ -24,6 +24,8 @@ void SortPntsByX(std::vector<CSurfPntInfo>& pnts);
 // Every x no greater than the next one (so no x is undefined).
 bool IsSortedByX(const std::vector<CPntStr>& pnts);
 bool IsSortedByX(const std::vector<CSurfPntInfo>& pnts);
+// Sorted by x, and every coordinate finite.
+bool IsFiniteSortedByX(const std::vector<CPntStr>& pnts);
 
 // y of the line at x; y is written only when found.
 bool GetPolylineY(const std::vector<CPntStr>& line, double x, double& y);

@@ -53,14 +53,6 @@ void CSoilData::ClipWork(double x1, double x2)
 
 namespace {
 
-bool FiniteSorted(const std::vector<CPntStr>& line)
-{
-    for (const CPntStr& p : line)
-        if (!std::isfinite(p.x) || !std::isfinite(p.y))
-            return false;
-    return IsSortedByX(line);
-}
-
 // The part of a sorted ground line that trimming a finite sorted line against it looks at:
 // its vertices within 0.001 of the line's x-range, one more at each end, and at least two.
 // Heights and crossings on it are those on the whole ground line.
@@ -92,10 +84,10 @@ void CSoilData::TrimWork(std::vector<CPntStr> ground)
 {
     std::vector<std::vector<CPntStr>*> lines;
     lines.reserve(SoilMap.size());
-    const bool sorted = ground.size() >= 2 && FiniteSorted(ground);
+    const bool sorted = ground.size() >= 2 && IsFiniteSortedByX(ground);
     std::vector<CPntStr> near;
     for (auto& [key, soil] : SoilMap) {
-        const bool part = sorted && !soil.PntList.empty() && FiniteSorted(soil.PntList);
+        const bool part = sorted && !soil.PntList.empty() && IsFiniteSortedByX(soil.PntList);
         if (part)
             GroundNear(ground, soil.PntList, near);
         KeepLongestRunBelow(soil.PntList, part ? near : ground);
