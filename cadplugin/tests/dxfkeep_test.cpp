@@ -134,6 +134,24 @@ int RunCommand(const std::string& command, std::string& output)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Imports the result drawing of a slip surface of `slices` slices into the host's active
+// drawing, as the palette's button does; the messages the import gave.
+std::vector<std::string> ImportResult(cadhost::Host& host, int slices)
+{
+    CMemoryClipboard clip;
+    SetAppClipboard(&clip);
+    CMySlide slide;
+    slide.m_Setting.Direction = 1;
+    for (int i = 0; i <= slices; ++i)
+        slide.m_ResultData.ThreePntList.push_back(
+            quillet::test::Boundary(i, 4.0 * i, 30 - i, 20 - 0.1 * i * i));
+    slide.CopyDrawToClipboard(true, true, true);
+    CScriptedPrompts prompts;
+    quillet::ImportDrawing(host, clip, prompts);
+    SetAppClipboard(nullptr);
+    return prompts.Messages();
+}
+
 }  // namespace
 
 TEST(DxfKeep, ADrawingOfAnotherProgramKeepsEverythingWhenTheResultIsImportedAndSaved)
@@ -191,18 +209,7 @@ TEST(DxfKeep, ADrawingOfAnotherProgramKeepsEverythingWhenTheResultIsImportedAndS
         cadhost::ScriptedEditor editor;
         cadhost::Host host(editor);
         host.Docs().Create("slope.dxf")->ReplaceDb(std::move(db));
-        CMemoryClipboard clip;
-        SetAppClipboard(&clip);
-        CMySlide slide;
-        slide.m_Setting.Direction = 1;
-        for (int i = 0; i <= 10; ++i)
-            slide.m_ResultData.ThreePntList.push_back(
-                quillet::test::Boundary(i, 4.0 * i, 30 - i, 20 - 0.1 * i * i));
-        slide.CopyDrawToClipboard(true, true, true);
-        CScriptedPrompts prompts;
-        quillet::ImportDrawing(host, clip, prompts);
-        SetAppClipboard(nullptr);
-        ASSERT_TRUE(prompts.Messages().empty()) << what;
+        ASSERT_TRUE(ImportResult(host, 10).empty()) << what;
         ASSERT_NE(host.Docs().Active()->Db().FindLayer("Veltrin"), nullptr);
 
         std::string error;
@@ -235,17 +242,7 @@ TEST(DxfKeep, ADrawingWithoutAHeaderGetsTheResultInTheFormOfRelease12)
     cadhost::ScriptedEditor editor;
     cadhost::Host host(editor);
     host.Docs().Create("bare.dxf")->ReplaceDb(std::move(db));
-    CMemoryClipboard clip;
-    SetAppClipboard(&clip);
-    CMySlide slide;
-    slide.m_Setting.Direction = 1;
-    for (int i = 0; i <= 4; ++i)
-        slide.m_ResultData.ThreePntList.push_back(
-            quillet::test::Boundary(i, 4.0 * i, 30 - i, 20 - 0.1 * i * i));
-    slide.CopyDrawToClipboard(true, true, true);
-    CScriptedPrompts prompts;
-    quillet::ImportDrawing(host, clip, prompts);
-    SetAppClipboard(nullptr);
+    ImportResult(host, 4);
     std::string error;
     ASSERT_TRUE(cadhost::WriteDxfFile(host.Docs().Active()->Db(), saved, error)) << error;
 
