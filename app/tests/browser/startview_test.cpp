@@ -62,7 +62,10 @@ TEST_F(StartPageView, ReachableSiteShowsItsStartPageAndItsLinksWork)
     ASSERT_TRUE(
         WaitFor([&] { return view.Browser()->title() == QStringLiteral("Veltrin 官方网站"); }, kWaitMs))
         << view.Browser()->title().toStdString();
-    EXPECT_TRUE(PageText(view.Browser()).contains(QStringLiteral("欢迎访问边坡计算软件网站")));
+    // The title is parsed before the body: the text may come a moment later.
+    EXPECT_TRUE(WaitFor(
+        [&] { return PageText(view.Browser()).contains(QStringLiteral("欢迎访问边坡计算软件网站")); },
+        kWaitMs));
     const std::vector<std::string> requests = site.Requests();
     ASSERT_GE(requests.size(), 2u);
     EXPECT_EQ(requests[0], "/");  // the reachability test
