@@ -53,7 +53,7 @@ namespace {
 // The shared application, with a registry store of these tests unless one is set.
 void EnsureViewApp()
 {
-    static std::string registry = QDir::tempPath().toStdString() + "/view_test_registry.db";
+    static std::string registry = TempPath("view_test_registry.db");
     setenv("VELTRIN_REGISTRY", registry.c_str(), 0);
     EnsureApp();
 }
@@ -785,8 +785,7 @@ TEST_F(ViewTest, AFailedCheckOfAProjectOpenedCheckedLeavesSketchState)
     ASSERT_EQ(examples::CheckModel(old.m_Slide), 101u);
     old.m_Slide.m_GroundData.PntList1 = {{0, 10}, {20, 10}, {40, 30}};
     old.m_Slide.m_SurfaceData.CircleOutRightSet1.clear();
-    const std::string path =
-        QDir::tempPath().toStdString() + "/view_test_checked_" + std::to_string(::getpid()) + ".vlt";
+    const std::string path = TempPath("view_test_checked.vlt");
     ASSERT_TRUE(old.OnSaveDocument(path));
     view.reset();
     doc = std::make_unique<CMorvastDoc>();
@@ -809,7 +808,7 @@ TEST_F(ViewTest, AFailedCheckOfAProjectOpenedCheckedLeavesSketchState)
 // and the project saved after it opens again.
 TEST_F(ViewTest, ACheckRefusesAnInfiniteCoordinateAndTheSavedProjectReopens)
 {
-    const std::string path = QDir::tempPath().toStdString() + "/view_test_infinite.vlt";
+    const std::string path = TempPath("view_test_infinite.vlt");
     {
         CMorvastDoc old;
         examples::BuildHomogeneousSlope(old.m_Slide);
@@ -852,7 +851,7 @@ TEST_F(ViewTest, AFailedBrokenLineRunShowsAndReportsNoResult)
     ASSERT_NE(tree.Find("计算结果"), nullptr);
     EXPECT_TRUE(tree.Find("计算结果")->children.empty());
 
-    const std::string path = QDir::tempPath().toStdString() + "/view_test_failed.xls";
+    const std::string path = TempPath("view_test_failed.xls");
     prompts.QueueSaveFile(path);
     view->OnCmdMsg(ID_QUERY_DATAOUT);
     QFile file(QString::fromStdString(path));
@@ -1399,7 +1398,7 @@ TEST_F(ViewTest, ExportsNeedAFinishedCalculationAndACancelledNameWritesNothing)
         examples::SetCentreGrid(s, 2, 2, 1.0);
     });
     view->OnCmdMsg(ID_QUERY_STATUS);
-    const std::string path = QDir::tempPath().toStdString() + "/view_test_report.xls";
+    const std::string path = TempPath("view_test_report.xls");
     std::remove(path.c_str());
     prompts.QueueSaveFile(std::nullopt);
     prompts.QueueSaveFile(std::string());
@@ -1434,8 +1433,7 @@ TEST_F(ViewTest, ReportExportNamesTheFileWrittenInTheLog)
         examples::SetCentreGrid(s, 2, 2, 1.0);
     });
     view->OnCmdMsg(ID_QUERY_STATUS);
-    const std::string dir = QDir::tempPath().toStdString();
-    const std::string path = dir + "/view_test_报告.xls";
+    const std::string path = TempPath("view_test_报告.xls");
     std::remove(path.c_str());
     const std::size_t lines = slide().CopyMessages().size();
     const int refreshes = view->outputRefreshes;
@@ -1448,7 +1446,7 @@ TEST_F(ViewTest, ReportExportNamesTheFileWrittenInTheLog)
     EXPECT_TRUE(prompts.Messages().empty());
     std::remove(path.c_str());
 
-    const std::string bad = dir + "/view_test_no_such_folder/报告.xls";
+    const std::string bad = TempPath("view_test_no_such_folder/报告.xls");
     prompts.QueueSaveFile(bad);
     view->OnCmdMsg(ID_QUERY_DATAOUT);
     EXPECT_EQ(LastLog(), ">>错误：计算书未能写入：" + bad);
@@ -1649,7 +1647,7 @@ TEST_F(ViewTest, PrintingToAPdfFileDrawsVectorsAndText)
     ASSERT_GT(hits, 0u);
     const CPntStr firstHit = rd.HitPntList[0].Pnt;
 
-    const QString path = QDir::tempPath() + QStringLiteral("/view_test_print.pdf");
+    const QString path = QString::fromStdString(TempPath("view_test_print.pdf"));
     QFile::remove(path);
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -1723,7 +1721,7 @@ TEST_F(ViewTest, APrintedMapIsTheFittedDrawingAtOneScaleFillingThePrintableArea)
         const CScanResultInfo& critical = rd.ScanResultList[static_cast<std::size_t>(rd.nMinFs)];
         const CConvert screen = slide().m_Convert;
 
-        const QString dir = QDir::tempPath() + QStringLiteral("/view_test_print_scale");
+        const QString dir = QString::fromStdString(TempPath("view_test_print_scale"));
         QDir(dir).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(dir));
         const QString pdf = dir + QStringLiteral("/map.pdf");
@@ -2077,7 +2075,7 @@ TEST(ViewInFrame, NoSaveWhileTheCalculationRuns)
         EXPECT_FALSE(frame.OnCommand(ID_FILE_SAVE));
         EXPECT_TRUE(prompts.ShownPrompts().empty());
 
-        const std::string path = QDir::tempPath().toStdString() + "/view_test_running.vlt";
+        const std::string path = TempPath("view_test_running.vlt");
         std::remove(path.c_str());
         prompts.QueueButton(IDYES);
         prompts.QueueSaveFile(path);

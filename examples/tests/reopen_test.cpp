@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "engine/RunController.h"
 
 #include "examples/ExampleModels.h"
@@ -183,8 +185,7 @@ class Reopen : public ::testing::Test
 protected:
     void SetUp() override
     {
-        dir = fs::temp_directory_path() /
-              ("veltrin_reopen_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        dir = fs::temp_directory_path() / ("veltrin_reopen_" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         ASSERT_TRUE(registry.Open((dir / "registry.db").string()));

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "model/MorvastDoc.h"
 #include "platform/Log.h"
 #include "platform/Prompts.h"
@@ -64,8 +66,7 @@ class Kinds : public ::testing::Test
 protected:
     void SetUp() override
     {
-        dir = fs::temp_directory_path() /
-              ("veltrin_kinds_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        dir = fs::temp_directory_path() / ("veltrin_kinds_" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         ASSERT_TRUE(registry.Open((dir / "registry.db").string()));

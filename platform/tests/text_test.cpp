@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <limits>
 
+#include <unistd.h>
+
 #include "platform/Pixel.h"
 #include "platform/Rand15.h"
 #include "platform/Text.h"
@@ -87,7 +89,8 @@ TEST(Text, FormatIsLocaleFree)
     EXPECT_EQ(StrFormat("%s!", longText.c_str()).size(), 1001u);
 
     // Under a locale with a decimal comma, formatting and parsing still use the point.
-    const auto dir = std::filesystem::temp_directory_path() / "veltrin_locale_test";
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("veltrin_locale_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string cmd =
         "localedef -i de_DE -f UTF-8 " + (dir / "de_DE.UTF-8").string() + " >/dev/null 2>&1";
@@ -108,6 +111,7 @@ TEST(Text, FormatIsLocaleFree)
     EXPECT_FALSE(ParseDouble("2,5", v));
     EXPECT_EQ(TextToDouble("2.5"), 2.5);
     std::setlocale(LC_NUMERIC, "C");
+    std::filesystem::remove_all(dir);
 }
 
 TEST(Text, ParseWholeText)
