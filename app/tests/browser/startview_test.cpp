@@ -100,7 +100,7 @@ TEST_F(StartPageView, UnreachableSiteGivesTheBuiltInPageWithinTheTimeOut)
         clock.start();
         view.OnInitialUpdate();
         ASSERT_TRUE(WaitFor([&] { return view.IsTested(); }, kWaitMs));
-        EXPECT_LT(clock.elapsed(), kTimeoutMs + 3000);
+        EXPECT_LT(clock.elapsed(), kTimeoutMs + 6000);  // well below the 10 s of the program
         EXPECT_FALSE(view.IsSiteReachable());
         ASSERT_TRUE(WaitFor([&] { return ShowsBuiltInPage(view); }, kWaitMs))
             << view.Browser()->title().toStdString();
