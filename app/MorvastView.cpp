@@ -1180,6 +1180,15 @@ void CMorvastView::OnQueryDataOut()
     if (path.empty())
         return;  // cancelled
     s.AppendMessage(written ? ">>计算书已导出：" + path : ">>错误：计算书未能写入：" + path);
+    // The log shows the line: the pane is brought back and leaves the tables for it.
+    CResultData& rd = s.m_ResultData;
+    if (rd.ShowTable) {
+        rd.ShowTable = false;
+        rd.HiSlice = -1;
+        rd.HiAnchor = -1;
+        Invalidate();
+    }
+    ShowOutputPane();
     RefreshOutputPane();
 }
 

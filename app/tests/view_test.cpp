@@ -2051,6 +2051,59 @@ TEST(ViewInFrame, RowClickInTheOutputPaneRepaintsTheView)
     delete child;
 }
 
+// The line naming the report written is shown in the output pane also when the pane held the
+// slice table or was hidden.
+TEST(ViewInFrame, ReportExportShowsItsLineOverTheTablesAndTheHiddenPane)
+{
+    EnsureApp();
+    CPrompts* oldPrompts = &Prompts();
+    CScriptedPrompts prompts;
+    SetPrompts(&prompts);
+    {
+        CMainFrame frame;
+        ASSERT_TRUE(frame.LoadFrame());
+        frame.resize(900, 700);
+        frame.show();
+        CMorvastDoc* doc = nullptr;
+        CMorvastView* view = nullptr;
+        CChildFrame* child = AddSlopeView(frame, doc, view, {2, 2, 1.0});
+        ASSERT_TRUE(frame.OnCommand(ID_SET_CHECK));
+        ASSERT_TRUE(frame.OnCommand(ID_ANALYSE_CALC));
+        for (int i = 0; i < 12000 && view->Calc().IsRunning(); ++i) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        QCoreApplication::processEvents();
+        ASSERT_EQ(doc->m_Slide.m_ResultData.CalculateStatus, CALC_FINISHED);
+        ASSERT_TRUE(frame.OnCommand(ID_QUERY_STATUS));
+        COutputWnd& pane = frame.m_wndOutput;
+        const std::string path = TempPath("view_test_计算书 表.xls");
+        for (bool hidden : {false, true}) {
+            SCOPED_TRACE(hidden);
+            ASSERT_TRUE(frame.OnCommand(ID_QUERY_LIST));
+            ASSERT_TRUE(pane.IsTabShown(1));
+            ASSERT_FALSE(pane.IsTabShown(0));
+            if (hidden) {
+                ASSERT_TRUE(frame.OnCommand(ID_WINDOW_OUTPUT));
+                ASSERT_FALSE(pane.isVisible());
+            }
+            std::remove(path.c_str());
+            prompts.QueueSaveFile(path);
+            ASSERT_TRUE(frame.OnCommand(ID_QUERY_DATAOUT));
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(QFile::exists(QString::fromStdString(path)));
+            EXPECT_TRUE(pane.isVisible());
+            EXPECT_TRUE(pane.IsTabShown(0));
+            ASSERT_GT(pane.m_listLog.count(), 0);
+            EXPECT_EQ(pane.m_listLog.item(pane.m_listLog.count() - 1)->text().toStdString(),
+                      ">>计算书已导出：" + path);
+        }
+        std::remove(path.c_str());
+        delete child;
+    }
+    SetPrompts(oldPrompts);
+}
+
 // A project is never written while its calculation runs: the save command waits for the
 // run's end, and saving on the way out (closing the tab) ends the run first.
 TEST(ViewInFrame, NoSaveWhileTheCalculationRuns)
