@@ -429,12 +429,33 @@ TEST(HostWindow, TheVisiblePartOfTheDrawingStaysInViewWhenTheViewChangesSize)
     content->setMinimumWidth(300);
     dock->setWidget(content);
     const int before = c->width();
+    const double fitted = c->PixelSize();
+    const int beforeHeight = c->height();
     w.addDockWidget(Qt::LeftDockWidgetArea, dock);
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
     ASSERT_LT(c->width(), before - 250);
     EXPECT_TRUE(inView({0, 0, 0}));
     EXPECT_TRUE(inView({100, 50, 0}));
+    // The palette hidden and shown again and again: the view shows the area it showed at
+    // first, not a smaller drawing each time.
+    const auto keepsTheArea = [&] {
+        const double expected =
+            std::max(before * fitted / c->width(), beforeHeight * fitted / c->height());
+        return std::abs(c->PixelSize() - expected) < 1e-9 * expected;
+    };
+    EXPECT_TRUE(keepsTheArea());
+    for (int round = 0; round < 3; ++round) {
+        dock->hide();
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        ASSERT_EQ(c->width(), before);
+        EXPECT_TRUE(keepsTheArea()) << round;
+        dock->show();
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        EXPECT_TRUE(keepsTheArea()) << round;
+    }
 
     w.resize(700, 500);
     for (int i = 0; i < 5; ++i)
