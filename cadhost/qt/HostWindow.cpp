@@ -493,6 +493,16 @@ bool HostWindow::SaveDrawing(Document* doc, bool askPath)
         if (!Prompts().SaveFileDialog(o, chosen))
             return false;
         path = Q(chosen);
+        // The file of another open drawing is not written over: that drawing's save would then
+        // overwrite this one.
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        for (Document* open : m_Host->Docs().Documents())
+            if (open != doc && !canonical.isEmpty() &&
+                QFileInfo(Q(open->Path())).canonicalFilePath() == canonical) {
+                Prompts().AppMessageBox("图形 " + open->Name() +
+                                        " 已经打开，不能覆盖它的文件，请另选文件名。");
+                return false;
+            }
     }
     std::string error;
     if (!WriteDxfFile(doc->Db(), path.toStdString(), error)) {
