@@ -93,7 +93,16 @@ void Canvas::ZoomExtents()
         const double w = std::max(hi.x - lo.x, 1e-9), h = std::max(hi.y - lo.y, 1e-9);
         m_Scale = std::clamp(std::min((width() - 40) / w, (height() - 40) / h), 1e-9, 1e9);
     }
+    KeepArea();
     update();
+}
+
+void Canvas::KeepArea()
+{
+    if (width() <= 0 || height() <= 0)
+        return;
+    m_AreaWidth = width() / m_Scale;
+    m_AreaHeight = height() / m_Scale;
 }
 
 void Canvas::paintEvent(QPaintEvent*)
@@ -191,20 +200,18 @@ void Canvas::wheelEvent(QWheelEvent* e)
     const Point3d after = ToWorld(e->position());
     m_Centre.x += before.x - after.x;
     m_Centre.y += before.y - after.y;
+    KeepArea();
     update();
 }
 
 void Canvas::resizeEvent(QResizeEvent* e)
 {
     // What was visible stays visible: a docked palette or a smaller window shows the same
-    // part of the drawing, smaller.
-    const QSize before = e->oldSize();
+    // part of the drawing, smaller, and the palette gone shows it as before.
     const QSize after = e->size();
-    if (before.width() > 0 && before.height() > 0 && after.width() > 0 && after.height() > 0) {
-        const double f = std::min(static_cast<double>(after.width()) / before.width(),
-                                  static_cast<double>(after.height()) / before.height());
-        m_Scale = std::clamp(m_Scale * f, 1e-9, 1e9);
-    }
+    if (m_AreaWidth > 0 && m_AreaHeight > 0 && after.width() > 0 && after.height() > 0)
+        m_Scale =
+            std::clamp(std::min(after.width() / m_AreaWidth, after.height() / m_AreaHeight), 1e-9, 1e9);
     update();
 }
 
@@ -486,6 +493,16 @@ bool HostWindow::SaveDrawing(Document* doc, bool askPath)
         if (!Prompts().SaveFileDialog(o, chosen))
             return false;
         path = Q(chosen);
+        // The file of another open drawing is not written over: that drawing's save would then
+        // overwrite this one.
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        for (Document* open : m_Host->Docs().Documents())
+            if (open != doc && !canonical.isEmpty() &&
+                QFileInfo(Q(open->Path())).canonicalFilePath() == canonical) {
+                Prompts().AppMessageBox("图形 " + open->Name() +
+                                        " 已经打开，不能覆盖它的文件，请另选文件名。");
+                return false;
+            }
     }
     std::string error;
     if (!WriteDxfFile(doc->Db(), path.toStdString(), error)) {

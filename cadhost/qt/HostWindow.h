@@ -39,9 +39,13 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
+    // The area of the drawing in view, set by a fit or a zoom, is kept when the view's size
+    // changes.
+    void KeepArea();
     HostWindow& m_Window;
     double m_Scale = 10.0;  // pixels per drawing unit
     Point3d m_Centre;
+    double m_AreaWidth = 0.0, m_AreaHeight = 0.0;  // drawing units; 0 until the first fit
     QPointF m_Mouse;
     std::optional<QPointF> m_PanFrom;
 };

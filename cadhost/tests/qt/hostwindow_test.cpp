@@ -429,12 +429,33 @@ TEST(HostWindow, TheVisiblePartOfTheDrawingStaysInViewWhenTheViewChangesSize)
     content->setMinimumWidth(300);
     dock->setWidget(content);
     const int before = c->width();
+    const double fitted = c->PixelSize();
+    const int beforeHeight = c->height();
     w.addDockWidget(Qt::LeftDockWidgetArea, dock);
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
     ASSERT_LT(c->width(), before - 250);
     EXPECT_TRUE(inView({0, 0, 0}));
     EXPECT_TRUE(inView({100, 50, 0}));
+    // The palette hidden and shown again and again: the view shows the area it showed at
+    // first, not a smaller drawing each time.
+    const auto keepsTheArea = [&] {
+        const double expected =
+            std::max(before * fitted / c->width(), beforeHeight * fitted / c->height());
+        return std::abs(c->PixelSize() - expected) < 1e-9 * expected;
+    };
+    EXPECT_TRUE(keepsTheArea());
+    for (int round = 0; round < 3; ++round) {
+        dock->hide();
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        ASSERT_EQ(c->width(), before);
+        EXPECT_TRUE(keepsTheArea()) << round;
+        dock->show();
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        EXPECT_TRUE(keepsTheArea()) << round;
+    }
 
     w.resize(700, 500);
     for (int i = 0; i < 5; ++i)
@@ -635,6 +656,7 @@ TEST(HostWindow, ADrawingOpenAlreadyIsShownNotOpenedTwice)
     ASSERT_TRUE(w.OpenDrawing(QString::fromStdString(a)));
     Document* first = w.TheHost().Docs().Active();
     ASSERT_TRUE(w.OpenDrawing(QString::fromStdString(b)));
+    Document* second = w.TheHost().Docs().Active();
     first->Db().Append(Line{});  // work in A
     prompts.QueueOpenFile((dir / "sub" / ".." / "A.dxf").string());
     ASSERT_TRUE(TriggerMenu(w, QStringLiteral("打开(&O)...")));
@@ -644,6 +666,31 @@ TEST(HostWindow, ADrawingOpenAlreadyIsShownNotOpenedTwice)
     EXPECT_EQ(first->Db().EntityCount(), 2u);
     EXPECT_TRUE(History(w).contains(QStringLiteral("图形 A.dxf 已经打开。")));
     EXPECT_EQ(w.findChild<QTabBar*>()->currentIndex(), 0);
+
+    // Nor is another drawing saved over its file: a new drawing closed with 是 and saved as
+    // A.dxf stays open with its work, and B's 另存为 onto A.dxf is refused too.
+    const std::string refused = "图形 A.dxf 已经打开，不能覆盖它的文件，请另选文件名。";
+    ASSERT_TRUE(TriggerMenu(w, QStringLiteral("新建(&N)")));
+    Document* fresh = w.TheHost().Docs().Active();
+    fresh->Db().Append(Line{});
+    prompts.QueueButton(IDYES);
+    prompts.QueueSaveFile((dir / "sub" / ".." / "A.dxf").string());
+    prompts.QueueButton(IDYES);  // replace the file that exists
+    w.CloseDrawing(fresh);
+    EXPECT_EQ(prompts.Messages().back(), refused);
+    ASSERT_TRUE(w.TheHost().Docs().IsOpen(fresh));
+    EXPECT_TRUE(fresh->IsModified());
+    EXPECT_TRUE(fresh->Path().empty());
+    w.TheHost().Docs().Activate(second);
+    prompts.QueueSaveFile(a);
+    prompts.QueueButton(IDYES);
+    ASSERT_TRUE(TriggerMenu(w, QStringLiteral("另存为(&A)...")));
+    EXPECT_EQ(prompts.Messages().back(), refused);
+    EXPECT_EQ(second->Path(), b);
+    Database onDisk;
+    ASSERT_TRUE(ReadDxfFile(a, onDisk).Ok);
+    EXPECT_EQ(onDisk.EntityCount(), 1u);
+
     prompts.QueueButton(IDNO);
     prompts.QueueButton(IDNO);
     w.close();
