@@ -194,8 +194,14 @@ void CDistLoadData::GetArrowTail(int key, double x, double y, double& tx, double
     const CDistLoadInfo load = it != LoadList1.end() ? it->second : CDistLoadInfo();
     double q = load.Load1;
     // A load of zero width (never left so by Rebuild) is taken as uniform.
-    if (std::fabs(load.Load1 - load.Load2) >= 0.0001 && load.X2 != load.X1)
+    if (std::fabs(load.Load1 - load.Load2) >= 0.0001 && load.X2 != load.X1) {
         q = load.Load1 + (load.Load2 - load.Load1) * (x - load.X1) / (load.X2 - load.X1);
+        // Values of opposite sign near the limit: their difference is not finite.
+        if (!std::isfinite(q)) {
+            const double t = (x - load.X1) / (load.X2 - load.X1);
+            q = load.Load1 * (1.0 - t) + load.Load2 * t;
+        }
+    }
     LoadArrowTail(load.Angle, q / 10.0, x, y, tx, ty);
 }
 

@@ -131,6 +131,13 @@ const std::vector<Variant>& Variants()
              }
          }},
         {"values at DBL_MAX", [dmax](CMySlide& s) { MapValues(s, [dmax](double) { return dmax; }); }},
+        {"loads from -DBL_MAX to DBL_MAX",
+         [dmax](CMySlide& s) {
+             for (auto& [key, load] : s.m_DistLoadData.LoadList1) {
+                 load.Load1 = -dmax;
+                 load.Load2 = dmax;
+             }
+         }},
         {"denormal coordinates",
          [](CMySlide& s) { MapCoordinates(s, [](double v) { return v * 1e-310; }); }},
         {"denormal values",
