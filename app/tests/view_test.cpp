@@ -58,6 +58,29 @@ void EnsureViewApp()
     EnsureApp();
 }
 
+// Processes events until the view's worker has ended and a stop has finished (its end message
+// handled); false after the time limit.
+bool WaitForRunEnd(CMorvastView& view, int seconds = 120)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (view.Calc().IsRunning() || view.cursor().shape() == Qt::BusyCursor) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    QCoreApplication::processEvents();
+    return true;
+}
+
+// Scripted prompts for the frame tests, the program's own put back at the end.
+struct FramePrompts {
+    FramePrompts() : old(&Prompts()) { SetPrompts(&prompts); }
+    ~FramePrompts() { SetPrompts(old); }
+    CPrompts* old;
+    CScriptedPrompts prompts;
+};
+
 // A view whose panes, status bar and window drawing are recorded.
 class TestView : public CMorvastView
 {
@@ -224,18 +247,7 @@ protected:
     }
     // Processes events until the worker has ended and a stop has finished (its end message
     // handled); false after the time limit.
-    bool WaitForCalc(int seconds = 120)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (view->Calc().IsRunning() || view->cursor().shape() == Qt::BusyCursor) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            QCoreApplication::processEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        QCoreApplication::processEvents();
-        return true;
-    }
+    bool WaitForCalc(int seconds = 120) { return WaitForRunEnd(*view, seconds); }
     // Builds a model, checks it through the view and runs a calculation to its end.
     void CheckedModel(const std::function<void(CMySlide&)>& build)
     {
@@ -2056,9 +2068,8 @@ TEST(ViewInFrame, RowClickInTheOutputPaneRepaintsTheView)
 TEST(ViewInFrame, ReportExportShowsItsLineOverTheTablesAndTheHiddenPane)
 {
     EnsureApp();
-    CPrompts* oldPrompts = &Prompts();
-    CScriptedPrompts prompts;
-    SetPrompts(&prompts);
+    FramePrompts scripted;
+    CScriptedPrompts& prompts = scripted.prompts;
     {
         CMainFrame frame;
         ASSERT_TRUE(frame.LoadFrame());
@@ -2069,11 +2080,7 @@ TEST(ViewInFrame, ReportExportShowsItsLineOverTheTablesAndTheHiddenPane)
         CChildFrame* child = AddSlopeView(frame, doc, view, {2, 2, 1.0});
         ASSERT_TRUE(frame.OnCommand(ID_SET_CHECK));
         ASSERT_TRUE(frame.OnCommand(ID_ANALYSE_CALC));
-        for (int i = 0; i < 12000 && view->Calc().IsRunning(); ++i) {
-            QCoreApplication::processEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(WaitForRunEnd(*view));
         ASSERT_EQ(doc->m_Slide.m_ResultData.CalculateStatus, CALC_FINISHED);
         ASSERT_TRUE(frame.OnCommand(ID_QUERY_STATUS));
         COutputWnd& pane = frame.m_wndOutput;
@@ -2101,7 +2108,6 @@ TEST(ViewInFrame, ReportExportShowsItsLineOverTheTablesAndTheHiddenPane)
         std::remove(path.c_str());
         delete child;
     }
-    SetPrompts(oldPrompts);
 }
 
 // A project is never written while its calculation runs: the save command waits for the
@@ -2109,9 +2115,8 @@ TEST(ViewInFrame, ReportExportShowsItsLineOverTheTablesAndTheHiddenPane)
 TEST(ViewInFrame, NoSaveWhileTheCalculationRuns)
 {
     EnsureApp();
-    CPrompts* oldPrompts = &Prompts();
-    CScriptedPrompts prompts;
-    SetPrompts(&prompts);
+    FramePrompts scripted;
+    CScriptedPrompts& prompts = scripted.prompts;
     {
         CMainFrame frame;
         ASSERT_TRUE(frame.LoadFrame());
@@ -2141,7 +2146,6 @@ TEST(ViewInFrame, NoSaveWhileTheCalculationRuns)
         delete child;
         std::remove(path.c_str());
     }
-    SetPrompts(oldPrompts);
 }
 
 // The worker's refresh messages of a project in a background tab leave the output pane on
@@ -2164,13 +2168,7 @@ TEST(ViewInFrame, ABackgroundCalculationKeepsTheOutputPaneOnTheActiveProject)
     CChildFrame* childB =
         frame.AddChild(std::move(ownedB), new CMorvastView(b), IDR_MorvastTYPE, "项目2");
     ASSERT_EQ(frame.GetActiveChild(), childB);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (viewA->Calc().IsRunning() && std::chrono::steady_clock::now() < end) {
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_FALSE(viewA->Calc().IsRunning());
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(WaitForRunEnd(*viewA));
     QListWidget& log = frame.m_wndOutput.m_listLog;
     ASSERT_GT(log.count(), 0);
     EXPECT_EQ(log.item(log.count() - 1)->text().toStdString(), ">>项目2的记录");
