@@ -1413,43 +1413,41 @@ std::string WriteWithSource(const Database& db, const DxfSource& src)
             w.Pair(0, "ENDTAB");
     };
 
+    // A record read from the file: left out when erased, written back as read when unchanged,
+    // otherwise written anew under its handle and owner.
+    auto keep = [&](const DxfSource::Piece& piece, const auto* record, const std::string& table,
+                    auto write) {
+        if (!record)
+            return;
+        if (Print(src, *record) == piece.print)
+            w.Raw(piece.pairs);
+        else
+            write(*record, piece.handle.empty() ? w.NextHandle() : piece.handle,
+                  piece.owner.empty() ? table : piece.owner);
+    };
+
     std::size_t seedAt = std::string::npos;
     for (const DxfSource::Piece& piece : src.pieces) {
         switch (piece.kind) {
         case Kind::Raw: w.Raw(piece.pairs); break;
-        case Kind::Entity: {
-            const Entity* e = db.Get(piece.id);
-            if (!e)
-                break;  // erased
-            if (Print(src, *e) == piece.print)
-                w.Raw(piece.pairs);
-            else
-                WriteEntity(w, *e, piece.handle.empty() ? w.NextHandle() : piece.handle,
-                            piece.owner.empty() ? src.modelSpace : piece.owner);
+        case Kind::Entity:
+            keep(piece, db.Get(piece.id), src.modelSpace,
+                 [&](const Entity& e, const std::string& handle, const std::string& owner) {
+                     WriteEntity(w, e, handle, owner);
+                 });
             break;
-        }
-        case Kind::Layer: {
-            const LayerRecord* l = FindById(db.Layers(), piece.id);
-            if (!l)
-                break;
-            if (Print(src, *l) == piece.print)
-                w.Raw(piece.pairs);
-            else
-                WriteLayer(w, *l, piece.handle.empty() ? w.NextHandle() : piece.handle,
-                           piece.owner.empty() ? src.layerTable : piece.owner, LayerExtras(piece.pairs));
+        case Kind::Layer:
+            keep(piece, FindById(db.Layers(), piece.id), src.layerTable,
+                 [&](const LayerRecord& l, const std::string& handle, const std::string& owner) {
+                     WriteLayer(w, l, handle, owner, LayerExtras(piece.pairs));
+                 });
             break;
-        }
-        case Kind::Style: {
-            const TextStyleRecord* s = FindById(db.TextStyles(), piece.id);
-            if (!s)
-                break;
-            if (Print(src, *s) == piece.print)
-                w.Raw(piece.pairs);
-            else
-                WriteStyle(w, *s, piece.handle.empty() ? w.NextHandle() : piece.handle,
-                           piece.owner.empty() ? src.styleTable : piece.owner);
+        case Kind::Style:
+            keep(piece, FindById(db.TextStyles(), piece.id), src.styleTable,
+                 [&](const TextStyleRecord& t, const std::string& handle, const std::string& owner) {
+                     WriteStyle(w, t, handle, owner);
+                 });
             break;
-        }
         case Kind::NewLayers: layers(piece.wrap); break;
         case Kind::NewStyles: styles(piece.wrap); break;
         case Kind::NewTables:
