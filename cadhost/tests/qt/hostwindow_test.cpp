@@ -486,6 +486,17 @@ std::size_t EntitiesInFile(const std::string& path)
     return ReadDxfFile(path, db).Ok ? db.EntityCount() : 0;
 }
 
+// Writes a drawing of one line.
+void WriteOneLineDrawing(const std::string& path)
+{
+    Database db;
+    Line l;
+    l.End = {10, 0, 0};
+    db.Append(l);
+    std::string error;
+    ASSERT_TRUE(WriteDxfFile(db, path, error)) << error;
+}
+
 }  // namespace
 
 // Work in a drawing (entities added or erased by a command) is asked about before the
@@ -500,14 +511,7 @@ TEST(HostWindow, UnsavedWorkIsAskedAboutBeforeADrawingOrTheHostCloses)
     const std::string path = ::testing::TempDir() + "cadhost_unsaved.dxf";
     const std::string saveAs = ::testing::TempDir() + "cadhost_unsaved_new.dxf";
     std::remove(saveAs.c_str());
-    {
-        Database db;
-        Line l;
-        l.End = {10, 0, 0};
-        db.Append(l);
-        std::string error;
-        ASSERT_TRUE(WriteDxfFile(db, path, error)) << error;
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteOneLineDrawing(path));
     qt::HostWindow w;
     w.show();
     w.TheHost().Commands().Add("T", "_addline", "addline", kCmdModal, [&] {
@@ -595,14 +599,7 @@ TEST(HostWindow, SaveAsStartsInTheFolderOfTheDrawing)
     const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "cadhost_saveas";
     std::filesystem::create_directories(dir);
     const std::string path = (dir / "slope.dxf").string();
-    {
-        Database db;
-        Line l;
-        l.End = {10, 0, 0};
-        db.Append(l);
-        std::string error;
-        ASSERT_TRUE(WriteDxfFile(db, path, error)) << error;
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteOneLineDrawing(path));
     qt::HostWindow w;
     ASSERT_TRUE(w.OpenDrawing(QString::fromStdString(path)));
     prompts.QueueSaveFile(std::nullopt);
@@ -644,14 +641,8 @@ TEST(HostWindow, ADrawingOpenAlreadyIsShownNotOpenedTwice)
     const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "cadhost_twice";
     std::filesystem::create_directories(dir / "sub");
     const std::string a = (dir / "A.dxf").string(), b = (dir / "B.dxf").string();
-    for (const std::string& path : {a, b}) {
-        Database db;
-        Line l;
-        l.End = {10, 0, 0};
-        db.Append(l);
-        std::string error;
-        ASSERT_TRUE(WriteDxfFile(db, path, error)) << error;
-    }
+    for (const std::string& path : {a, b})
+        ASSERT_NO_FATAL_FAILURE(WriteOneLineDrawing(path));
     qt::HostWindow w;
     ASSERT_TRUE(w.OpenDrawing(QString::fromStdString(a)));
     Document* first = w.TheHost().Docs().Active();
